@@ -1,0 +1,193 @@
+/*
+ * filever.h - version signatures: parse, compare and pack them.
+ *
+ * A version signature is a text of the form
+ *
+ *     @#vendor:major.minor#@description
+ *
+ * or its extended form, which carries between "#@" and the description a
+ * format level and the build's date, machine, ASD feature, language,
+ * country, build number, uniprocessor mark and FixPak version:
+ *
+ *     @#vendor:major.minor#@##1##date-and-time(24) machine:feature:lang:
+ *         country:build:uni:fixpak@@description
+ *
+ * A bare "major.minor" and a "VerStamp:" text are understood as well.
+ *
+ * Conventions of this interface:
+ *  - Every operation returns a uint32_t result code, FILEVER_OK (0) on
+ *    success, and hands its results back through pointer arguments.
+ *  - Records are plain structures of a fixed, packed layout; text fields are
+ *    fixed arrays that always hold a NUL-terminated text.
+ *  - Nothing is allocated that the caller must free.
+ *
+ * The library is NOT re-entrant: the comparison operations (and the file
+ * lookups) work in the library's static storage and take no lock. Call it
+ * from one thread at a time; a program with several threads serialises its
+ * calls. FileVerParseVersionString, FileVerCreateModuleVersion and
+ * FileVerParseModuleVersion touch no shared storage.
+ *
+ * This header is valid C99 and C++.
+ */
+#ifndef FILEVER_H
+#define FILEVER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(FILEVER_BUILDING_LIBRARY) && defined(__GNUC__)
+#define FILEVER_API __attribute__((visibility("default")))
+#else
+#define FILEVER_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes. Host system codes (errno values) are passed through by the
+ * file lookups and share this number space. */
+#define FILEVER_OK                   0u   /* success */
+#define FILEVER_ERROR_INTERNAL       1u   /* MZ file without a usable NE/LX header (internal only) */
+#define FILEVER_ERROR_NOT_FOUND      3u   /* no text of the kind asked for; word holds no version */
+#define FILEVER_ERROR_MALFORMED      4u   /* text null, empty or malformed */
+#define FILEVER_ERROR_FORMAT_LEVEL   5u   /* extended signature whose format level is not 1 */
+#define FILEVER_ERROR_BUFFER_SIZE  111u   /* buffer too small (size needed stored), or no record */
+#define FILEVER_ERROR_INFO_LEVEL   124u   /* info level is not 1 */
+#define FILEVER_ERROR_BAD_PATH     161u   /* path null, empty, nonexistent, or the file not opened */
+
+/* The one defined info level: FILEVERINFO / MODULEVERINFO. */
+#define FILEVER_INFO_LEVEL 1u
+
+/* Flag bits of FILEVERINFO.flFlags. */
+#define FV_UNIPROCESSOR      0x80000000u  /* extended signature marked uniprocessor */
+#define FV_EXTENDED_FORMAT   0x40000000u  /* extended signature ("##" after "#@") */
+#define FV_VERSTAMP_FORMAT   0x20000000u  /* parsed as a "VerStamp:" text */
+
+/* Module version word (FileVerCreateModuleVersion) and MODULEVERINFO.flFlags. */
+#define FVM_VALID            0x80000000u  /* set in every word made; else no version */
+#define FVM_UNIPROCESSOR     0x40000000u  /* the signature was marked uniprocessor */
+#define FVM_MAJOR_MASK       0x00FF0000u  /* major modulo 256, bits 16-23 */
+#define FVM_MINOR_MASK       0x0000FFE0u  /* minor modulo 2048, bits 5-15 */
+#define FVM_BUILD_MASK       0x0000001Fu  /* build modulo 32, bits 0-4 */
+#define FVM_MAJOR_SHIFT      16
+#define FVM_MINOR_SHIFT      5
+
+/* Comparison result word (FileVerCompareVersions). At most one of
+ * FVC_MAJOR_LOWER, FVC_MINOR_LOWER and FVC_BUILD_NOT_HIGHER is set. */
+#define FVC_VENDOR_DIFFERS   0x80000000u  /* second has a vendor; first has none or another */
+#define FVC_MAJOR_LOWER      0x40000000u  /* first major < second major */
+#define FVC_MINOR_LOWER      0x20000000u  /* majors equal, first minor < second minor */
+#define FVC_BUILD_NOT_HIGHER 0x10000000u  /* majors and minors equal, first build <= second */
+
+#pragma pack(push, 1)
+
+/* A parsed version text: 214 bytes, no padding. Integers in host byte order. */
+typedef struct FILEVERINFO {
+    uint32_t ulFormatLevel;       /*   0: level N of "##N##"; 0 in the other forms */
+    uint32_t flFlags;             /*   4: FV_* bits */
+    uint32_t ulMajor;             /*   8: major revision */
+    uint32_t ulMinor;             /*  12: minor revision */
+    uint32_t ulBuild;             /*  16: build number; 0 when the text has none */
+    char     szVendor[32];        /*  20 */
+    char     szDateTime[26];      /*  52 */
+    char     szBuildMachine[12];  /*  78 */
+    char     szASDFeatureID[12];  /*  90 */
+    char     szLanguageCode[4];   /* 102 */
+    char     szCountryCode[4];    /* 106 */
+    char     szFixPakVersion[12]; /* 110 */
+    char     szFileVersion[12];   /* 122: "major.minor" or "major.minor.build" */
+    char     szDescription[80];   /* 134 */
+} FILEVERINFO;
+
+/* An unpacked module version word: 16 bytes. */
+typedef struct MODULEVERINFO {
+    uint32_t flFlags;             /*  0: FVM_VALID, and FVM_UNIPROCESSOR when marked */
+    uint32_t ulMajor;             /*  4: 0 to 255 */
+    uint32_t ulMinor;             /*  8: 0 to 2047 */
+    uint32_t ulBuild;             /* 12: 0 to 31 */
+} MODULEVERINFO;
+
+#pragma pack(pop)
+
+/* The layout is part of the interface: check it wherever this header is
+ * compiled, in C and in C++. */
+#if defined(__cplusplus)
+#define FILEVER_LAYOUT_CHECK(cond, name) static_assert(cond, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define FILEVER_LAYOUT_CHECK(cond, name) _Static_assert(cond, #name)
+#else
+#define FILEVER_LAYOUT_CHECK(cond, name) typedef char filever_layout_##name[(cond) ? 1 : -1]
+#endif
+
+FILEVER_LAYOUT_CHECK(sizeof(FILEVERINFO) == 214, fileverinfo_size);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, ulFormatLevel) == 0, ulFormatLevel);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, flFlags) == 4, flFlags);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, ulMajor) == 8, ulMajor);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, ulMinor) == 12, ulMinor);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, ulBuild) == 16, ulBuild);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szVendor) == 20, szVendor);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szDateTime) == 52, szDateTime);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szBuildMachine) == 78, szBuildMachine);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szASDFeatureID) == 90, szASDFeatureID);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szLanguageCode) == 102, szLanguageCode);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szCountryCode) == 106, szCountryCode);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szFixPakVersion) == 110, szFixPakVersion);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szFileVersion) == 122, szFileVersion);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERINFO, szDescription) == 134, szDescription);
+FILEVER_LAYOUT_CHECK(sizeof(MODULEVERINFO) == 16, moduleverinfo_size);
+FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, flFlags) == 0, mv_flFlags);
+FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMajor) == 4, mv_ulMajor);
+FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMinor) == 8, mv_ulMinor);
+FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulBuild) == 12, mv_ulBuild);
+
+/*
+ * Parses a version text into *pInfo. ulInfoLevel must be FILEVER_INFO_LEVEL.
+ * Returns 0; 124 for another info level; 111 when pInfo is null; 4 for a
+ * null, empty or malformed text; 5 for an extended signature of a level
+ * other than 1. The record is cleared first; after a failure it is not
+ * meaningful. The text is never changed and may be of any length.
+ */
+FILEVER_API uint32_t FileVerParseVersionString(const char *pszVersion, uint32_t ulInfoLevel,
+                                               FILEVERINFO *pInfo);
+
+/*
+ * Compares two version texts and stores FVC_* bits in *pflResult (cleared
+ * first). Returns 0, or the code with which FileVerParseVersionString
+ * refused one of the texts (the result word then stays 0); 111 when
+ * pflResult is null.
+ */
+FILEVER_API uint32_t FileVerCompareVersions(const char *pszFirst, const char *pszSecond,
+                                            uint32_t *pflResult);
+
+/*
+ * As FileVerCompareVersions, but FVC_BUILD_NOT_HIGHER is cleared when the
+ * builds are equal: the bits then say whether the first version is strictly
+ * lower than the second.
+ */
+FILEVER_API uint32_t BaseModuleDependencyCheckPrerequisite(const char *pszFirst,
+                                                           const char *pszSecond,
+                                                           uint32_t *pflResult);
+
+/*
+ * Packs the version of a text into a module version word: FVM_VALID, the
+ * uniprocessor mark, major mod 256, minor mod 2048, build mod 32.
+ * Returns 4 for a null or empty text, the parser's code for a text that does
+ * not parse (the word untouched), and 0 with nothing done when
+ * pulModuleVersion is null.
+ */
+FILEVER_API uint32_t FileVerCreateModuleVersion(const char *pszVersion, uint32_t *pulModuleVersion);
+
+/*
+ * Unpacks a module version word. ulInfoLevel must be FILEVER_INFO_LEVEL.
+ * Returns 0; 124 for another info level; 3 when FVM_VALID is clear;
+ * 111 when pInfo is null. The record is untouched on failure.
+ */
+FILEVER_API uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_t ulInfoLevel,
+                                               MODULEVERINFO *pInfo);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FILEVER_H */

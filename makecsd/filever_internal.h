@@ -1,0 +1,76 @@
+// Internal interface of the filever library: its static storage, the shared
+// helpers of the parsers and the steps behind the public operations. Nothing
+// declared here is exported from the shared library.
+#ifndef FILEVER_INTERNAL_H
+#define FILEVER_INTERNAL_H
+
+#include "filever.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+// ---- Static storage -------------------------------------------------------
+// All of it is zero at start-up and shared by every call: the library is not
+// re-entrant.
+
+inline constexpr std::size_t kVersionBufSize = 4096;   // longest found text + NUL
+inline constexpr std::size_t kReadChunkSize = 32768;   // one read of the content scanner
+inline constexpr std::size_t kReadGuardSize = 4;       // zero bytes behind a read
+inline constexpr std::size_t kEABufSize = 1024;        // one attribute query block
+
+extern char cVersionBuf[kVersionBufSize];               // the text the last source found
+extern char cBuf[kReadChunkSize + kReadGuardSize];      // the content scanner's read buffer
+extern FILEVERINFO fviCompareFirst;                     // first text of a comparison
+extern FILEVERINFO fviCompareSecond;                    // second text of a comparison
+extern char cEABuf[kEABufSize];                         // ".ENHVERSION" query block
+extern char cOldEABuf[kEABufSize];                      // ".VERSION" query block
+extern uint32_t iDataLock3;                             // lock word; never taken
+
+// Brackets around the work of the file lookups. They take no lock.
+void GainAccess();
+void FreeAccess();
+
+// ---- Shared helpers -------------------------------------------------------
+
+// Decimal text to a signed 32-bit number: leading white space (blank, TAB,
+// LF, VT, FF, CR), one optional sign, then digits up to the first non-digit.
+// No digits give 0. Digits accumulate modulo 2^32 and the sign applies after,
+// so any length of number is defined.
+int32_t SafeAtoL(std::string_view text);
+
+// Caller buffer protocol: copies the NUL-terminated text and its NUL into the
+// caller's buffer when *pcbBuffer is at least its length + 1; otherwise
+// stores that size in *pcbBuffer and returns FILEVER_ERROR_BUFFER_SIZE
+// without touching the buffer. A null buffer has no room; a null size
+// pointer is refused with FILEVER_ERROR_BUFFER_SIZE.
+uint32_t CopyToCallerBuffer(const char *pszText, char *pszBuffer, uint32_t *pcbBuffer);
+
+// Stores the concatenation of the pieces in a fixed text field, cut to the
+// field's capacity and always NUL-terminated inside it.
+void StoreTextField(char *field, std::size_t capacity, std::initializer_list<std::string_view> pieces);
+
+template <std::size_t N>
+void StoreTextField(char (&field)[N], std::initializer_list<std::string_view> pieces) {
+    StoreTextField(field, N, pieces);
+}
+
+template <std::size_t N>
+void StoreTextField(char (&field)[N], std::string_view text) {
+    StoreTextField(field, N, {text});
+}
+
+// ---- Parsers --------------------------------------------------------------
+
+// Parses a plain, extended or bare numeric signature, or hands a text that
+// begins with "VerStamp:" to ParseVerStamp. Clears the record first. Returns
+// 0, FILEVER_ERROR_MALFORMED or FILEVER_ERROR_FORMAT_LEVEL. Both pointers
+// must be valid; the text is only read.
+uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
+
+// Parses a "VerStamp:" text. Clears the record first. Returns 0, or
+// FILEVER_ERROR_MALFORMED when the text does not begin with "VerStamp:".
+uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
+
+#endif  // FILEVER_INTERNAL_H

@@ -1,0 +1,72 @@
+// The "VerStamp:" parser. Such texts are prose with a version number, a
+// build date and a build machine in them, e.g.
+//
+//     VerStamp: Network requester 5.20 built 10/05/2000 14:51 -- On BLD01
+//
+// and the parser picks those pieces out by a few fixed markers; every piece
+// but the prefix is optional. The text is read through views and never
+// written, so no private copy (and no allocation that could fail) is needed.
+#include "filever_internal.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::string_view kPrefix = "VerStamp:";
+constexpr std::string_view kBuiltMarker = "built";
+constexpr std::string_view kMachineMarker = " -- On";
+constexpr std::string_view kDigits = "0123456789";
+
+// The version begins at the first digit behind the prefix, wherever it
+// stands. The file version is the text from that digit up to the first '.'
+// behind it, then '.' and the digits right after it, as written (leading
+// zeros stay); the numbers are their values.
+void ParseVersion(std::string_view text, FILEVERINFO *pInfo) {
+    const std::size_t digit = text.find_first_of(kDigits, kPrefix.size());
+    if (digit == npos)
+        return;
+    const std::string_view version = text.substr(digit);
+    pInfo->ulMajor = static_cast<uint32_t>(SafeAtoL(version));
+    const std::size_t dot = version.find('.');
+    if (dot == npos) {
+        StoreTextField(pInfo->szFileVersion, version);
+        return;
+    }
+    const std::string_view minor = version.substr(dot + 1);
+    const std::string_view minorDigits = minor.substr(0, minor.find_first_not_of(kDigits));
+    if (!minorDigits.empty())
+        pInfo->ulMinor = static_cast<uint32_t>(SafeAtoL(minor));
+    StoreTextField(pInfo->szFileVersion, {version.substr(0, dot), ".", minorDigits});
+}
+
+// The date runs from the sixth character behind the first "built" (the
+// marker and one separator) to " -- On" or the end; the machine follows
+// " -- On" directly.
+void ParseBuildInfo(std::string_view text, FILEVERINFO *pInfo) {
+    const std::size_t built = text.find(kBuiltMarker);
+    if (built == npos)
+        return;
+    const std::size_t dateStart = built + kBuiltMarker.size() + 1;
+    std::string_view date = dateStart <= text.size() ? text.substr(dateStart) : std::string_view();
+    const std::size_t marker = date.find(kMachineMarker);
+    if (marker != npos) {
+        StoreTextField(pInfo->szBuildMachine, date.substr(marker + kMachineMarker.size()));
+        date = date.substr(0, marker);
+    }
+    StoreTextField(pInfo->szDateTime, date);
+}
+
+}  // namespace
+
+uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo) {
+    std::memset(pInfo, 0, sizeof *pInfo);
+    const std::string_view text(pszVersion);
+    if (!text.starts_with(kPrefix))
+        return FILEVER_ERROR_MALFORMED;
+    pInfo->flFlags = FV_VERSTAMP_FORMAT;
+    ParseVersion(text, pInfo);
+    StoreTextField(pInfo->szDescription, text.substr(kPrefix.size()));
+    ParseBuildInfo(text, pInfo);
+    return FILEVER_OK;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the project afresh as a reproducible release (SOURCE_DATE_EPOCH set),
+# installs it into a scratch prefix and checks what a user of the installed
+# tool and library gets: the files, the banner, the exported symbols, a C
+# program built through pkg-config and a CMake project using find_package.
+set -euo pipefail
+src=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 6 October 2000, 14:51:59 UTC.
+export SOURCE_DATE_EPOCH=970843919
+cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DFILEVER_BUILD_TESTS=OFF >"$work/configure.log"
+cmake --build "$work/build" -j 4 >"$work/build.log"
+cmake --install "$work/build" --prefix "$prefix" >"$work/install.log"
+
+pc=$(find "$prefix" -name filever.pc | head -n 1)
+[ -n "$pc" ] || fail "no pkg-config file installed"
+libdir=$(realpath --relative-to="$prefix" "$(dirname "$(dirname "$pc")")")
+for f in bin/sigview include/filever.h "$libdir/libfilever.a" "$libdir/pkgconfig/filever.pc" \
+         "$libdir/cmake/filever/fileverConfig.cmake"; do
+    [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+soname=$(objdump -p "$prefix/$libdir/libfilever.so" | awk '$1 == "SONAME" {print $2}')
+[ "$soname" = libfilever.so.1 ] || fail "SONAME is '$soname'"
+[ -e "$prefix/$libdir/$soname" ] || fail "no $soname installed"
+
+# The same stamps give the same banner, whatever the compiler.
+banner=$("$prefix/bin/sigview" | head -n 1)
+[ "$banner" = "Sigview Display Facility Version 6.10.084 Oct  6 2000" ] || fail "banner: $banner"
+
+# Only the public operations are exported.
+exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
+expected="BaseModuleDependencyCheckPrerequisite FileVerCompareVersions FileVerCreateModuleVersion FileVerParseModuleVersion FileVerParseVersionString "
+[ "$exported" = "$expected" ] || fail "exported: $exported"
+
+# A C99 program, flags from pkg-config, against the shared library.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/consumer" "$src/tests/install/consumer.c" \
+    $(pkg-config --cflags --libs filever)
+out=$(LD_LIBRARY_PATH=$prefix/$libdir "$work/consumer")
+[ "$out" = "ACME 2.10" ] || fail "consumer printed: $out"
+# The shared library must come from the prefix, not from anywhere else.
+LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/consumer" | grep -q "$prefix/$libdir/libfilever.so.1" \
+    || fail "consumer does not load the installed library"
+
+# A CMake project: find_package(filever) gives filever::filever and filever::filever_static.
+cmake -S "$src/tests/install/cmake_consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/consumer-configure.log"
+cmake --build "$work/consumer-build" >"$work/consumer-build.log"
+[ "$("$work/consumer-build/consumer_shared")" = "ACME 2.10" ] || fail "CMake consumer (shared)"
+[ "$("$work/consumer-build/consumer_static")" = "ACME 2.10" ] || fail "CMake consumer (static)"
+echo "install checks passed"
