@@ -63,20 +63,23 @@ uint32_t ParseExtendedFields(std::string_view tail, FILEVERINFO *pInfo, std::str
     if (fields.size() < kBuildMachineStart)
         return FILEVER_ERROR_MALFORMED;
 
+    // Build machine, ASD feature id, language and country: each closed by ':'.
+    struct TextField {
+        char *text;
+        std::size_t capacity;
+    } const textFields[] = {
+        {pInfo->szBuildMachine, sizeof pInfo->szBuildMachine},
+        {pInfo->szASDFeatureID, sizeof pInfo->szASDFeatureID},
+        {pInfo->szLanguageCode, sizeof pInfo->szLanguageCode},
+        {pInfo->szCountryCode, sizeof pInfo->szCountryCode},
+    };
     std::size_t pos = kBuildMachineStart;
     std::string_view field;
-    if (!TakeColonField(fields, pos, field))
-        return FILEVER_ERROR_MALFORMED;
-    StoreTextField(pInfo->szBuildMachine, field);
-    if (!TakeColonField(fields, pos, field))
-        return FILEVER_ERROR_MALFORMED;
-    StoreTextField(pInfo->szASDFeatureID, field);
-    if (!TakeColonField(fields, pos, field))
-        return FILEVER_ERROR_MALFORMED;
-    StoreTextField(pInfo->szLanguageCode, field);
-    if (!TakeColonField(fields, pos, field))
-        return FILEVER_ERROR_MALFORMED;
-    StoreTextField(pInfo->szCountryCode, field);
+    for (const TextField &target : textFields) {
+        if (!TakeColonField(fields, pos, field))
+            return FILEVER_ERROR_MALFORMED;
+        StoreTextField(target.text, target.capacity, {field});
+    }
 
     // Build number: a signed decimal number at the start of the field (white
     // space and a sign allowed); anything else leaves 0.
