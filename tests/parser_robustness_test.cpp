@@ -3,6 +3,7 @@
 // so the sanitizers see any overrun), every record field terminated inside
 // its field, and the packing and comparison words consistent with the record.
 #include "filever.h"
+#include "expect_record.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +41,10 @@ std::string RandomText(std::mt19937 &rng) {
     return text;
 }
 
-template <std::size_t N>
-bool Terminated(const char (&field)[N]) {
-    return std::memchr(field, '\0', N) != nullptr;
-}
-
+// Every field terminated inside itself, and only flag combinations that a
+// parser can produce.
 void CheckRecord(const FILEVERINFO &info) {
-    EXPECT_TRUE(Terminated(info.szVendor));
-    EXPECT_TRUE(Terminated(info.szDateTime));
-    EXPECT_TRUE(Terminated(info.szBuildMachine));
-    EXPECT_TRUE(Terminated(info.szASDFeatureID));
-    EXPECT_TRUE(Terminated(info.szLanguageCode));
-    EXPECT_TRUE(Terminated(info.szCountryCode));
-    EXPECT_TRUE(Terminated(info.szFixPakVersion));
-    EXPECT_TRUE(Terminated(info.szFileVersion));
-    EXPECT_TRUE(Terminated(info.szDescription));
+    ExpectFieldsTerminated(info);
     EXPECT_EQ(info.flFlags & ~(FV_UNIPROCESSOR | FV_EXTENDED_FORMAT | FV_VERSTAMP_FORMAT), 0u);
     if (info.flFlags & FV_VERSTAMP_FORMAT) {
         EXPECT_EQ(info.flFlags, FV_VERSTAMP_FORMAT);
