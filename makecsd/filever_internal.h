@@ -73,4 +73,17 @@ uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
 // FILEVER_ERROR_MALFORMED when the text does not begin with "VerStamp:".
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
 
+// ---- File content scanner -------------------------------------------------
+
+// Search modes of SearchFileForVersionString.
+inline constexpr uint32_t kSearchSignature = 0;  // texts that begin with "@#"
+inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerStamp:" (any nonzero mode)
+
+// Reads the file from its start in chunks of 32,768 bytes and copies the
+// first acceptable text of the mode into cVersionBuf (zero-filled behind it,
+// at most 4095 bytes). *pfFound is 1 when a text was copied, else 0. Returns
+// 0 when the search ran, FILEVER_ERROR_BAD_PATH when the file cannot be
+// opened, or the host's code when a read failed.
+uint32_t SearchFileForVersionString(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode);
+
 #endif  // FILEVER_INTERNAL_H

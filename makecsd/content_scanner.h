@@ -1,0 +1,127 @@
+// The content scanner's core: finds the first acceptable version text in a
+// stream of bytes delivered in chunks of any size.
+//
+// The answer is the same wherever the chunk boundaries fall: it is the answer
+// of one scan over the whole file, with a NUL imagined behind its last byte.
+// The scanner keeps a bounded window of the bytes that a candidate still
+// needs, plus a few remembered positions, so it runs in time linear in the
+// file's size and in memory independent of it.
+#ifndef FILEVER_CONTENT_SCANNER_H
+#define FILEVER_CONTENT_SCANNER_H
+
+#include <cstddef>
+#include <cstdint>
+
+class ContentScanner {
+public:
+    // searchMode 0 looks for signatures ("@#"), any other value for
+    // "VerStamp:" texts. An accepted text is written to result: the text, then
+    // zeros up to its 4096th byte, which is always zero.
+    ContentScanner(uint32_t searchMode, char *result);
+
+    // Scans the next size bytes of the file. Returns true once a text has
+    // been accepted; later calls then do nothing.
+    bool Feed(const unsigned char *data, std::size_t size);
+
+    // Scans what is still undecided once the file has ended. Returns true
+    // when a text has been accepted.
+    bool Finish();
+
+    bool Found() const { return found_; }
+
+private:
+    // Contiguous bytes of the file [base, base + size). At the end of the file
+    // the byte behind the last one is a readable NUL.
+    struct View {
+        const unsigned char *data;
+        uint64_t base;
+        std::size_t size;
+        bool eof;
+
+        uint64_t End() const { return base + size; }
+        const unsigned char *At(uint64_t pos) const { return data + (pos - base); }
+        // Bytes behind the data read as NUL, like the NUL behind the file.
+        unsigned char Byte(uint64_t pos) const { return pos < End() ? data[pos - base] : 0; }
+        // Where a search for a class of bytes may end: a class that holds NUL
+        // finds the imagined NUL behind the file.
+        uint64_t SearchEnd(uint64_t limit) const;
+    };
+
+    // The first byte of a class at or after a position, remembered so that
+    // every byte is examined once as the positions asked for grow.
+    struct NextOf {
+        bool valid = false;
+        uint64_t from = 0;     // the position asked for
+        uint64_t scanned = 0;  // [from, scanned) holds no byte of the class
+        bool found = false;    // ... and `at` is the first one
+        uint64_t at = 0;
+        // Terminators only: the terminator this entry tracks counts as a NUL
+        // (see Marked below).
+        bool marked = false;
+    };
+    struct Hit {
+        uint64_t pos;  // the byte found, or where the search ended
+        bool found;    // a byte of the class lies before the limit asked for
+    };
+    using Finder = const unsigned char *(*)(const unsigned char *from, const unsigned char *to);
+
+    // The search for a signature's closing: the first '#' at or after its
+    // start, or a byte before an '@' that follows its start.
+    struct ClosingSearch {
+        bool valid = false;
+        uint64_t from = 0;
+        uint64_t scanned = 0;
+        bool found = false;
+        uint64_t at = 0;    // the byte where the closing search stops
+        bool pass = false;  // that byte is '#'
+    };
+
+    enum class Verdict { kNext, kDefer, kAccepted };
+
+    static Hit Find(NextOf &cache, Finder finder, const View &view, uint64_t pos, uint64_t limit);
+    void ExtendClosing(const View &view);
+    bool ScanView(const View &view);
+    Verdict JudgeSignature(const View &view, uint64_t p);
+    Verdict JudgeVerStamp(const View &view, uint64_t p);
+    void CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, uint64_t nul, char *dest);
+    void KeepTail(const View &view);
+
+    static constexpr std::size_t kTextSize = 4096;
+    // Bytes from a candidate's first byte that decide it: a signature's
+    // terminator may lie 4096 bytes behind its '@'; a "VerStamp:" text is
+    // copied for at most 4095 bytes.
+    static constexpr std::size_t kSignatureLookahead = kTextSize + 1;
+    static constexpr std::size_t kVerStampLookahead = kTextSize - 1;
+
+    const bool signatureMode_;
+    const std::size_t lookahead_;
+    char *const result_;
+    bool found_ = false;
+    bool finished_ = false;
+
+    uint64_t fed_ = 0;   // bytes delivered so far
+    uint64_t next_ = 0;  // the first position not yet judged
+
+    // Undecided bytes [tailBase_, tailBase_ + tailLen_) and, behind them, the
+    // head of the next chunk.
+    unsigned char window_[2 * kTextSize + 2] = {};
+    uint64_t tailBase_ = 0;
+    std::size_t tailLen_ = 0;
+
+    NextOf vendorEnd_;   // ':' or a byte of 0x80 or more
+    NextOf terminator_;  // NUL, CR or LF
+    NextOf nul_;         // NUL
+    ClosingSearch closing_;
+
+    // A signature that passed every test but its closing, which lies beyond
+    // the bytes at hand; its text is kept until the closing is found.
+    bool waiting_ = false;
+    char held_[kTextSize] = {};
+};
+
+// SearchFileForVersionString with the size of its reads as a parameter, so
+// that tests can put chunk boundaries anywhere; the library reads 32,768.
+uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
+                           std::size_t chunkSize);
+
+#endif  // FILEVER_CONTENT_SCANNER_H

@@ -1,0 +1,472 @@
+// The content scanner against the one-buffer reference scan, on generated
+// files with chunk boundaries everywhere; the rules' cases as a table; read
+// failures, files that change while they are read, and names that are not
+// readable regular files.
+#include "content_scanner.h"
+#include "fake_host.h"
+#include "filever_internal.h"
+#include "scan_reference.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using std::string;
+using namespace std::string_literals;
+
+struct ScanOutcome {
+    bool found = false;
+    string text;
+};
+
+// Feeds the bytes through the core in chunks whose sizes come from next().
+template <typename NextSize>
+ScanOutcome ScanInChunks(const string &file, uint32_t mode, NextSize next) {
+    std::vector<char> result(4096, 'x');
+    ContentScanner scanner(mode, result.data());
+    std::size_t pos = 0;
+    bool done = false;
+    while (!done && pos < file.size()) {
+        const std::size_t n = std::min(file.size() - pos, next());
+        done = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
+        pos += n;
+    }
+    if (!done)
+        done = scanner.Finish();
+    ScanOutcome out;
+    out.found = done;
+    if (done) {
+        out.text = string(result.data());
+        // The text, then zeros to the end of the 4096 bytes.
+        for (std::size_t i = out.text.size(); i < result.size(); ++i)
+            if (result[i] != 0)
+                ADD_FAILURE() << "byte " << i << " behind the text is not zero";
+    }
+    return out;
+}
+
+ScanOutcome ScanFixed(const string &file, uint32_t mode, std::size_t chunk) {
+    return ScanInChunks(file, mode, [chunk] { return chunk; });
+}
+
+// Generated files: the pieces that the scan rules look at, in random mixes,
+// with runs long enough to cross the 4096-byte length rule.
+class FileGenerator {
+public:
+    explicit FileGenerator(uint32_t seed) : rng_(seed) {}
+
+    string Make(std::size_t targetSize) {
+        string out;
+        while (out.size() < targetSize)
+            AppendPiece(out);
+        return out;
+    }
+
+private:
+    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+    string Letters(std::size_t n) {
+        string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s.push_back(static_cast<char>('a' + Pick(26)));
+        return s;
+    }
+
+    void AppendPiece(string &out) {
+        static const char *const kPieces[] = {"@#", "@", "#", ":", "#@", "\r", "\n", "\r\n", "V", "Ver",
+                                              "Stamp:", "VerStamp:", "1.0", "ACME", "\x80", "\xff", "@#@#"};
+        switch (Pick(12)) {
+        case 0:
+        case 1:
+        case 2:
+            out += kPieces[Pick(std::size(kPieces))];
+            break;
+        case 3:
+            out.push_back('\0');
+            break;
+        case 4:
+            out += Letters(1 + Pick(12));
+            break;
+        case 5:  // a signature, its vendor sometimes too long
+            out += "@#" + Letters(Pick(45)) + ":" + std::to_string(Pick(100)) + "." + std::to_string(Pick(100)) +
+                   (Pick(4) == 0 ? "" : "#@") + Letters(Pick(30));
+            break;
+        case 6:
+            out += "VerStamp: " + Letters(Pick(40));
+            break;
+        case 7:  // a run without NUL, CR or LF around the 4096-byte length rule
+            if (Pick(3) == 0)
+                out += Letters(3900 + Pick(400));
+            break;
+        case 8:  // a run without NUL, with one CR or LF somewhere in it
+            if (Pick(4) == 0) {
+                string run = Letters(4000 + Pick(1500));
+                run[Pick(run.size())] = Pick(2) == 0 ? '\r' : '\n';
+                out += run;
+            }
+            break;
+        case 9:
+            out.push_back(static_cast<char>(0x80 + Pick(128)));
+            break;
+        case 10:  // a vendor with a NUL, CR or LF inside
+            out += "@#A"s + "\0\r\n"[Pick(3)] + "B:1#@d";
+            break;
+        default:
+            out.push_back(static_cast<char>(Pick(256)));
+            break;
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+void ExpectSame(const ReferenceResult &want, const ScanOutcome &got, const string &what) {
+    EXPECT_EQ(want.found, got.found) << what;
+    EXPECT_EQ(want.text, got.text) << what;
+}
+
+// ---- Against the reference ----------------------------------------------
+
+TEST(ContentScannerTest, MatchesTheReferenceOnGeneratedFiles) {
+    std::mt19937 sizes(7);
+    for (uint32_t seed = 1; seed <= 1500; ++seed) {
+        FileGenerator gen(seed);
+        const string file = gen.Make(1 + seed % 13 * 900);
+        for (uint32_t mode : {0u, 1u}) {
+            const ReferenceResult want = ReferenceScan(file, mode);
+            const string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode);
+            ExpectSame(want, ScanFixed(file, mode, 32768), what + " in one chunk");
+            ExpectSame(want, ScanInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 64; }),
+                       what + " in chunks of 1 to 64");
+            ExpectSame(want, ScanInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 9000; }),
+                       what + " in chunks of 1 to 9000");
+            if (seed % 25 == 0)
+                ExpectSame(want, ScanFixed(file, mode, 1), what + " byte by byte");
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// Every split of a signature by a chunk boundary, and of the runs around it.
+TEST(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
+    const string files[] = {
+        "xx@#ACME:1.0#@desc\0tail"s,
+        "@#ACME:1@0#@desc @#B:2#@e\r\n"s,
+        "@#" + string(37, 'v') + ":1#@d @#" + string(38, 'v') + ":2#@e"s,
+        "VerStamp: one\0VerStamp: two"s,
+        "@#A:" + string(4090, 'x') + "\r@#B\rC:1#@d" + string(200, 'y') + "\0"s,
+        string(5000, 'z') + "@#A:1" + string(300, 'q') + "#"s,
+    };
+    for (const string &file : files) {
+        for (uint32_t mode : {0u, 1u}) {
+            const ReferenceResult want = ReferenceScan(file, mode);
+            for (std::size_t split = 1; split < file.size(); ++split) {
+                bool first = true;
+                const ScanOutcome got = ScanInChunks(file, mode, [&] {
+                    const std::size_t n = first ? split : file.size();
+                    first = false;
+                    return n;
+                });
+                ExpectSame(want, got, "split at " + std::to_string(split));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// ---- The rules' cases -----------------------------------------------------
+
+struct Case {
+    const char *name;
+    string file;
+    uint32_t mode;
+    bool found;
+    string text;
+};
+
+TEST(ContentScannerTest, CasesOfTheRules) {
+    const string longNoNul = string(4200, 'x');
+    const Case cases[] = {
+        {"empty file", "", 0, false, ""},
+        {"a lone @", "@", 0, false, ""},
+        {"closing # as the last byte", "@#ACME:1#", 0, true, "@#ACME:1#"},
+        {"no closing #", "@#ACME:1", 0, false, ""},
+        {"ends at the colon", "@#ACME:", 0, false, ""},
+        {"no terminator at all", "@#ACME:1#@d", 0, true, "@#ACME:1#@d"},
+        {"vendor of 37 bytes", "@#" + string(37, 'V') + ":1#@d", 0, true, "@#" + string(37, 'V') + ":1#@d"},
+        {"vendor of 38 bytes, then another", "@#" + string(38, 'V') + ":1#@d @#B:2#@e", 0, true, "@#B:2#@e"},
+        {"empty vendor", "@#:1#@d", 0, true, "@#:1#@d"},
+        {"vendor byte of 0x80", "@#AC\x80:1#@d", 0, false, ""},
+        {"doubled marker", "@#@#ACME:1#@d", 0, true, "@#@#ACME:1#@d"},
+        {"NUL inside the vendor", "@#A\0B:1#@d"s, 0, true, "@#A"},
+        {"'@' in the revision", "@#ACME:1@0#@desc", 0, false, ""},
+        {"no '@' after the '#'", "@#ACME:1.0#desc", 0, true, "@#ACME:1.0#desc"},
+        {"text ends at CR", "@#ACME:1.0#@ desc\r\nmore", 0, true, "@#ACME:1.0#@ desc"},
+        {"CR inside the revision", "@#ACME:1.\r0#@desc", 0, true, "@#ACME:1."},
+        {"4096 bytes to the NUL", "@#A:1#@" + string(4089, 'd') + "\0"s, 0, true, "@#A:1#@" + string(4088, 'd')},
+        {"4097 bytes to the NUL", "@#A:1#@" + string(4090, 'd') + "\0"s, 0, false, ""},
+        {"CR 50 bytes in saves it", "@#A:1#@" + string(43, 'd') + "\r" + longNoNul, 0, true,
+         "@#A:1#@" + string(43, 'd')},
+        {"CR 5000 bytes in does not", "@#A:1#@" + string(4993, 'd') + "\r" + longNoNul, 0, false, ""},
+        {"first of two in file order", "@#A:1#@a\n@#B:2#@b", 0, true, "@#A:1#@a"},
+        {"signature search ignores VerStamp", "VerStamp: x", 0, false, ""},
+        {"VerStamp search ignores signatures", "@#A:1#@a", 1, false, ""},
+        {"lower-case marker", "verstamp: x", 1, false, ""},
+        {"VerStamp to the NUL, CR and LF kept", "VerStamp: a\r\nb\0c"s, 1, true, "VerStamp: a\r\nb"},
+        {"VerStamp without NUL for 5000 bytes", "VerStamp:" + string(4991, 'q'), 1, true,
+         "VerStamp:" + string(4086, 'q')},
+        // A long candidate turns the first CR into a NUL, and a later
+        // candidate's text ends there.
+        // Behind a long candidate, one whose terminator lies exactly 4096
+        // bytes away still passes; 4097 bytes away it fails.
+        {"4096 bytes before a marked terminator", "@#A:" + string(6000, 'x') + "@#B:1#@" + string(4089, 'd') + "\n",
+         0, true, "@#B:1#@" + string(4088, 'd')},
+        {"4097 bytes before a marked terminator", "@#A:" + string(6000, 'x') + "@#B:1#@" + string(4090, 'd') + "\n",
+         0, false, ""},
+        {"CR turned into NUL by an earlier candidate", "@#A:" + string(5000, 'x') + "@#B\rC:1#@d\0"s, 0, true,
+         "@#B"},
+    };
+    for (const Case &c : cases) {
+        const ReferenceResult ref = ReferenceScan(c.file, c.mode);
+        EXPECT_EQ(c.found, ref.found) << "reference: " << c.name;
+        EXPECT_EQ(c.text, ref.text) << "reference: " << c.name;
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{32768}}) {
+            const ScanOutcome got = ScanFixed(c.file, c.mode, chunk);
+            EXPECT_EQ(c.found, got.found) << c.name << " in chunks of " << chunk;
+            EXPECT_EQ(c.text, got.text) << c.name << " in chunks of " << chunk;
+        }
+    }
+}
+
+// ---- Reading files ----------------------------------------------------------
+
+struct FileScan {
+    uint32_t rc;
+    uint32_t found;
+    string text;
+};
+
+// The library's own search, or its core with reads of another size.
+FileScan SearchFile(const string &path, uint32_t mode, std::size_t chunk = 0) {
+    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+    uint32_t found = 7;
+    const uint32_t rc = chunk == 0 ? SearchFileForVersionString(path.c_str(), &found, mode)
+                                   : SearchFileContent(path.c_str(), &found, mode, chunk);
+    return {rc, found, string(cVersionBuf, strnlen(cVersionBuf, sizeof cVersionBuf))};
+}
+
+// A text split anywhere by the 32,768-byte reads is found whole.
+TEST(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
+    TempDir dir;
+    const struct {
+        uint32_t mode;
+        string text;
+    } texts[] = {{0, "@#ACME:1.0#@desc"}, {1, "VerStamp: Network requester 5.20"}};
+    for (const auto &t : texts) {
+        for (std::size_t split = 1; split < t.text.size(); ++split) {
+            const string path = dir.Write("split", string(32768 - split, 'x') + t.text + "\0tail"s);
+            const FileScan scan = SearchFile(path, t.mode);
+            EXPECT_EQ(0u, scan.rc);
+            EXPECT_EQ(1u, scan.found) << "split after " << split << " bytes";
+            EXPECT_EQ(t.text, scan.text) << "split after " << split << " bytes";
+        }
+    }
+}
+
+TEST(FileScanTest, MatchesTheReferenceThroughRealReads) {
+    TempDir dir;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const string file = FileGenerator(seed * 7919).Make(seed * 1000);
+        const string path = dir.Write("generated", file);
+        for (uint32_t mode : {0u, 1u}) {
+            const ReferenceResult want = ReferenceScan(file, mode);
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{13}, std::size_t{4096}, std::size_t{32768}}) {
+                const FileScan got = SearchFile(path, mode, chunk);
+                EXPECT_EQ(0u, got.rc);
+                EXPECT_EQ(want.found ? 1u : 0u, got.found) << "seed " << seed << " chunk " << chunk;
+                EXPECT_EQ(want.found ? want.text : "", got.text) << "seed " << seed << " chunk " << chunk;
+            }
+        }
+    }
+}
+
+// A failing read ends the search with the host's code, nothing found, and the
+// file closed; a failing open reads and closes nothing.
+TEST(FileScanTest, HostFailuresAreReported) {
+    const string second = string(32768, 'x') + "@#ACME:1#@d\n";  // the text in the second chunk
+    const string waiting = "@#ACME:1\n" + string(40000, 'x') + "#";  // decided in the second chunk
+    const struct {
+        const char *name;
+        string bytes;
+        FakeHost::Op op;
+        int nth;
+        uint32_t rc;
+    } cases[] = {
+        {"first read", second, FakeHost::kRead, 1, EIO},
+        {"second read", second, FakeHost::kRead, 2, EIO},
+        {"second read of a waiting candidate", waiting, FakeHost::kRead, 2, EACCES},
+        {"open", second, FakeHost::kOpen, 1, FILEVER_ERROR_BAD_PATH},
+    };
+    for (const auto &c : cases) {
+        FakeHost host;
+        host.ServeFile("served", c.bytes);
+        host.FailCall(c.op, c.nth, c.op == FakeHost::kOpen ? EACCES : c.rc);
+        const FileScan got = SearchFile("served", 0);
+        EXPECT_EQ(c.rc, got.rc) << c.name;
+        EXPECT_EQ(0u, got.found) << c.name;
+        EXPECT_EQ("", got.text) << c.name;
+        EXPECT_EQ(0, host.OpenFiles()) << c.name;
+        if (c.op == FakeHost::kOpen) {
+            EXPECT_EQ(0, host.Calls(FakeHost::kRead)) << c.name;
+            EXPECT_EQ(0, host.Calls(FakeHost::kClose)) << c.name;
+        }
+    }
+    // Without a fault both files hold a text.
+    for (const string &bytes : {second, waiting}) {
+        FakeHost host;
+        host.ServeFile("served", bytes);
+        EXPECT_EQ(1u, SearchFile("served", 0).found);
+        EXPECT_EQ(0, host.OpenFiles());
+    }
+}
+
+// A file that grows or shrinks while it is read gives the answer for the
+// bytes the reads delivered.
+TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
+    const struct {
+        const char *name;
+        string start;
+        std::function<void(string &, uint64_t)> change;
+        const char *text;  // the text found, or null
+    } cases[] = {
+        {"grows by a text", string(40000, 'x'),
+         [](string &bytes, uint64_t offset) {
+             if (offset == 32768)
+                 bytes += "@#ACME:2#@grown\n";
+         },
+         "@#ACME:2#@grown"},
+        {"shrinks below the read position", string(32760, 'x') + "@#ACME:1" + string(100, 'y') + "#@d\n",
+         [](string &bytes, uint64_t offset) {
+             if (offset != 0)
+                 bytes.resize(1000);
+         },
+         nullptr},
+        {"shrinks and regrows with other bytes", string(32768, 'y') + "@#A:1#@old\n",
+         [](string &bytes, uint64_t offset) {
+             if (offset == 32768)
+                 bytes = string(32768, 'z') + "@#B:2#@new\n";
+         },
+         "@#B:2#@new"},
+    };
+    for (const auto &c : cases) {
+        FakeHost host;
+        host.ServeFile("changing", c.start);
+        host.beforeRead = c.change;
+        const FileScan got = SearchFile("changing", 0);
+        const ReferenceResult want = ReferenceScan(host.Delivered(), 0);
+        EXPECT_EQ(0u, got.rc) << c.name;
+        EXPECT_EQ(want.found ? 1u : 0u, got.found) << c.name;
+        EXPECT_EQ(want.text, got.text) << c.name;
+        EXPECT_EQ(c.text != nullptr ? c.text : "", got.text) << c.name;
+        EXPECT_EQ(0, host.OpenFiles()) << c.name;
+    }
+}
+
+// Names that are not readable regular files are refused when opened, at once
+// and without being opened; the search then reports it cannot open the file.
+TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
+    TempDir dir;
+    const string regular = dir.Write("regular", "@#ACME:1#@d\n");
+    const string fifo = dir / "fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const string socketPath = dir / "socket";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
+    const string dangling = dir / "dangling";
+    ASSERT_EQ(0, symlink("nowhere", dangling.c_str()));
+    const string loop = dir / "loop";
+    ASSERT_EQ(0, symlink("loop", loop.c_str()));
+    const string linked = dir / "linked";
+    ASSERT_EQ(0, symlink("regular", linked.c_str()));
+
+    const struct {
+        string path;
+        uint32_t code;
+    } cases[] = {
+        {dir.Path(), EISDIR}, {fifo, ENXIO},         {"/dev/zero", ENXIO}, {socketPath, ENXIO},
+        {dangling, ENOENT},   {loop, ELOOP},         {dir / "missing", ENOENT},
+    };
+    for (const auto &c : cases) {
+        HostHandle handle = -1;
+        EXPECT_EQ(c.code, kLinuxHostOps.open(c.path.c_str(), HostOpenOptions{}, &handle)) << c.path;
+        const FileScan got = SearchFile(c.path, 0);
+        EXPECT_EQ(FILEVER_ERROR_BAD_PATH, got.rc) << c.path;
+        EXPECT_EQ(0u, got.found) << c.path;
+        EXPECT_EQ("", got.text) << c.path;
+    }
+    struct stat st {};
+    EXPECT_NE(0, stat((dir / "missing").c_str(), &st)) << "an open must never create a file";
+    EXPECT_EQ(0, stat(dangling.c_str(), &st) == 0 ? 1 : 0) << "nor the target of a dangling link";
+    close(sock);
+
+    // A symlink to a regular file is followed.
+    const FileScan viaLink = SearchFile(linked, 0);
+    EXPECT_EQ(1u, viaLink.found);
+    EXPECT_EQ("@#ACME:1#@d", viaLink.text);
+}
+
+// A file its reader may not read. As root every file is readable, so the
+// open is tried by a child that has given up root for an ordinary user.
+TEST(FileScanTest, FileWithoutReadPermissionIsRefused) {
+    TempDir dir;
+    const string path = dir.Write("secret", "@#ACME:1#@d\n");
+    ASSERT_EQ(0, chmod(path.c_str(), 0));
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    if (geteuid() != 0) {
+        HostHandle handle = -1;
+        EXPECT_EQ(static_cast<uint32_t>(EACCES), kLinuxHostOps.open(path.c_str(), HostOpenOptions{}, &handle));
+        EXPECT_EQ(FILEVER_ERROR_BAD_PATH, SearchFile(path, 0).rc);
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(100);
+        HostHandle handle = -1;
+        const uint32_t code = kLinuxHostOps.open(path.c_str(), HostOpenOptions{}, &handle);
+        uint32_t found = 7;
+        const uint32_t rc = SearchFileForVersionString(path.c_str(), &found, 0);
+        _exit(code == EACCES && rc == FILEVER_ERROR_BAD_PATH && found == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user to lose the right to read";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the open was not refused with EACCES";
+}
+
+}  // namespace
