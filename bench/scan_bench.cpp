@@ -1,0 +1,184 @@
+// Throughput and memory of the file content scanner, SearchFileForVersionString.
+// It makes its own input files and times the scanner on them:
+//   scan_bench random FILE SIZE     pseudo-random bytes with no "@#" anywhere, so a
+//                                   search must read the whole file and find nothing
+//   scan_bench flood FILE SIZE      "@#A:" repeated: a signature start every 4 bytes
+//   scan_bench scan FILE [MODE] [REPEAT]
+//                                   runs the search REPEAT times (default 5) and prints
+//                                   one line: seconds=BEST found=FLAG maxrss_kib=PEAK
+//                                   (best wall time, found flag, peak resident set)
+// SIZE takes a K, M or G suffix (powers of 1024). bench/compare_scan.sh drives it
+// and sets the results against cat, grep and what.
+#include "filever_internal.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+int Usage() {
+    std::fputs("usage: scan_bench random FILE SIZE\n"
+               "       scan_bench flood FILE SIZE\n"
+               "       scan_bench scan FILE [MODE] [REPEAT]\n"
+               "SIZE takes a K, M or G suffix (powers of 1024)\n",
+               stderr);
+    return 2;
+}
+
+// Decimal digits only, no sign or blanks; false on anything else or overflow.
+bool ParseNumber(const char *text, unsigned long long &value, const char **end) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char *stop = nullptr;
+    value = std::strtoull(text, &stop, 10);
+    *end = stop;
+    return errno == 0;
+}
+
+bool ParseSize(const char *text, uint64_t &size) {
+    unsigned long long n = 0;
+    const char *end = nullptr;
+    if (!ParseNumber(text, n, &end)) return false;
+    unsigned shift = 0;
+    switch (*end) {
+        case '\0': break;
+        case 'k': case 'K': shift = 10; ++end; break;
+        case 'm': case 'M': shift = 20; ++end; break;
+        case 'g': case 'G': shift = 30; ++end; break;
+        default: return false;
+    }
+    if (*end != '\0' || n > (UINT64_MAX >> shift)) return false;
+    size = static_cast<uint64_t>(n) << shift;
+    return true;
+}
+
+bool ParseUnsigned(const char *text, uint32_t &value) {
+    unsigned long long n = 0;
+    const char *end = nullptr;
+    if (!ParseNumber(text, n, &end) || *end != '\0' || n > UINT32_MAX) return false;
+    value = static_cast<uint32_t>(n);
+    return true;
+}
+
+// Writes SIZE bytes, produced a chunk at a time by fill(buffer, count, offset).
+template <typename Fill>
+int WriteFile(const char *path, uint64_t size, Fill &&fill) {
+    std::FILE *file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        return 1;
+    }
+    std::vector<unsigned char> buffer(kWriteChunk);
+    for (uint64_t offset = 0; offset < size;) {
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(kWriteChunk, size - offset));
+        fill(buffer.data(), count, offset);
+        if (std::fwrite(buffer.data(), 1, count, file) != count) {
+            std::perror(path);
+            std::fclose(file);
+            return 1;
+        }
+        offset += count;
+    }
+    if (std::fclose(file) != 0) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
+// splitmix64 from a fixed seed, so every run writes the same bytes. After the
+// fill every '#' that follows an '@' becomes '$'; '$' is neither '@' nor '#',
+// so the change makes no new pair. The previous chunk's last byte is kept to
+// break a pair that straddles two chunks.
+class RandomFill {
+public:
+    void operator()(unsigned char *data, std::size_t count, uint64_t) {
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const uint64_t word = Next();
+            std::memcpy(data + i, &word, 8);
+        }
+        if (i < count) {
+            const uint64_t word = Next();
+            std::memcpy(data + i, &word, count - i);
+        }
+        if (last_ == '@' && data[0] == '#') data[0] = '$';
+        unsigned char *const end = data + count;
+        for (unsigned char *at = data;
+             (at = static_cast<unsigned char *>(std::memchr(at, '@', static_cast<std::size_t>(end - at)))) != nullptr;
+             ++at) {
+            if (at + 1 < end && at[1] == '#') at[1] = '$';
+        }
+        last_ = end[-1];
+    }
+
+private:
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+
+    uint64_t state_ = 0x5EED5EED5EED5EEDu;
+    unsigned char last_ = 0;
+};
+
+void FloodFill(unsigned char *data, std::size_t count, uint64_t offset) {
+    static constexpr char kPattern[] = "@#A:";
+    for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(kPattern[(offset + i) % 4]);
+}
+
+int Scan(const char *path, uint32_t mode, uint32_t repeat) {
+    double best = 0;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t rc = SearchFileForVersionString(path, &found, mode);
+        const auto stop = std::chrono::steady_clock::now();
+        if (rc != 0) {
+            std::fprintf(stderr, "scan_bench: %s: the search returned %u\n", path, static_cast<unsigned>(rc));
+            return 1;
+        }
+        const double seconds = std::chrono::duration<double>(stop - start).count();
+        if (i == 0 || seconds < best) best = seconds;
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds=%.6f found=%u maxrss_kib=%ld\n", best, static_cast<unsigned>(found), usage.ru_maxrss);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) return Usage();
+    const std::string_view command = argv[1];
+    const char *path = argv[2];
+    if (command == "random" || command == "flood") {
+        uint64_t size = 0;
+        if (argc != 4 || !ParseSize(argv[3], size)) return Usage();
+        if (command == "flood") return WriteFile(path, size, FloodFill);
+        return WriteFile(path, size, RandomFill{});
+    }
+    if (command == "scan") {
+        uint32_t mode = kSearchSignature;
+        uint32_t repeat = 5;
+        if (argc > 5 || (argc > 3 && !ParseUnsigned(argv[3], mode)) ||
+            (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
+            return Usage();
+        return Scan(path, mode, repeat);
+    }
+    return Usage();
+}
