@@ -3,7 +3,8 @@
 # in the page cache:
 #   - a large random file with no "@#" (1 GiB; SCAN_BENCH_BIG), which every
 #     tool must read to the end: the scanner against cat, grep -F and, where it
-#     is installed (on PATH or in Debian's cssc package), what;
+#     is installed (on PATH or in Debian's cssc package), what; and the
+#     scanner's 32 KiB reads alone, the floor that its read size sets;
 #   - a flood file of "@#A:" against a random file of the same size (64 MiB;
 #     SCAN_BENCH_SMALL): the cost of a signature start every four bytes;
 #   - the scanner's peak resident set on the small and the large file, which
@@ -92,6 +93,7 @@ cat "$tmp/big" "$tmp/plain" "$tmp/flood" >/dev/null
 t_scan=$(best_of "$tmp/out" "$scanner" scan "$tmp/big" 0 1)
 found_big=$(field found)
 rss_big=$(field maxrss_kib)
+t_read=$(best_of /dev/null "$scanner" read "$tmp/big" 1)
 t_cat=$(best_of /dev/null cat "$tmp/big")
 t_grep=$(best_of /dev/null grep -c -F -a '@#' "$tmp/big")
 # what: on PATH, or where Debian's cssc package keeps it (off PATH, behind sccs).
@@ -119,6 +121,7 @@ echo
 echo "best of $runs runs, files in the page cache"
 printf '%-34s %10s\n' "command" "seconds"
 printf '%-34s %10s   found=%s\n' "scanner, $big random" "$t_scan" "$found_big"
+printf '%-34s %10s\n' "32 KiB reads only, $big random" "$t_read"
 printf '%-34s %10s\n' "cat, $big random" "$t_cat"
 printf '%-34s %10s\n' "grep -c -F -a '@#', $big random" "$t_grep"
 if [[ -n $t_what ]]; then
@@ -137,6 +140,7 @@ row() {  # row NAME A B OP LIMIT
     printf '%-16s %7s  %-8s %s\n' "$1" "$r" "$4 $5" "$(verdict "$r" "$4" "$5")"
 }
 row "scanner/cat" "$t_scan" "$t_cat" "<=" 1.15
+printf '%-16s %7s  %s\n' "reads only/cat" "$(ratio "$t_read" "$t_cat")" "(the floor that 32 KiB reads set)"
 row "scanner/grep" "$t_scan" "$t_grep" "<" 1
 if [[ -n $t_what ]]; then
     row "scanner/what" "$t_scan" "$t_what" "<" 1

@@ -3,6 +3,8 @@
 //   scan_bench random FILE SIZE     pseudo-random bytes with no "@#" anywhere, so a
 //                                   search must read the whole file and find nothing
 //   scan_bench flood FILE SIZE      "@#A:" repeated: a signature start every 4 bytes
+//   scan_bench read FILE [REPEAT]   only reads the file in the scanner's 32,768-byte
+//                                   chunks: the floor that the read size sets
 //   scan_bench scan FILE [MODE] [REPEAT]
 //                                   runs the search REPEAT times (default 5) and prints
 //                                   one line: seconds=BEST found=FLAG maxrss_kib=PEAK
@@ -10,6 +12,7 @@
 // SIZE takes a K, M or G suffix (powers of 1024). bench/compare_scan.sh drives it
 // and sets the results against cat, grep and what.
 #include "filever_internal.h"
+#include "host_ops.h"
 
 #include <sys/resource.h>
 
@@ -30,6 +33,7 @@ constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 int Usage() {
     std::fputs("usage: scan_bench random FILE SIZE\n"
                "       scan_bench flood FILE SIZE\n"
+               "       scan_bench read FILE [REPEAT]\n"
                "       scan_bench scan FILE [MODE] [REPEAT]\n"
                "SIZE takes a K, M or G suffix (powers of 1024)\n",
                stderr);
@@ -140,12 +144,28 @@ void FloodFill(unsigned char *data, std::size_t count, uint64_t offset) {
     for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(kPattern[(offset + i) % 4]);
 }
 
-int Scan(const char *path, uint32_t mode, uint32_t repeat) {
+// Reads the file through the host layer as the scanner does, scanning nothing.
+uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
+    *found = 0;
+    HostFile file;
+    if (const uint32_t rc = file.Open(path, HostOpenOptions{HostShare::kDenyNone, true}); rc != 0)
+        return rc;
+    for (;;) {
+        uint32_t delivered = 0;
+        if (const uint32_t rc = file.Read(cBuf, kReadChunkSize, &delivered); rc != 0)
+            return rc;
+        if (delivered == 0)
+            return 0;
+    }
+}
+
+template <typename Search>
+int Time(Search search, const char *path, uint32_t mode, uint32_t repeat) {
     double best = 0;
     uint32_t found = 0;
     for (uint32_t i = 0; i < repeat; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const uint32_t rc = SearchFileForVersionString(path, &found, mode);
+        const uint32_t rc = search(path, &found, mode);
         const auto stop = std::chrono::steady_clock::now();
         if (rc != 0) {
             std::fprintf(stderr, "scan_bench: %s: the search returned %u\n", path, static_cast<unsigned>(rc));
@@ -178,7 +198,13 @@ int main(int argc, char **argv) {
         if (argc > 5 || (argc > 3 && !ParseUnsigned(argv[3], mode)) ||
             (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
             return Usage();
-        return Scan(path, mode, repeat);
+        return Time(SearchFileForVersionString, path, mode, repeat);
+    }
+    if (command == "read") {
+        uint32_t repeat = 5;
+        if (argc > 4 || (argc > 3 && (!ParseUnsigned(argv[3], repeat) || repeat == 0)))
+            return Usage();
+        return Time(ReadOnly, path, 0, repeat);
     }
     return Usage();
 }

@@ -417,6 +417,7 @@ TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
         {dir.Path(), EISDIR}, {fifo, ENXIO},         {"/dev/zero", ENXIO}, {socketPath, ENXIO},
         {dangling, ENOENT},   {loop, ELOOP},         {dir / "missing", ENOENT},
     };
+    alarm(10);  // an open that blocks (the FIFO) ends the test run instead of hanging it
     for (const auto &c : cases) {
         HostHandle handle = -1;
         EXPECT_EQ(c.code, kLinuxHostOps.open(c.path.c_str(), HostOpenOptions{}, &handle)) << c.path;
@@ -425,9 +426,10 @@ TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
         EXPECT_EQ(0u, got.found) << c.path;
         EXPECT_EQ("", got.text) << c.path;
     }
+    alarm(0);
     struct stat st {};
     EXPECT_NE(0, stat((dir / "missing").c_str(), &st)) << "an open must never create a file";
-    EXPECT_EQ(0, stat(dangling.c_str(), &st) == 0 ? 1 : 0) << "nor the target of a dangling link";
+    EXPECT_NE(0, stat(dangling.c_str(), &st)) << "nor the target of a dangling link";
     close(sock);
 
     // A symlink to a regular file is followed.
