@@ -111,6 +111,13 @@ const unsigned char *FindNul(const unsigned char *from, const unsigned char *to)
     return hit != nullptr ? static_cast<const unsigned char *>(hit) : to;
 }
 
+// An accepted text as the library hands it on: the bytes, then zeros to the
+// end of the 4096, so that byte 4095 is always zero.
+void StoreText(char *dest, const unsigned char *text, std::size_t length) {
+    std::memcpy(dest, text, length);
+    std::memset(dest + length, 0, kVersionBufSize - length);
+}
+
 constexpr char kVerStampMarker[] = "VerStamp:";
 constexpr std::size_t kVerStampMarkerSize = sizeof kVerStampMarker - 1;
 
@@ -138,7 +145,7 @@ ContentScanner::Hit ContentScanner::Find(NextOf &cache, Finder finder, const Vie
     const uint64_t end = view.SearchEnd(limit);
     if (cache.scanned < end) {
         const unsigned char *hit = finder(view.At(cache.scanned), view.At(end));
-        const uint64_t at = view.base + static_cast<uint64_t>(hit - view.data);
+        const uint64_t at = view.PosOf(hit);
         if (at < end) {
             cache.found = true;
             cache.at = at;
@@ -157,7 +164,7 @@ void ContentScanner::ExtendClosing(const View &view) {
     const uint64_t end = view.End();
     while (!c.found && c.scanned < end) {
         const unsigned char *hit = FindFirstOf<ClosingClass>(view.At(c.scanned), view.At(end));
-        const uint64_t at = view.base + static_cast<uint64_t>(hit - view.data);
+        const uint64_t at = view.PosOf(hit);
         c.scanned = at;
         if (at == end)
             break;
@@ -210,7 +217,7 @@ bool ContentScanner::ScanView(const View &view) {
             }
             hit = view.At(end - 1);
         }
-        p = view.base + static_cast<uint64_t>(hit - view.data);
+        p = view.PosOf(hit);
         const Verdict verdict = signatureMode_ ? JudgeSignature(view, p) : JudgeVerStamp(view, p);
         if (verdict == Verdict::kAccepted) {
             found_ = true;
@@ -298,15 +305,11 @@ void ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon,
     uint64_t textEnd = terminator;
     if (terminator < colon) {
         const uint64_t limit = view.SearchEnd(cut);
-        textEnd = colon + 1 < limit
-                      ? view.base + static_cast<uint64_t>(
-                                        FindFirstOf<TerminatorClass>(view.At(colon + 1), view.At(limit)) - view.data)
-                      : limit;
+        textEnd = colon + 1 < limit ? view.PosOf(FindFirstOf<TerminatorClass>(view.At(colon + 1), view.At(limit)))
+                                    : limit;
     }
     const uint64_t stop = std::min({textEnd, nul, cut, view.End()});
-    const auto length = static_cast<std::size_t>(stop - p);
-    std::memcpy(dest, view.At(p), length);
-    std::memset(dest + length, 0, kTextSize - length);
+    StoreText(dest, view.At(p), static_cast<std::size_t>(stop - p));
 }
 
 ContentScanner::Verdict ContentScanner::JudgeVerStamp(const View &view, uint64_t p) {
@@ -319,9 +322,7 @@ ContentScanner::Verdict ContentScanner::JudgeVerStamp(const View &view, uint64_t
     if (!view.eof && p + lookahead_ > end)
         return Verdict::kDefer;
     const uint64_t stop = std::min(end, p + kTextSize - 1);
-    const auto length = static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p));
-    std::memcpy(result_, view.At(p), length);
-    std::memset(result_ + length, 0, kTextSize - length);
+    StoreText(result_, view.At(p), static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p)));
     return Verdict::kAccepted;
 }
 
@@ -392,7 +393,6 @@ uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t 
             break;
         }
         delivered = std::min(delivered, want);  // a host that claims more is not believed
-        cBuf[delivered] = '\0';
         if (scanner.Feed(reinterpret_cast<const unsigned char *>(cBuf), delivered))
             break;
     }

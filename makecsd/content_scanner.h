@@ -40,6 +40,7 @@ private:
 
         uint64_t End() const { return base + size; }
         const unsigned char *At(uint64_t pos) const { return data + (pos - base); }
+        uint64_t PosOf(const unsigned char *byte) const { return base + static_cast<uint64_t>(byte - data); }
         // Bytes behind the data read as NUL, like the NUL behind the file.
         unsigned char Byte(uint64_t pos) const { return pos < End() ? data[pos - base] : 0; }
         // Where a search for a class of bytes may end: a class that holds NUL
