@@ -22,7 +22,6 @@
 // a long candidate turned into a NUL.
 #include "content_scanner.h"
 
-#include "filever_internal.h"
 #include "host_ops.h"
 
 #include <algorithm>
@@ -198,7 +197,7 @@ bool ContentScanner::ScanView(const View &view) {
     }
     // A terminator that counts as a NUL is followed through every byte, so
     // that the candidates behind it find it wherever it lies.
-    if (terminator_.valid && terminator_.marked)
+    if (terminator_.marked)
         Find(terminator_, FindFirstOf<TerminatorClass>, view, std::max(terminator_.from, view.base),
              view.SearchEnd(UINT64_MAX));
 

@@ -9,6 +9,8 @@
 #ifndef FILEVER_CONTENT_SCANNER_H
 #define FILEVER_CONTENT_SCANNER_H
 
+#include "filever_internal.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -87,7 +89,8 @@ private:
     void CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, uint64_t nul, char *dest);
     void KeepTail(const View &view);
 
-    static constexpr std::size_t kTextSize = 4096;
+    // A found text and its NUL fill the library's result buffer at most.
+    static constexpr std::size_t kTextSize = kVersionBufSize;
     // Bytes from a candidate's first byte that decide it: a signature's
     // terminator may lie 4096 bytes behind its '@'; a "VerStamp:" text is
     // copied for at most 4095 bytes.

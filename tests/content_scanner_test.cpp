@@ -30,14 +30,9 @@ namespace {
 using std::string;
 using namespace std::string_literals;
 
-struct ScanOutcome {
-    bool found = false;
-    string text;
-};
-
 // Feeds the bytes through the core in chunks whose sizes come from next().
 template <typename NextSize>
-ScanOutcome ScanInChunks(const string &file, uint32_t mode, NextSize next) {
+ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next) {
     std::vector<char> result(4096, 'x');
     ContentScanner scanner(mode, result.data());
     std::size_t pos = 0;
@@ -49,7 +44,7 @@ ScanOutcome ScanInChunks(const string &file, uint32_t mode, NextSize next) {
     }
     if (!done)
         done = scanner.Finish();
-    ScanOutcome out;
+    ScanResult out;
     out.found = done;
     if (done) {
         out.text = string(result.data());
@@ -61,7 +56,7 @@ ScanOutcome ScanInChunks(const string &file, uint32_t mode, NextSize next) {
     return out;
 }
 
-ScanOutcome ScanFixed(const string &file, uint32_t mode, std::size_t chunk) {
+ScanResult ScanFixed(const string &file, uint32_t mode, std::size_t chunk) {
     return ScanInChunks(file, mode, [chunk] { return chunk; });
 }
 
@@ -136,7 +131,7 @@ private:
     std::mt19937 rng_;
 };
 
-void ExpectSame(const ReferenceResult &want, const ScanOutcome &got, const string &what) {
+void ExpectSame(const ScanResult &want, const ScanResult &got, const string &what) {
     EXPECT_EQ(want.found, got.found) << what;
     EXPECT_EQ(want.text, got.text) << what;
 }
@@ -149,7 +144,7 @@ TEST(ContentScannerTest, MatchesTheReferenceOnGeneratedFiles) {
         FileGenerator gen(seed);
         const string file = gen.Make(1 + seed % 13 * 900);
         for (uint32_t mode : {0u, 1u}) {
-            const ReferenceResult want = ReferenceScan(file, mode);
+            const ScanResult want = ReferenceScan(file, mode);
             const string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode);
             ExpectSame(want, ScanFixed(file, mode, 32768), what + " in one chunk");
             ExpectSame(want, ScanInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 64; }),
@@ -176,10 +171,10 @@ TEST(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
     };
     for (const string &file : files) {
         for (uint32_t mode : {0u, 1u}) {
-            const ReferenceResult want = ReferenceScan(file, mode);
+            const ScanResult want = ReferenceScan(file, mode);
             for (std::size_t split = 1; split < file.size(); ++split) {
                 bool first = true;
-                const ScanOutcome got = ScanInChunks(file, mode, [&] {
+                const ScanResult got = ScanInChunks(file, mode, [&] {
                     const std::size_t n = first ? split : file.size();
                     first = false;
                     return n;
@@ -245,11 +240,11 @@ TEST(ContentScannerTest, CasesOfTheRules) {
          "@#B"},
     };
     for (const Case &c : cases) {
-        const ReferenceResult ref = ReferenceScan(c.file, c.mode);
+        const ScanResult ref = ReferenceScan(c.file, c.mode);
         EXPECT_EQ(c.found, ref.found) << "reference: " << c.name;
         EXPECT_EQ(c.text, ref.text) << "reference: " << c.name;
         for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{32768}}) {
-            const ScanOutcome got = ScanFixed(c.file, c.mode, chunk);
+            const ScanResult got = ScanFixed(c.file, c.mode, chunk);
             EXPECT_EQ(c.found, got.found) << c.name << " in chunks of " << chunk;
             EXPECT_EQ(c.text, got.text) << c.name << " in chunks of " << chunk;
         }
@@ -297,7 +292,7 @@ TEST(FileScanTest, MatchesTheReferenceThroughRealReads) {
         const string file = FileGenerator(seed * 7919).Make(seed * 1000);
         const string path = dir.Write("generated", file);
         for (uint32_t mode : {0u, 1u}) {
-            const ReferenceResult want = ReferenceScan(file, mode);
+            const ScanResult want = ReferenceScan(file, mode);
             for (std::size_t chunk : {std::size_t{1}, std::size_t{13}, std::size_t{4096}, std::size_t{32768}}) {
                 const FileScan got = SearchFile(path, mode, chunk);
                 EXPECT_EQ(0u, got.rc);
@@ -381,7 +376,7 @@ TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
         host.ServeFile("changing", c.start);
         host.beforeRead = c.change;
         const FileScan got = SearchFile("changing", 0);
-        const ReferenceResult want = ReferenceScan(host.Delivered(), 0);
+        const ScanResult want = ReferenceScan(host.Delivered(), 0);
         EXPECT_EQ(0u, got.rc) << c.name;
         EXPECT_EQ(want.found ? 1u : 0u, got.found) << c.name;
         EXPECT_EQ(want.text, got.text) << c.name;

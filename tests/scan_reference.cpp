@@ -14,15 +14,15 @@ std::size_t CountToNul(const std::vector<unsigned char> &buf, std::size_t from) 
     return n;
 }
 
-ReferenceResult Accept(const std::vector<unsigned char> &buf, std::size_t p) {
-    ReferenceResult r;
+ScanResult Accept(const std::vector<unsigned char> &buf, std::size_t p) {
+    ScanResult r;
     r.found = true;
     for (std::size_t i = p; buf[i] != 0 && r.text.size() < kTextSize - 1; ++i)
         r.text.push_back(static_cast<char>(buf[i]));
     return r;
 }
 
-ReferenceResult ScanSignatures(std::vector<unsigned char> &buf, std::size_t end) {
+ScanResult ScanSignatures(std::vector<unsigned char> &buf, std::size_t end) {
     for (std::size_t p = 0; p < end; ++p) {
         if (buf[p] != '@')
             continue;
@@ -65,7 +65,7 @@ ReferenceResult ScanSignatures(std::vector<unsigned char> &buf, std::size_t end)
     return {};
 }
 
-ReferenceResult ScanVerStamps(const std::vector<unsigned char> &buf, std::size_t end) {
+ScanResult ScanVerStamps(const std::vector<unsigned char> &buf, std::size_t end) {
     static const char kMarker[] = "VerStamp:";
     for (std::size_t p = 0; p < end; ++p) {
         if (buf[p] != 'V')
@@ -81,7 +81,7 @@ ReferenceResult ScanVerStamps(const std::vector<unsigned char> &buf, std::size_t
 
 }  // namespace
 
-ReferenceResult ReferenceScan(std::string_view file, uint32_t mode) {
+ScanResult ReferenceScan(std::string_view file, uint32_t mode) {
     // The data, the NUL behind them, and room so that no compare runs off.
     std::vector<unsigned char> buf(file.size() + 16, 0);
     std::memcpy(buf.data(), file.data(), file.size());

@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
-struct ReferenceResult {
+// What a scan found: the reference's answer, or the real scanner's.
+struct ScanResult {
     bool found = false;
     std::string text;  // the accepted text, at most 4095 bytes
 };
 
 // mode 0 looks for signatures, any other value for "VerStamp:" texts.
-ReferenceResult ReferenceScan(std::string_view file, uint32_t mode);
+ScanResult ReferenceScan(std::string_view file, uint32_t mode);
 
 #endif  // FILEVER_TESTS_SCAN_REFERENCE_H
