@@ -10,8 +10,8 @@ char cVersionBuf[kVersionBufSize];
 char cBuf[kReadChunkSize + kReadGuardSize];
 FILEVERINFO fviCompareFirst;
 FILEVERINFO fviCompareSecond;
-char cEABuf[kEABufSize];
-char cOldEABuf[kEABufSize];
+alignas(std::max_align_t) char cEABuf[kEABufSize];
+alignas(std::max_align_t) char cOldEABuf[kEABufSize];
 uint32_t iDataLock3;
 
 // The brackets mark where a lookup's use of the static storage begins and

@@ -21,8 +21,8 @@
  *    fixed arrays that always hold a NUL-terminated text.
  *  - Nothing is allocated that the caller must free.
  *
- * The library is NOT re-entrant: the comparison operations (and the file
- * lookups) work in the library's static storage and take no lock. Call it
+ * The library is NOT re-entrant: the file lookups and the comparison
+ * operations work in the library's static storage and take no lock. Call it
  * from one thread at a time; a program with several threads serialises its
  * calls. FileVerParseVersionString, FileVerCreateModuleVersion and
  * FileVerParseModuleVersion touch no shared storage.
@@ -140,6 +140,38 @@ FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, flFlags) == 0, mv_flFlags);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMajor) == 4, mv_ulMajor);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMinor) == 8, mv_ulMinor);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulBuild) == 12, mv_ulBuild);
+
+/*
+ * Finds the version signature of the file at pszFileName and checks that it
+ * parses. The sources are asked in this order, the first text found winning:
+ * the module description of an NE or LX executable (when it begins with a
+ * digit or "@#"; another description is kept as a last resort), the
+ * ".ENHVERSION" attribute, the file's bytes, the ".VERSION" attribute.
+ *
+ * Caller buffer protocol: *pcbBuffer holds the size of pszBuffer. When the
+ * text and its NUL do not fit, 111 is returned with the size needed stored in
+ * *pcbBuffer and the buffer untouched (a size of 0 thus asks for the size);
+ * otherwise the text is copied and *pcbBuffer is left as it was.
+ *
+ * Returns 0 with a text that parses; 4 or 5 with a text found that does not
+ * parse (see FileVerParseVersionString); 3 when no source holds a text; 111
+ * as above; 161 when the path is null, empty or names nothing that exists
+ * (nothing is touched then), or when the file cannot be opened; or a host
+ * code (errno) when nothing was found and the host refused the ".VERSION"
+ * query.
+ */
+FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszFileName, char *pszBuffer,
+                                                     uint32_t *pcbBuffer);
+
+/*
+ * Finds the first "VerStamp:" text among the bytes of the file at
+ * pszFileName and hands it over unparsed, by the caller buffer protocol of
+ * FileVerGetVersionStringFromFile. Returns 0; 3 when the file holds none;
+ * 111; 161 as above; or a host code (errno) of a read that failed before a
+ * text was found.
+ */
+FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFileName, char *pszBuffer,
+                                                    uint32_t *pcbBuffer);
 
 /*
  * Parses a version text into *pInfo. ulInfoLevel must be FILEVER_INFO_LEVEL.

@@ -24,8 +24,9 @@ extern char cVersionBuf[kVersionBufSize];               // the text the last sou
 extern char cBuf[kReadChunkSize + kReadGuardSize];      // the content scanner's read buffer
 extern FILEVERINFO fviCompareFirst;                     // first text of a comparison
 extern FILEVERINFO fviCompareSecond;                    // second text of a comparison
-extern char cEABuf[kEABufSize];                         // ".ENHVERSION" query block
-extern char cOldEABuf[kEABufSize];                      // ".VERSION" query block
+// The attribute query blocks begin with a query record of native pointers.
+alignas(std::max_align_t) extern char cEABuf[kEABufSize];     // ".ENHVERSION" query block
+alignas(std::max_align_t) extern char cOldEABuf[kEABufSize];  // ".VERSION" query block
 extern uint32_t iDataLock3;                             // lock word; never taken
 
 // Brackets around the work of the file lookups. They take no lock.
@@ -85,5 +86,29 @@ inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerSt
 // 0 when the search ran, FILEVER_ERROR_BAD_PATH when the file cannot be
 // opened, or the host's code when a read failed.
 uint32_t SearchFileForVersionString(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode);
+
+// ---- Sources of the cascade -----------------------------------------------
+// Each puts its text into cVersionBuf and sets *pfFound to 1 only when it
+// did; callers decide on the flag, not on the code.
+
+// The module description of an NE or LX executable behind an MZ header.
+// Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
+// header or name table; or the host's code of a failed open or read.
+uint32_t GetVersionStringFromExehdr(const char *pszFileName, uint32_t *pfFound);
+
+// The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
+// its byte 10 on. Return 0; FILEVER_ERROR_BAD_PATH when the file cannot be
+// opened; or the host's code of a refused query.
+uint32_t GetVersionStringFromEAs(const char *pszFileName, uint32_t *pfFound);
+uint32_t GetOldVersionStringFromEAs(const char *pszFileName, uint32_t *pfFound);
+
+// ---- Cascade --------------------------------------------------------------
+
+// 1 when the host reports the file as a program or a dynamic link library.
+uint32_t FileIsExecutable(const char *pszFileName);
+
+// Finds the file's version text through the sources in order and hands it
+// over by the caller buffer protocol. Does not parse it.
+uint32_t GetVersionStringFromFile(const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer);
 
 #endif  // FILEVER_INTERNAL_H

@@ -15,9 +15,8 @@ const HostOps *SetHostOps(const HostOps *ops) {
     return previous;
 }
 
-uint32_t HostFile::Open(const char *path, HostOpenOptions options) {
+uint32_t HostFile::Open(const HostOps &ops, const char *path, HostOpenOptions options) {
     Close();
-    const HostOps &ops = Host();
     const uint32_t rc = ops.open(path, options, &handle_);
     if (rc == 0)
         ops_ = &ops;
@@ -26,6 +25,28 @@ uint32_t HostFile::Open(const char *path, HostOpenOptions options) {
 
 uint32_t HostFile::Read(void *buffer, uint32_t count, uint32_t *delivered) const {
     return ops_->read(handle_, buffer, count, delivered);
+}
+
+uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) const {
+    uint32_t total = 0;
+    while (total < count) {
+        uint32_t got = 0;
+        if (const uint32_t rc = Read(static_cast<unsigned char *>(buffer) + total, count - total, &got); rc != 0) {
+            *delivered = 0;
+            return rc;
+        }
+        if (got == 0)
+            break;
+        total += got < count - total ? got : count - total;  // a host that claims more is not believed
+    }
+    *delivered = total;
+    return 0;
+}
+
+uint32_t HostFile::MovePosition(uint64_t offset) const { return ops_->movePosition(handle_, offset); }
+
+uint32_t HostFile::QueryAttributes(EAOP2 *query, uint32_t querySize) const {
+    return ops_->queryFileAttributes(handle_, query, querySize);
 }
 
 // The file is closed through the table that opened it, even if another table

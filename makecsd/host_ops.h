@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct EAOP2;
+
 // An open file of the host. The Linux table uses the descriptor; other tables
 // may use any value of their own.
 using HostHandle = std::intptr_t;
@@ -28,14 +30,36 @@ struct HostOpenOptions {
     bool sequential = false;  // the file will be read from start to end
 };
 
+// Application type bits of a file (applicationType below).
+inline constexpr uint32_t kAppTypeProgramMask = 0x0003;  // 1, 2 or 3: a program of that window type
+inline constexpr uint32_t kAppTypeLibrary = 0x0010;      // dynamic link library
+inline constexpr uint32_t kAppTypeProtectedLibrary = 0x0100;  // with kAppTypeLibrary: protected-memory library
+
 struct HostOps {
+    // Succeeds when something of that name exists, a directory included;
+    // symlinks are followed and no access right is tested.
+    uint32_t (*testPath)(const char *path);
+    // The application type of the file: kAppType* bits, 0 for a file that is
+    // neither a program nor a library. Fails when the file cannot be opened.
+    uint32_t (*applicationType)(const char *path, uint32_t *type);
     // Opens an existing regular file for reading. Anything else (directory,
     // FIFO, socket, device) is refused without being opened.
     uint32_t (*open)(const char *path, HostOpenOptions options, HostHandle *handle);
     // Reads up to count bytes into buffer; *delivered is 0 at the end of the file.
     uint32_t (*read)(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered);
+    // Moves the file position to offset, counted from the start of the file.
+    uint32_t (*movePosition)(HostHandle handle, uint64_t offset);
     // Closes the file. Its outcome is not reported: nobody looks at it.
     void (*close)(HostHandle handle);
+    // Answers an attribute query (see ea_lists.h) about an open file. An
+    // attribute the file does not carry has an empty value. querySize is the
+    // size the caller passes with the query record.
+    uint32_t (*queryFileAttributes)(HostHandle handle, EAOP2 *query, uint32_t querySize);
+    // The size in bytes of the reply list that would hold all of the file's
+    // attributes; 4, the empty list, when it has none.
+    uint32_t (*queryPathAttributeSize)(const char *path, uint32_t *size);
+    // As queryFileAttributes, for the file a path names.
+    uint32_t (*queryPathAttributes)(const char *path, EAOP2 *query, uint32_t querySize);
 };
 
 // The operations of the Linux host.
@@ -56,9 +80,16 @@ public:
     HostFile &operator=(const HostFile &) = delete;
     ~HostFile() { Close(); }
 
-    // Opens path; returns 0 or the host's code.
-    uint32_t Open(const char *path, HostOpenOptions options);
+    // Opens path through the table in use, or through ops; returns 0 or the
+    // host's code.
+    uint32_t Open(const char *path, HostOpenOptions options) { return Open(Host(), path, options); }
+    uint32_t Open(const HostOps &ops, const char *path, HostOpenOptions options);
     uint32_t Read(void *buffer, uint32_t count, uint32_t *delivered) const;
+    // Reads until count bytes are in or the file ends; *delivered says how
+    // many came. A failing read fails the whole.
+    uint32_t ReadFully(void *buffer, uint32_t count, uint32_t *delivered) const;
+    uint32_t MovePosition(uint64_t offset) const;
+    uint32_t QueryAttributes(EAOP2 *query, uint32_t querySize) const;
     void Close();
     bool IsOpen() const { return ops_ != nullptr; }
 

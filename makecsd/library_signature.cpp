@@ -1,0 +1,11 @@
+// The version signature of the shared library. It is linked into
+// libfilever.so alone: a program linked with the static archive carries only
+// its own signature, never the library's.
+#include "build_signature.h"
+
+namespace {
+
+[[gnu::used]] constexpr auto kLibrarySignature =
+    FILEVER_BUILD_SIGNATURE("filever library - find, parse, compare and pack version signatures");
+
+}  // namespace

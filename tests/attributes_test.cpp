@@ -1,0 +1,287 @@
+// Attribute queries: the reply lists the host layer builds, the two
+// attribute sources of the cascade, and the Linux binding to "user."
+// extended attributes.
+#include "ea_lists.h"
+#include "fake_host.h"
+#include "filever_internal.h"
+#include "module_writer.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using std::string;
+
+uint32_t U32At(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// A query in a block of its own: a record, a name list of the given names
+// and a reply list with the given room.
+struct Query {
+    alignas(EAOP2) unsigned char block[2048] = {};
+    EAOP2 *record = nullptr;
+    unsigned char *reply = nullptr;
+
+    Query(const std::vector<string> &names, uint32_t room) {
+        std::size_t at = sizeof(EAOP2);
+        unsigned char *list = block + at;
+        std::size_t pos = 4;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::size_t entry = pos;
+            const std::size_t size = 4 + 1 + names[i].size() + 1;
+            const uint32_t next = i + 1 < names.size() ? static_cast<uint32_t>((size + 3) & ~std::size_t{3}) : 0;
+            std::memcpy(list + entry, &next, 4);
+            list[entry + 4] = static_cast<unsigned char>(names[i].size());
+            std::memcpy(list + entry + 5, names[i].c_str(), names[i].size() + 1);
+            pos = entry + (next != 0 ? next : size);
+        }
+        const auto listSize = static_cast<uint32_t>(pos);
+        std::memcpy(list, &listSize, 4);
+        reply = list + ((listSize + 3) & ~3u);
+        std::memcpy(reply, &room, 4);
+        record = new (block) EAOP2{reinterpret_cast<GEA2LIST *>(list), reinterpret_cast<FEA2LIST *>(reply), 0};
+    }
+};
+
+// The entries of a reply list, walked by their next-entry offsets.
+std::vector<std::pair<string, string>> Entries(const unsigned char *reply) {
+    std::vector<std::pair<string, string>> entries;
+    std::size_t at = 4;
+    for (;;) {
+        EXPECT_EQ(at % 4, 0u);
+        const unsigned nameLength = reply[at + 5];
+        const unsigned valueLength = reply[at + 6] | reply[at + 7] << 8;
+        const char *name = reinterpret_cast<const char *>(reply + at + 8);
+        EXPECT_EQ(name[nameLength], '\0');
+        entries.emplace_back(string(name, nameLength), string(name + nameLength + 1, valueLength));
+        const uint32_t next = U32At(reply + at);
+        if (next == 0) {
+            EXPECT_EQ(U32At(reply), at + 8 + nameLength + 1 + valueLength) << "list length";
+            return entries;
+        }
+        at += next;
+    }
+}
+
+uint32_t FromMap(void *context, const char *name, unsigned char *dest, uint32_t room, uint32_t *length) {
+    const auto &values = *static_cast<std::map<string, string> *>(context);
+    const auto it = values.find(name);
+    *length = 0;
+    if (it == values.end())
+        return 0;
+    if (it->second.size() > room)
+        return ERANGE;
+    std::memcpy(dest, it->second.data(), it->second.size());
+    *length = static_cast<uint32_t>(it->second.size());
+    return 0;
+}
+
+TEST(AttributeLists, ReplyHoldsOneAlignedEntryPerNameAndItsSizeIsKnownBeforehand) {
+    std::map<string, string> values = {{".VERSION", "12345"}, {"a", string("x\0y", 3)}};
+    Query query({".VERSION", "absent", "a"}, 200);
+    ASSERT_EQ(AnswerAttributeQuery(query.record, sizeof(EAOP2), FromMap, &values), 0u);
+    const auto entries = Entries(query.reply);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], (std::pair<string, string>{".VERSION", "12345"}));
+    EXPECT_EQ(entries[1], (std::pair<string, string>{"absent", ""}));
+    EXPECT_EQ(entries[2], (std::pair<string, string>{"a", string("x\0y", 3)}));
+
+    ReplyListSize size;
+    for (const auto &[name, value] : entries)
+        size.Add(name.size(), value.size());
+    EXPECT_EQ(size.Total(), U32At(query.reply));
+    EXPECT_EQ(ReplyListSize().Total(), 4u);
+}
+
+TEST(AttributeLists, QueriesThatDoNotFitOrAreMalformedAreRefused) {
+    std::map<string, string> values = {{".VERSION", string(100, 'v')}};
+    // The reply for ".VERSION" and its 100 bytes needs 4 + 8 + 9 + 100.
+    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 24, FromMap, &values), 0u);
+    for (uint32_t room : {120u, 20u, 4u, 0u})
+        EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, room).record, 24, FromMap, &values),
+                  static_cast<uint32_t>(ERANGE))
+            << room;
+    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 23, FromMap, &values),
+              static_cast<uint32_t>(EINVAL));
+    EXPECT_EQ(AnswerAttributeQuery(nullptr, 24, FromMap, &values), static_cast<uint32_t>(EINVAL));
+
+    // Name lists whose own fields contradict them.
+    struct Bad {
+        const char *what;
+        std::size_t at;
+        unsigned char byte;
+    };
+    const Bad bads[] = {
+        {"list length too short for its entry", 0, 8},
+        {"name length past the list", 4 + 4, 40},
+        {"name without its NUL where its length ends", 4 + 4, 3},
+        {"next entry outside the list", 4, 64},
+        {"next entry not aligned", 4, 2},
+    };
+    for (const Bad &bad : bads) {
+        Query query({".VERSION"}, 500);
+        reinterpret_cast<unsigned char *>(query.record->fpGEA2List)[bad.at] = bad.byte;
+        EXPECT_EQ(AnswerAttributeQuery(query.record, 24, FromMap, &values), static_cast<uint32_t>(EINVAL)) << bad.what;
+    }
+}
+
+TEST(AttributeLists, FirstValueTextStaysInsideTheReplyArea) {
+    std::map<string, string> values = {{".ENHVERSION", MultiValuedText("@#ACME:1.0#@d")}};
+    Query query({".ENHVERSION"}, 200);
+    ASSERT_EQ(AnswerAttributeQuery(query.record, 24, FromMap, &values), 0u);
+    const std::size_t used = U32At(query.reply);
+    ByteView text;
+    ASSERT_TRUE(FirstValueText(ByteView{query.reply, used}, &text));
+    EXPECT_EQ(string(reinterpret_cast<const char *>(text.data), text.size), "@#ACME:1.0#@d");
+    for (std::size_t cut : {used - 1, std::size_t{11}, std::size_t{9}, std::size_t{0}})
+        EXPECT_FALSE(FirstValueText(ByteView{query.reply, cut}, &text)) << cut;
+}
+
+struct SourceOutcome {
+    uint32_t code;
+    uint32_t found;
+    string text;
+};
+
+// Runs a source on a served file with an attribute value, after leaving a
+// longer text in cVersionBuf.
+SourceOutcome RunSource(uint32_t (*source)(const char *, uint32_t *), const char *name, const string *value,
+                        FakeHost &host) {
+    host.ServeFile("f", "no text here");
+    if (value != nullptr)
+        host.ServeAttribute("f", name, *value);
+    std::memset(cVersionBuf, 'x', sizeof cVersionBuf - 1);
+    uint32_t found = 7;
+    const uint32_t code = source("f", &found);
+    EXPECT_EQ(host.OpenFiles(), 0);
+    return SourceOutcome{code, found, found != 0 ? string(cVersionBuf) : string()};
+}
+
+TEST(AttributeSources, TakeTheTextFromByteTenOfTheValue) {
+    const string signature = "@#ACME:2.10#@ Serial port driver";
+    struct Case {
+        const char *what;
+        const char *value;  // null: the attribute is absent
+        std::size_t size;
+        SourceOutcome want;
+    };
+    const string multi = MultiValuedText(signature);
+    const string withNul = MultiValuedText(string("ab\0cd", 5));
+    const Case cases[] = {
+        {"multi-valued text", multi.data(), multi.size(), {0, 1, signature}},
+        {"NUL inside the text ends it", withNul.data(), withNul.size(), {0, 1, "ab"}},
+        {"no header: its first 10 bytes are lost", signature.data(), signature.size(), {0, 1, signature.substr(10)}},
+        {"exactly 10 bytes", multi.data(), 10, {0, 0, ""}},
+        {"11 bytes", multi.data(), 11, {0, 1, "@"}},
+        {"text begins with NUL", withNul.data() + 2, 12, {0, 0, ""}},
+        {"empty value", "", 0, {0, 0, ""}},
+        {"absent", nullptr, 0, {0, 0, ""}},
+    };
+    using Source = uint32_t (*)(const char *, uint32_t *);
+    const std::pair<Source, const char *> sources[] = {{GetVersionStringFromEAs, ".ENHVERSION"},
+                                                       {GetOldVersionStringFromEAs, ".VERSION"}};
+    for (auto [source, name] : sources) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(string(name) + ": " + c.what);
+            FakeHost host;
+            const string value = c.value != nullptr ? string(c.value, c.size) : string();
+            const SourceOutcome got = RunSource(source, name, c.value != nullptr ? &value : nullptr, host);
+            EXPECT_EQ(got.code, c.want.code);
+            EXPECT_EQ(got.found, c.want.found);
+            EXPECT_EQ(got.text, c.want.text);
+            EXPECT_EQ(host.LastOpenOptions().share, HostShare::kDenyWrite);
+            EXPECT_TRUE(host.LastOpenOptions().sequential);
+        }
+    }
+}
+
+TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnSizeAndReportFailures) {
+    const string enh = MultiValuedText("enh"), old = MultiValuedText("old");
+    {
+        FakeHost host;
+        host.ServeAttribute("f", ".VERSION", old);
+        EXPECT_EQ(RunSource(GetVersionStringFromEAs, ".ENHVERSION", &enh, host).text, "enh");
+        EXPECT_EQ(host.LastQuerySize(), 1024u);
+        EXPECT_EQ(RunSource(GetOldVersionStringFromEAs, ".VERSION", &old, host).text, "old");
+        EXPECT_EQ(host.LastQuerySize(), sizeof(EAOP2));
+    }
+    for (auto source : {GetVersionStringFromEAs, GetOldVersionStringFromEAs}) {
+        FakeHost refusesOpen;
+        refusesOpen.FailCall(FakeHost::kOpen, 1, EACCES);
+        const SourceOutcome notOpened = RunSource(source, ".VERSION", &old, refusesOpen);
+        EXPECT_EQ(notOpened.code, FILEVER_ERROR_BAD_PATH);
+        EXPECT_EQ(notOpened.found, 0u);
+
+        FakeHost refusesQuery;
+        refusesQuery.FailCall(FakeHost::kQueryFileAttributes, 1, EIO);
+        const SourceOutcome refused = RunSource(source, ".VERSION", &old, refusesQuery);
+        EXPECT_EQ(refused.code, static_cast<uint32_t>(EIO));
+        EXPECT_EQ(refused.found, 0u);
+        EXPECT_EQ(refusesQuery.Calls(FakeHost::kClose), 1);
+    }
+    // A value larger than the block's room for the reply.
+    FakeHost host;
+    const string huge = MultiValuedText(string(2000, 'h'));
+    EXPECT_EQ(RunSource(GetVersionStringFromEAs, ".ENHVERSION", &huge, host).code, static_cast<uint32_t>(ERANGE));
+}
+
+// Sets a "user." attribute, or says why the file system keeps none.
+bool SetUserAttribute(const string &path, const string &name, const string &value, string *why) {
+    if (setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0)
+        return true;
+    *why = "the file system here keeps no user. attributes: " + string(std::strerror(errno));
+    return false;
+}
+
+TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
+    TempDir dir;
+    const string path = dir.Write("f.drv", "plain bytes");
+    uint32_t size = 0;
+    ASSERT_EQ(kLinuxHostOps.queryPathAttributeSize(path.c_str(), &size), 0u);
+    EXPECT_EQ(size, 4u);
+    string why;
+    const string value = MultiValuedText("@#ACME:1.0#@ from an attribute");
+    if (!SetUserAttribute(path, ".ENHVERSION", value, &why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(SetUserAttribute(path, "other", "12", &why)) << why;
+
+    uint32_t found = 0;
+    EXPECT_EQ(GetVersionStringFromEAs(path.c_str(), &found), 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_STREQ(cVersionBuf, "@#ACME:1.0#@ from an attribute");
+    EXPECT_EQ(GetOldVersionStringFromEAs(path.c_str(), &found), 0u);
+    EXPECT_EQ(found, 0u);
+
+    // Both entries are a multiple of 4 bytes long (60 and 16), so the size
+    // does not depend on the order in which the file system lists them.
+    ReplyListSize want;
+    want.Add(std::strlen(".ENHVERSION"), value.size());
+    want.Add(std::strlen("other"), 2);
+    ASSERT_EQ(kLinuxHostOps.queryPathAttributeSize(path.c_str(), &size), 0u);
+    EXPECT_EQ(size, want.Total());
+
+    // By path, in a reply area of exactly the size needed, with an entry
+    // for an attribute the file does not carry.
+    want.Add(std::strlen(".VERSION"), 0);
+    Query query({".ENHVERSION", "other", ".VERSION"}, static_cast<uint32_t>(want.Total()));
+    ASSERT_EQ(kLinuxHostOps.queryPathAttributes(path.c_str(), query.record, sizeof(EAOP2)), 0u);
+    const auto entries = Entries(query.reply);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].second, value);
+    EXPECT_EQ(entries[1].second, "12");
+    EXPECT_EQ(entries[2].second, "");
+    Query tooSmall({".ENHVERSION"}, 20);
+    EXPECT_EQ(kLinuxHostOps.queryPathAttributes(path.c_str(), tooSmall.record, sizeof(EAOP2)),
+              static_cast<uint32_t>(ERANGE));
+    EXPECT_EQ(kLinuxHostOps.queryPathAttributeSize((dir / "missing").c_str(), &size), static_cast<uint32_t>(ENOENT));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The source cascade and the public file lookups: which source answers, the
+// caller buffer protocol, and the codes of every failure.
+#include "fake_host.h"
+#include "filever.h"
+#include "filever_internal.h"
+#include "module_writer.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using std::string;
+
+const string kScanned = "@#SCAN:3.4#@ from the bytes";
+const string kEnh = "@#ENH:2.0#@ from .ENHVERSION";
+const string kOld = "@#OLD:1.0#@ from .VERSION";
+
+struct Lookup {
+    uint32_t code;
+    string text;
+    uint32_t size;
+};
+
+Lookup Find(const char *path, uint32_t size = 512) {
+    char buffer[4096];
+    std::memset(buffer, '?', sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    const uint32_t code = FileVerGetVersionStringFromFile(path, buffer, &size);
+    return Lookup{code, buffer, size};
+}
+
+string Program(const string &description) {
+    return WriteModule(ModuleSpec{ModuleFormat::kLX, description, WindowTypeFlags(2)});
+}
+
+TEST(SourceCascade, TheFirstSourceWithATextAnswers) {
+    struct Case {
+        const char *what;
+        string bytes;
+        bool enh, old;
+        Lookup want;
+        int opens;  // files the cascade opened
+    };
+    const string described = Program("@#HDR:5.6#@ from the header") + kScanned;
+    const Case cases[] = {
+        // The header answers alone: no attribute read, no scan.
+        {"header with a signature", described, true, true, {0, "@#HDR:5.6#@ from the header", 512}, 2},
+        {"header beginning with a digit", Program("7.1 build") + kScanned, false, false, {0, "7.1 build", 512}, 2},
+        {"NE library", WriteModule({ModuleFormat::kNE, "@#NE:1.1#@x", kNeLibraryFlag}), false, false, {0, "@#NE:1.1#@x", 512}, 2},
+        // Another description is set aside for the scanned signature.
+        {"header set aside", Program("@ not a signature") + kScanned, true, false, {0, kEnh, 512}, 3},
+        {"header set aside, then the bytes", Program("Serial driver") + kScanned, false, true, {0, kScanned, 512}, 4},
+        // ... and returned as a last resort; it does not parse.
+        {"header kept as the last resort", Program("Serial driver"), false, false, {4, "Serial driver", 512}, 5},
+        {"empty description", Program(""), false, false, {3, "", 512}, 5},
+        // Files that are not executable start at ".ENHVERSION".
+        {"text file with .ENHVERSION", kScanned, true, true, {0, kEnh, 512}, 2},
+        {"text file", "xx" + kScanned + "\n", false, true, {0, kScanned, 512}, 3},
+        // A device driver is no program: its header is skipped, but the scan
+        // finds the description among its bytes.
+        {"device driver", WriteModule({ModuleFormat::kLX, "@#DRV:1.0#@", kLxDeviceDriverType}), false, true, {0, "@#DRV:1.0#@", 512}, 3},
+        {"only .VERSION", "nothing", false, true, {0, kOld, 512}, 4},
+        {"nothing anywhere", "nothing", false, false, {3, "", 512}, 4},
+        {"malformed signature found", "@#BAD:1.0#@##1##short", false, false, {4, "@#BAD:1.0#@##1##short", 512}, 3},
+        {"foreign format level", "@#L:1.0#@##2##", false, false, {5, "@#L:1.0#@##2##", 512}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        host.ServeFile("f", c.bytes);
+        if (c.enh)
+            host.ServeAttribute("f", ".ENHVERSION", MultiValuedText(kEnh));
+        if (c.old)
+            host.ServeAttribute("f", ".VERSION", MultiValuedText(kOld));
+        const Lookup got = Find("f");
+        EXPECT_EQ(got.code, c.want.code);
+        if (c.want.code == 0 || c.want.code == 4 || c.want.code == 5)
+            EXPECT_EQ(got.text, c.want.text);
+        else
+            EXPECT_EQ(got.text[0], '?') << "buffer touched";
+        EXPECT_EQ(got.size, 512u);
+        // One open is the application type's.
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), c.opens);
+        EXPECT_EQ(host.OpenFiles(), 0);
+    }
+}
+
+TEST(SourceCascade, CodeOfTheLastSourceDecidesWhenNothingIsFound) {
+    {
+        FakeHost host;
+        host.ServeFile("f", "nothing");
+        host.FailCall(FakeHost::kQueryFileAttributes, 2, EIO);  // the ".VERSION" query
+        EXPECT_EQ(Find("f").code, static_cast<uint32_t>(EIO));
+    }
+    {
+        FakeHost host;
+        host.ServeFile("f", "nothing");
+        host.FailCall(FakeHost::kQueryFileAttributes, 1, EIO);  // ".ENHVERSION": discarded
+        host.FailCall(FakeHost::kRead, 2, EIO);                 // the scan (read 1 is the type's): discarded
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
+    }
+    {
+        // A kept description wins even when the last source failed.
+        FakeHost host;
+        host.ServeFile("f", Program("7.2 kept"));
+        host.FailCall(FakeHost::kOpen, 5, EACCES);  // ".VERSION" cannot open
+        EXPECT_EQ(Find("f").code, 0u);
+    }
+    {
+        FakeHost host;
+        host.ServeFile("f", Program("kept"));
+        host.FailCall(FakeHost::kOpen, 5, EACCES);
+        const Lookup got = Find("f");
+        EXPECT_EQ(got.code, FILEVER_ERROR_MALFORMED);
+        EXPECT_EQ(got.text, "kept");
+    }
+    {
+        FakeHost host;
+        host.ServeFile("f", "nothing");
+        host.FailCall(FakeHost::kOpen, 4, EACCES);  // ".VERSION" cannot open
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_BAD_PATH);
+    }
+}
+
+TEST(FileLookups, FollowTheCallerBufferProtocol) {
+    TempDir dir;
+    const string path = dir.Write("f", "junk" + kScanned + string(1, '\0') + "VerStamp: LAN 1.2");
+    const auto needed = static_cast<uint32_t>(kScanned.size() + 1);
+    for (uint32_t size : {needed, needed + 100}) {
+        const Lookup got = Find(path.c_str(), size);
+        EXPECT_EQ(got.code, 0u);
+        EXPECT_EQ(got.text, kScanned);
+        EXPECT_EQ(got.size, size) << "the size is left as the caller set it";
+    }
+    for (uint32_t size : {needed - 1, 0u}) {
+        const Lookup got = Find(path.c_str(), size);
+        EXPECT_EQ(got.code, FILEVER_ERROR_BUFFER_SIZE);
+        EXPECT_EQ(got.text[0], '?');
+        EXPECT_EQ(got.size, needed);
+    }
+    uint32_t size = 0;
+    EXPECT_EQ(FileVerGetVersionStringFromFile(path.c_str(), nullptr, &size), FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(size, needed);
+    EXPECT_EQ(FileVerGetVersionStringFromFile(path.c_str(), nullptr, nullptr), FILEVER_ERROR_BUFFER_SIZE);
+
+    char lan[64];
+    size = 18;
+    EXPECT_EQ(FileVerGetLANVerStringFromFile(path.c_str(), lan, &size), 0u);
+    EXPECT_STREQ(lan, "VerStamp: LAN 1.2");
+    size = 17;
+    EXPECT_EQ(FileVerGetLANVerStringFromFile(path.c_str(), lan, &size), FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(size, 18u);
+}
+
+TEST(FileLookups, RefuseNamesOfNothingAndReportWhatCannotBeRead) {
+    TempDir dir;
+    const string missing = dir / "missing";
+    for (const char *path : {static_cast<const char *>(nullptr), "", missing.c_str()}) {
+        char buffer[8] = "keep";
+        uint32_t size = sizeof buffer;
+        EXPECT_EQ(FileVerGetVersionStringFromFile(path, buffer, &size), FILEVER_ERROR_BAD_PATH);
+        EXPECT_EQ(FileVerGetLANVerStringFromFile(path, buffer, &size), FILEVER_ERROR_BAD_PATH);
+        EXPECT_STREQ(buffer, "keep");
+        EXPECT_EQ(size, sizeof buffer);
+    }
+    // A directory passes the path test; every source then fails to open it.
+    EXPECT_EQ(Find(dir.Path().c_str()).code, FILEVER_ERROR_BAD_PATH);
+    uint32_t size = 64;
+    char buffer[64];
+    EXPECT_EQ(FileVerGetLANVerStringFromFile(dir.Path().c_str(), buffer, &size), FILEVER_ERROR_BAD_PATH);
+
+    const string plain = dir.Write("plain", "no version text at all");
+    EXPECT_EQ(Find(plain.c_str()).code, FILEVER_ERROR_NOT_FOUND);
+    EXPECT_EQ(FileVerGetLANVerStringFromFile(plain.c_str(), buffer, &size), FILEVER_ERROR_NOT_FOUND);
+
+    // The "VerStamp:" text is returned unparsed, well formed or not.
+    const string odd = dir.Write("odd", "VerStamp:");
+    EXPECT_EQ(FileVerGetLANVerStringFromFile(odd.c_str(), buffer, &size), 0u);
+    EXPECT_STREQ(buffer, "VerStamp:");
+
+    FakeHost host;
+    host.ServeFile("f", string(40000, 'x') + "VerStamp: late");
+    host.FailCall(FakeHost::kRead, 2, EIO);
+    EXPECT_EQ(FileVerGetLANVerStringFromFile("f", buffer, &size), static_cast<uint32_t>(EIO));
+    EXPECT_EQ(host.OpenFiles(), 0);
+}
+
+TEST(FileLookups, SignatureOfTheLibraryItself) {
+    // The shared library carries its own signature; the static archive none,
+    // so a program linked with it is not stamped with the library's.
+    const Lookup shared = Find(FILEVER_SHARED_PATH);
+    EXPECT_EQ(shared.code, 0u);
+    EXPECT_EQ(shared.text.rfind("@#filever:", 0), 0u) << shared.text;
+    EXPECT_EQ(Find(FILEVER_STATIC_PATH).code, FILEVER_ERROR_NOT_FOUND);
+}
+
+}  // namespace
