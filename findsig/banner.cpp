@@ -4,9 +4,9 @@
 
 // A reproducible build (SOURCE_DATE_EPOCH) passes its stamps in; otherwise
 // the compiler's own stamps stand.
-#ifdef SIGVIEW_BUILD_DATE
-const char kBuildDate[] = SIGVIEW_BUILD_DATE;
-const char kBuildTime[] = SIGVIEW_BUILD_TIME;
+#ifdef FILEVER_BUILD_DATE
+const char kBuildDate[] = FILEVER_BUILD_DATE;
+const char kBuildTime[] = FILEVER_BUILD_TIME;
 #else
 const char kBuildDate[] = __DATE__;
 const char kBuildTime[] = __TIME__;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,16 +18,41 @@ struct Rec {
     uint32_t major = 0;
     uint32_t minor = 0;
     uint32_t build = 0;
-    std::string vendor;
-    std::string dateTime;
-    std::string machine;
-    std::string asd;
-    std::string lang;
-    std::string country;
-    std::string fixpak;
-    std::string fileVersion;
-    std::string description;
+    std::string vendor{};
+    std::string dateTime{};
+    std::string machine{};
+    std::string asd{};
+    std::string lang{};
+    std::string country{};
+    std::string fixpak{};
+    std::string fileVersion{};
+    std::string description{};
 };
+
+// A record holding these fields, for code that takes a record.
+template <std::size_t N>
+void PutField(char (&field)[N], const std::string &text) {
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+inline FILEVERINFO MakeRecord(const Rec &r) {
+    FILEVERINFO info{};
+    info.ulFormatLevel = r.level;
+    info.flFlags = r.flags;
+    info.ulMajor = r.major;
+    info.ulMinor = r.minor;
+    info.ulBuild = r.build;
+    PutField(info.szVendor, r.vendor);
+    PutField(info.szDateTime, r.dateTime);
+    PutField(info.szBuildMachine, r.machine);
+    PutField(info.szASDFeatureID, r.asd);
+    PutField(info.szLanguageCode, r.lang);
+    PutField(info.szCountryCode, r.country);
+    PutField(info.szFixPakVersion, r.fixpak);
+    PutField(info.szFileVersion, r.fileVersion);
+    PutField(info.szDescription, r.description);
+    return info;
+}
 
 // The text of a fixed field, read no further than the field; a field without
 // its NUL inside is a failure of its own.

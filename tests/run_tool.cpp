@@ -20,15 +20,12 @@ void Check(bool ok, const char *what) {
 
 }  // namespace
 
-ToolRun RunTool(const std::string &program, const std::vector<std::string> &args) {
-    int outPipe[2], errPipe[2];
-    Check(pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0, "pipe2");
-
+pid_t SpawnTool(const std::string &program, const std::vector<std::string> &args, int out, int err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
 
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
@@ -39,9 +36,16 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     pid_t pid;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    Check(rc == 0, "posix_spawn");
+    return pid;
+}
+
+ToolRun RunTool(const std::string &program, const std::vector<std::string> &args) {
+    int outPipe[2], errPipe[2];
+    Check(pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0, "pipe2");
+    const pid_t pid = SpawnTool(program, args, outPipe[1], errPipe[1]);
     close(outPipe[1]);
     close(errPipe[1]);
-    Check(rc == 0, "posix_spawn");
 
     ToolRun run;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

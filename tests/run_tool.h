@@ -2,6 +2,8 @@
 #ifndef TESTS_RUN_TOOL_H
 #define TESTS_RUN_TOOL_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -13,5 +15,9 @@ struct ToolRun {
 
 // Runs `program` with `args` (argv[1] onward), standard input closed.
 ToolRun RunTool(const std::string &program, const std::vector<std::string> &args);
+
+// Starts `program` with `args`, standard input closed and standard output
+// and standard error on the descriptors given; returns its process id.
+pid_t SpawnTool(const std::string &program, const std::vector<std::string> &args, int out, int err);
 
 #endif  // TESTS_RUN_TOOL_H
