@@ -5,15 +5,19 @@
 #include "fake_host.h"
 #include "filever_internal.h"
 #include "module_writer.h"
+#include "run_tool.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,10 +212,14 @@ TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnSizeAndReportFailures) {
     {
         FakeHost host;
         host.ServeAttribute("f", ".VERSION", old);
+        // The reply gets the rest of the 1024-byte block behind the 24-byte
+        // record and the name list.
         EXPECT_EQ(RunSource(GetVersionStringFromEAs, ".ENHVERSION", &enh, host).text, "enh");
         EXPECT_EQ(host.LastQuerySize(), 1024u);
+        EXPECT_EQ(host.LastReplyRoom(), 979u);
         EXPECT_EQ(RunSource(GetOldVersionStringFromEAs, ".VERSION", &old, host).text, "old");
         EXPECT_EQ(host.LastQuerySize(), sizeof(EAOP2));
+        EXPECT_EQ(host.LastReplyRoom(), 982u);
     }
     for (auto source : {GetVersionStringFromEAs, GetOldVersionStringFromEAs}) {
         FakeHost refusesOpen;
@@ -282,6 +290,38 @@ TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
     EXPECT_EQ(kLinuxHostOps.queryPathAttributes(path.c_str(), tooSmall.record, sizeof(EAOP2)),
               static_cast<uint32_t>(ERANGE));
     EXPECT_EQ(kLinuxHostOps.queryPathAttributeSize((dir / "missing").c_str(), &size), static_cast<uint32_t>(ENOENT));
+}
+
+// The program of that name on PATH, or "" when there is none.
+string OnPath(const string &name) {
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return dir + "/" + name;
+    return "";
+}
+
+TEST(LinuxAttributes, AttributeSetWithSetfattrIsRead) {
+    const string setfattr = OnPath("setfattr");
+    if (setfattr.empty())
+        GTEST_SKIP() << "setfattr (Debian's attr package) is not installed";
+    TempDir dir;
+    const string path = dir.Write("tool.exe", "no signature among these bytes");
+    const string value = MultiValuedText("@#ACME:4.2#@ set by setfattr");
+    std::ostringstream hex;
+    hex << "0x" << std::hex;
+    for (unsigned char c : value)
+        hex << (c < 16 ? "0" : "") << static_cast<unsigned>(c);
+    const ToolRun run = RunTool(setfattr, {"-n", "user..ENHVERSION", "-v", hex.str(), path});
+    if (run.status != 0 && run.err.find("Operation not supported") != string::npos)
+        GTEST_SKIP() << "the file system here keeps no user. attributes: " << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    char buffer[512];
+    uint32_t size = sizeof buffer;
+    EXPECT_EQ(FileVerGetVersionStringFromFile(path.c_str(), buffer, &size), 0u);
+    EXPECT_STREQ(buffer, "@#ACME:4.2#@ set by setfattr");
 }
 
 }  // namespace

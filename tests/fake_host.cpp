@@ -144,6 +144,8 @@ uint32_t FakeHost::AnswerFromMemory(Served &file, EAOP2 *query, uint32_t querySi
         *length = static_cast<uint32_t>(it->second.size());
         return 0;
     };
+    if (query != nullptr && query->fpFEA2List != nullptr)
+        std::memcpy(&lastReplyRoom_, query->fpFEA2List, sizeof lastReplyRoom_);
     return AnswerAttributeQuery(query, querySize, fetch, &file.attributes);
 }
 
@@ -156,7 +158,7 @@ uint32_t FakeHost::QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t
     const auto it = self.open_.find(handle);
     if (it == self.open_.end())
         return kLinuxHostOps.queryFileAttributes(handle, query, querySize);
-    return AnswerFromMemory(self.files_[it->second.path], query, querySize);
+    return self.AnswerFromMemory(self.files_[it->second.path], query, querySize);
 }
 
 uint32_t FakeHost::QueryPathAttributeSize(const char *path, uint32_t *size) {
@@ -183,5 +185,5 @@ uint32_t FakeHost::QueryPathAttributes(const char *path, EAOP2 *query, uint32_t 
     Served *file = self.Find(path);
     if (file == nullptr)
         return kLinuxHostOps.queryPathAttributes(path, query, querySize);
-    return AnswerFromMemory(*file, query, querySize);
+    return self.AnswerFromMemory(*file, query, querySize);
 }

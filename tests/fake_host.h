@@ -54,8 +54,10 @@ public:
     const std::string &Delivered() const { return delivered_; }
     // The options of the last open.
     HostOpenOptions LastOpenOptions() const { return lastOptions_; }
-    // The size passed with the last attribute query.
+    // The size passed with the last attribute query, and the room its reply
+    // list was given.
     uint32_t LastQuerySize() const { return lastQuerySize_; }
+    uint32_t LastReplyRoom() const { return lastReplyRoom_; }
 
 private:
     struct Served {
@@ -80,7 +82,7 @@ private:
     static uint32_t QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize);
     static uint32_t QueryPathAttributeSize(const char *path, uint32_t *size);
     static uint32_t QueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize);
-    static uint32_t AnswerFromMemory(Served &file, EAOP2 *query, uint32_t querySize);
+    uint32_t AnswerFromMemory(Served &file, EAOP2 *query, uint32_t querySize);
     bool ShouldFail(Op op, uint32_t *code);
     Served *Find(const std::string &path);
 
@@ -96,6 +98,7 @@ private:
     std::string delivered_;
     HostOpenOptions lastOptions_{};
     uint32_t lastQuerySize_ = 0;
+    uint32_t lastReplyRoom_ = 0;
 };
 
 #endif  // FILEVER_TESTS_FAKE_HOST_H

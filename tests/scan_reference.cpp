@@ -1,5 +1,6 @@
 #include "scan_reference.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,6 @@ ScanResult ScanVerStamps(const std::vector<unsigned char> &buf, std::size_t end)
 ScanResult ReferenceScan(std::string_view file, uint32_t mode) {
     // The data, the NUL behind them, and room so that no compare runs off.
     std::vector<unsigned char> buf(file.size() + 16, 0);
-    std::memcpy(buf.data(), file.data(), file.size());
+    std::copy(file.begin(), file.end(), buf.begin());
     return mode == 0 ? ScanSignatures(buf, file.size()) : ScanVerStamps(buf, file.size());
 }

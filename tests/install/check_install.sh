@@ -55,4 +55,12 @@ cmake -S "$src/tests/install/cmake_consumer" -B "$work/consumer-build" -DCMAKE_P
 cmake --build "$work/consumer-build" >"$work/consumer-build.log"
 [ "$("$work/consumer-build/consumer_shared")" = "ACME 2.10" ] || fail "CMake consumer (shared)"
 [ "$("$work/consumer-build/consumer_static")" = "ACME 2.10" ] || fail "CMake consumer (static)"
+
+# The shared library carries the library's signature, stamped with the
+# build's date and time; a program linked with the static archive does not.
+sig=$("$work/consumer-build/consumer_shared" "$prefix/$libdir/libfilever.so.1")
+[ "$sig" = "0 @#filever:1.0#@##1##Fri Oct 06 14:51:59 2000 linux::::0::@@filever library - find, parse, compare and pack version signatures" ] \
+    || fail "library signature: $sig"
+! grep -q -a -F '@#filever:' "$work/consumer-build/consumer_static" \
+    || fail "a program linked with the static archive carries the library's signature"
 echo "install checks passed"
