@@ -18,7 +18,7 @@ std::string FormatShowingControls(const char *format, va_list args) {
             out += *p;
             continue;
         }
-        const char *spec = p++;
+        const char *conversionStart = p++;
         if (*p == '%') {
             out += '%';
             continue;
@@ -28,11 +28,11 @@ std::string FormatShowingControls(const char *format, va_list args) {
         const bool isLong = *p == 'l';
         if (isLong)
             ++p;
-        if (*p == 's' && p == spec + 1) {
+        if (*p == 's' && p == conversionStart + 1) {
             out += ShowControls(va_arg(args, const char *));
         } else if (*p == 'u' && isLong) {
             // The conversion as written, applied to its one number.
-            const std::string conversion(spec, p + 1);
+            const std::string conversion(conversionStart, p + 1);
             char number[64];
             std::snprintf(number, sizeof number, conversion.c_str(), va_arg(args, unsigned long));
             out += number;

@@ -75,23 +75,10 @@ std::vector<std::pair<string, string>> Entries(const unsigned char *reply) {
     }
 }
 
-uint32_t FromMap(void *context, const char *name, unsigned char *dest, uint32_t room, uint32_t *length) {
-    const auto &values = *static_cast<std::map<string, string> *>(context);
-    const auto it = values.find(name);
-    *length = 0;
-    if (it == values.end())
-        return 0;
-    if (it->second.size() > room)
-        return ERANGE;
-    std::memcpy(dest, it->second.data(), it->second.size());
-    *length = static_cast<uint32_t>(it->second.size());
-    return 0;
-}
-
 TEST(AttributeLists, ReplyHoldsOneAlignedEntryPerNameAndItsSizeIsKnownBeforehand) {
     std::map<string, string> values = {{".VERSION", "12345"}, {"a", string("x\0y", 3)}};
     Query query({".VERSION", "absent", "a"}, 200);
-    ASSERT_EQ(AnswerAttributeQuery(query.record, sizeof(EAOP2), FromMap, &values), 0u);
+    ASSERT_EQ(AnswerAttributeQuery(query.record, sizeof(EAOP2), FetchFromMap, &values), 0u);
     const auto entries = Entries(query.reply);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], (std::pair<string, string>{".VERSION", "12345"}));
@@ -108,14 +95,14 @@ TEST(AttributeLists, ReplyHoldsOneAlignedEntryPerNameAndItsSizeIsKnownBeforehand
 TEST(AttributeLists, QueriesThatDoNotFitOrAreMalformedAreRefused) {
     std::map<string, string> values = {{".VERSION", string(100, 'v')}};
     // The reply for ".VERSION" and its 100 bytes needs 4 + 8 + 9 + 100.
-    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 24, FromMap, &values), 0u);
+    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 24, FetchFromMap, &values), 0u);
     for (uint32_t room : {120u, 20u, 4u, 0u})
-        EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, room).record, 24, FromMap, &values),
+        EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, room).record, 24, FetchFromMap, &values),
                   static_cast<uint32_t>(ERANGE))
             << room;
-    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 23, FromMap, &values),
+    EXPECT_EQ(AnswerAttributeQuery(Query({".VERSION"}, 121).record, 23, FetchFromMap, &values),
               static_cast<uint32_t>(EINVAL));
-    EXPECT_EQ(AnswerAttributeQuery(nullptr, 24, FromMap, &values), static_cast<uint32_t>(EINVAL));
+    EXPECT_EQ(AnswerAttributeQuery(nullptr, 24, FetchFromMap, &values), static_cast<uint32_t>(EINVAL));
 
     // Name lists whose own fields contradict them.
     struct Bad {
@@ -133,14 +120,14 @@ TEST(AttributeLists, QueriesThatDoNotFitOrAreMalformedAreRefused) {
     for (const Bad &bad : bads) {
         Query query({".VERSION"}, 500);
         reinterpret_cast<unsigned char *>(query.record->fpGEA2List)[bad.at] = bad.byte;
-        EXPECT_EQ(AnswerAttributeQuery(query.record, 24, FromMap, &values), static_cast<uint32_t>(EINVAL)) << bad.what;
+        EXPECT_EQ(AnswerAttributeQuery(query.record, 24, FetchFromMap, &values), static_cast<uint32_t>(EINVAL)) << bad.what;
     }
 }
 
 TEST(AttributeLists, FirstValueTextStaysInsideTheReplyArea) {
     std::map<string, string> values = {{".ENHVERSION", MultiValuedText("@#ACME:1.0#@d")}};
     Query query({".ENHVERSION"}, 200);
-    ASSERT_EQ(AnswerAttributeQuery(query.record, 24, FromMap, &values), 0u);
+    ASSERT_EQ(AnswerAttributeQuery(query.record, 24, FetchFromMap, &values), 0u);
     const std::size_t used = U32At(query.reply);
     ByteView text;
     ASSERT_TRUE(FirstValueText(ByteView{query.reply, used}, &text));

@@ -7,6 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+uint32_t FetchFromMap(void *context, const char *name, unsigned char *dest, uint32_t room, uint32_t *length) {
+    const auto &values = *static_cast<const std::map<std::string, std::string> *>(context);
+    const auto it = values.find(name);
+    *length = 0;
+    if (it == values.end())
+        return 0;
+    if (it->second.size() > room)
+        return ERANGE;
+    std::memcpy(dest, it->second.data(), it->second.size());
+    *length = static_cast<uint32_t>(it->second.size());
+    return 0;
+}
+
 FakeHost *FakeHost::current_ = nullptr;
 
 FakeHost::FakeHost()
@@ -130,23 +143,9 @@ void FakeHost::Close(HostHandle handle) {
 }
 
 uint32_t FakeHost::AnswerFromMemory(Served &file, EAOP2 *query, uint32_t querySize) {
-    const auto fetch = [](void *context, const char *name, unsigned char *dest, uint32_t room,
-                          uint32_t *length) -> uint32_t {
-        const auto &attributes = *static_cast<const std::map<std::string, std::string> *>(context);
-        const auto it = attributes.find(name);
-        if (it == attributes.end()) {
-            *length = 0;
-            return 0;
-        }
-        if (it->second.size() > room)
-            return ERANGE;
-        std::memcpy(dest, it->second.data(), it->second.size());
-        *length = static_cast<uint32_t>(it->second.size());
-        return 0;
-    };
     if (query != nullptr && query->fpFEA2List != nullptr)
         std::memcpy(&lastReplyRoom_, query->fpFEA2List, sizeof lastReplyRoom_);
-    return AnswerAttributeQuery(query, querySize, fetch, &file.attributes);
+    return AnswerAttributeQuery(query, querySize, FetchFromMap, &file.attributes);
 }
 
 uint32_t FakeHost::QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize) {

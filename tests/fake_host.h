@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Fetches attribute values for a reply list (see AttributeFetch) from a
+// std::map<std::string, std::string> of names to values passed as context.
+uint32_t FetchFromMap(void *context, const char *name, unsigned char *dest, uint32_t room, uint32_t *length);
+
 class FakeHost {
 public:
     enum Op {

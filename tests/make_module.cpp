@@ -17,11 +17,11 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     try {
-        ModuleSpec spec;
-        spec.format = std::strcmp(argv[1], "ne") == 0 ? ModuleFormat::kNE : ModuleFormat::kLX;
-        spec.flags = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
-        spec.description = argv[3];
-        const std::string bytes = WriteModule(spec);
+        ModuleSpec module;
+        module.format = std::strcmp(argv[1], "ne") == 0 ? ModuleFormat::kNE : ModuleFormat::kLX;
+        module.flags = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
+        module.description = argv[3];
+        const std::string bytes = WriteModule(module);
         std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {

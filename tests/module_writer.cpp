@@ -16,28 +16,28 @@ void PutU32(std::string &bytes, std::size_t at, uint32_t value) {
 
 }  // namespace
 
-std::string WriteModule(const ModuleSpec &spec) {
-    if (spec.description.size() > 255)
+std::string WriteModule(const ModuleSpec &module) {
+    if (module.description.size() > 255)
         throw std::invalid_argument("a module description has at most 255 bytes");
     std::string bytes(kModuleNameTableAt, '\0');
     bytes[0] = 'M';
     bytes[1] = 'Z';
     PutU32(bytes, 0x3C, kModuleNewHeaderAt);
     const std::size_t h = kModuleNewHeaderAt;
-    if (spec.format == ModuleFormat::kNE) {
+    if (module.format == ModuleFormat::kNE) {
         bytes[h] = 'N';
         bytes[h + 1] = 'E';
-        PutU16(bytes, h + 0x0C, spec.flags);
+        PutU16(bytes, h + 0x0C, module.flags);
         PutU32(bytes, h + 0x2C, kModuleNameTableAt);
     } else {
         bytes[h] = 'L';
         bytes[h + 1] = 'X';
-        PutU32(bytes, h + 0x10, spec.flags);
+        PutU32(bytes, h + 0x10, module.flags);
         PutU32(bytes, h + 0x88, kModuleNameTableAt);
     }
     // The table's first entry: length, text, ordinal; then the table's end.
-    bytes += static_cast<char>(spec.description.size());
-    bytes += spec.description;
+    bytes += static_cast<char>(module.description.size());
+    bytes += module.description;
     bytes += std::string(3, '\0');
     return bytes;
 }

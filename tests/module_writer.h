@@ -28,7 +28,7 @@ struct ModuleSpec {
 inline constexpr std::size_t kModuleNewHeaderAt = 0x40;
 inline constexpr std::size_t kModuleNameTableAt = kModuleNewHeaderAt + 196;
 
-std::string WriteModule(const ModuleSpec &spec);
+std::string WriteModule(const ModuleSpec &module);
 
 // An attribute value in the multi-valued form: five 16-bit words (type,
 // code page, number of entries, the entry's type and length), then the text.

@@ -23,15 +23,15 @@ string ReadFile(const string &path) {
 }
 
 TEST(Sample, IsTheFixtureWritersLibraryAndReportsInFull) {
-    const ModuleSpec spec{ModuleFormat::kLX,
+    const ModuleSpec module{ModuleFormat::kLX,
                           "@#SAMPLE:2.10.7#@##1##Thu Dec 31 07:00:00 2026 BUILD01:F123:EN:US:27:U:FP3@@ Sample serial "
                           "port library",
                           kLxLibraryType};
-    EXPECT_EQ(ReadFile(kSample), WriteModule(spec)) << "remake it with: make_module lx 0x8000 DESCRIPTION samples/serial.dll";
+    EXPECT_EQ(ReadFile(kSample), WriteModule(module)) << "remake it with: make_module lx 0x8000 DESCRIPTION samples/serial.dll";
 
     const ToolRun run = RunTool(SIGVIEW_PATH, {kSample});
     EXPECT_EQ(run.out, kBanner +
-                           "Signature:       " + spec.description + "\n"
+                           "Signature:       " + module.description + "\n"
                            "Vendor:          SAMPLE\n"
                            "Revision:        2.10.7\n"
                            "Date/Time:      Thu Dec 31 07:00:00 2026\n"
