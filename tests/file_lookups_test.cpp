@@ -94,8 +94,8 @@ TEST(SourceCascade, CodeOfTheLastSourceDecidesWhenNothingIsFound) {
     {
         FakeHost host;
         host.ServeFile("f", "nothing");
-        host.FailCall(FakeHost::kQueryFileAttributes, 2, EIO);  // the ".VERSION" query
-        EXPECT_EQ(Find("f").code, static_cast<uint32_t>(EIO));
+        host.FailCall(FakeHost::kQueryFileAttributes, 2, EACCES);  // the ".VERSION" query
+        EXPECT_EQ(Find("f").code, static_cast<uint32_t>(EACCES));
     }
     {
         FakeHost host;
@@ -185,8 +185,8 @@ TEST(FileLookups, RefuseNamesOfNothingAndReportWhatCannotBeRead) {
 
     FakeHost host;
     host.ServeFile("f", string(40000, 'x') + "VerStamp: late");
-    host.FailCall(FakeHost::kRead, 2, EIO);
-    EXPECT_EQ(FileVerGetLANVerStringFromFile("f", buffer, &size), static_cast<uint32_t>(EIO));
+    host.FailCall(FakeHost::kRead, 2, EACCES);
+    EXPECT_EQ(FileVerGetLANVerStringFromFile("f", buffer, &size), static_cast<uint32_t>(EACCES));
     EXPECT_EQ(host.OpenFiles(), 0);
 }
 

@@ -257,17 +257,18 @@ TEST(ReportDriver, ReportedListSmallerThanItsLengthField) {
 }
 
 TEST(ReportDriver, CodesWithoutAMessageOfTheirOwn) {
+    // EACCES (13) is no library code, so it can only have come from the host.
     const Case cases[] = {
         // The cascade's last source, ".VERSION", is refused by the host.
         {.what = "lookup", .name = "f", .bytes = "VerStamp: x",
-         .hostFailures = {{FakeHost::kQueryFileAttributes, 2, EIO}},
-         .out = "unknown return code 5 from FileVerGetVersionStringFromFile\n"
+         .hostFailures = {{FakeHost::kQueryFileAttributes, 2, EACCES}},
+         .out = "unknown return code 13 from FileVerGetVersionStringFromFile\n"
                 "MARKLIST-format string:  VerStamp: x\n",
          .err = kNoDriver, .status = 44},
         // Stage 1 finds no path, so the first read is the LAN scan's.
         {.what = "LAN lookup", .name = "f", .bytes = "VerStamp: x",
-         .hostFailures = {{FakeHost::kTestPath, 1, ENOENT}, {FakeHost::kRead, 1, EIO}},
-         .out = "unknown return code 5 from FileVerGetLANVerStringFromFile\n",
+         .hostFailures = {{FakeHost::kTestPath, 1, ENOENT}, {FakeHost::kRead, 1, EACCES}},
+         .out = "unknown return code 13 from FileVerGetLANVerStringFromFile\n",
          .err = "Incorrect path/filename f\n" + kNoDriver, .status = 44},
     };
     for (const Case &c : cases) {
