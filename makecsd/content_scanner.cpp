@@ -391,7 +391,6 @@ uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t 
             scanner.Finish();
             break;
         }
-        delivered = std::min(delivered, want);  // a host that claims more is not believed
         if (scanner.Feed(reinterpret_cast<const unsigned char *>(cBuf), delivered))
             break;
     }

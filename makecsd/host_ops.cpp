@@ -23,8 +23,13 @@ uint32_t HostFile::Open(const HostOps &ops, const char *path, HostOpenOptions op
     return rc;
 }
 
+// A table that reports more bytes than were asked for is not believed, so
+// that no reader goes past the buffer it gave.
 uint32_t HostFile::Read(void *buffer, uint32_t count, uint32_t *delivered) const {
-    return ops_->read(handle_, buffer, count, delivered);
+    const uint32_t rc = ops_->read(handle_, buffer, count, delivered);
+    if (rc == 0 && *delivered > count)
+        *delivered = count;
+    return rc;
 }
 
 uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) const {
@@ -37,7 +42,7 @@ uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) 
         }
         if (got == 0)
             break;
-        total += got < count - total ? got : count - total;  // a host that claims more is not believed
+        total += got;
     }
     *delivered = total;
     return 0;

@@ -84,6 +84,7 @@ public:
     // host's code.
     uint32_t Open(const char *path, HostOpenOptions options) { return Open(Host(), path, options); }
     uint32_t Open(const HostOps &ops, const char *path, HostOpenOptions options);
+    // Reads up to count bytes; *delivered is never more than count.
     uint32_t Read(void *buffer, uint32_t count, uint32_t *delivered) const;
     // Reads until count bytes are in or the file ends; *delivered says how
     // many came. A failing read fails the whole.

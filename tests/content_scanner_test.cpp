@@ -5,6 +5,7 @@
 #include "content_scanner.h"
 #include "fake_host.h"
 #include "filever_internal.h"
+#include "module_writer.h"
 #include "scan_reference.h"
 #include "temp_dir.h"
 
@@ -345,6 +346,37 @@ TEST(FileScanTest, HostFailuresAreReported) {
 
 // A file that grows or shrinks while it is read gives the answer for the
 // bytes the reads delivered.
+// A table whose reads claim more bytes than were asked for.
+uint32_t (*g_honestRead)(HostHandle, void *, uint32_t, uint32_t *) = nullptr;
+uint32_t OverclaimingRead(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered) {
+    const uint32_t rc = g_honestRead(handle, buffer, count, delivered);
+    if (rc == 0 && *delivered != 0)
+        *delivered += 1000;
+    return rc;
+}
+
+TEST(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
+    FakeHost host;
+    const string file = string(40000, 'x') + "@#ACME:1#@d\n";
+    host.ServeFile("f", file);
+    host.ServeFile("m", WriteModule({ModuleFormat::kLX, "@#M:1.0#@d", 0}));
+    HostOps ops = Host();
+    g_honestRead = ops.read;
+    ops.read = OverclaimingRead;
+    const HostOps *previous = SetHostOps(&ops);
+    // Neither the scanner nor the header reads go past their buffers.
+    const FileScan got = SearchFile("f", kSearchSignature);
+    uint32_t found = 0;
+    const uint32_t exehdr = GetVersionStringFromExehdr("m", &found);
+    SetHostOps(previous);
+    EXPECT_EQ(got.rc, 0u);
+    EXPECT_EQ(got.found, 1u);
+    EXPECT_EQ(got.text, "@#ACME:1#@d");
+    EXPECT_EQ(exehdr, 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_STREQ(cVersionBuf, "@#M:1.0#@d");
+}
+
 TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
     const struct {
         const char *name;
