@@ -96,7 +96,7 @@ bool IsDriverName(const char *name) {
 // first reply entry's value from its byte 10 on, ending at a NUL. *size
 // receives the size of the file's attribute list that the host reported.
 uint32_t ReadDriverAttribute(std::string *text, uint32_t *size) {
-    if (Host().queryPathAttributeSize(filename1, size) != 0)
+    if (HostQueryPathAttributeSize(filename1, size) != 0)
         return kAttributeSizeRefused;
 
     static constexpr char kName[] = ".VERSION";
@@ -112,7 +112,7 @@ uint32_t ReadDriverAttribute(std::string *text, uint32_t *size) {
     replyBuffer = reply;
     WriteU32LE(reply, *size);
     EAOP2 query{reinterpret_cast<GEA2LIST *>(names), reinterpret_cast<FEA2LIST *>(reply), 0};
-    if (Host().queryPathAttributes(filename1, &query, sizeof query) != 0)
+    if (HostQueryPathAttributes(filename1, &query, sizeof query) != 0)
         return kAttributeQueryRefused;
 
     // A reply whose entry would reach outside the room given holds no text.

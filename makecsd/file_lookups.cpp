@@ -9,7 +9,7 @@ namespace {
 
 // Only existence is tested, no access right: a directory passes.
 bool PathExists(const char *pszFileName) {
-    return pszFileName != nullptr && pszFileName[0] != '\0' && Host().testPath(pszFileName) == 0;
+    return pszFileName != nullptr && pszFileName[0] != '\0' && HostTestPath(pszFileName) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // once symlinks are followed is refused before it is opened, so that opening
 // it cannot block (a FIFO without a writer), wait for a device or trigger a
 // device's side effects.
+//
+// A call that a signal interrupts answers EINTR like any other failure; the
+// layer above repeats it (host_ops.cpp).
 #include "host_ops.h"
 
 #include "ea_lists.h"
@@ -21,6 +24,12 @@
 #include <vector>
 
 namespace {
+
+// The only way this layer opens a file: for reading, never creating or
+// truncating it, and never letting it become the controlling terminal.
+constexpr int kOpenFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+static_assert((kOpenFlags & O_ACCMODE) == O_RDONLY, "files are opened for reading only");
+static_assert((kOpenFlags & (O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE)) == 0, "files are never created or changed");
 
 // The failing call's errno; never 0, so a failure cannot pass for success.
 uint32_t LastError() {
@@ -51,10 +60,7 @@ uint32_t LinuxOpen(const char *path, HostOpenOptions options, HostHandle *handle
     // O_NONBLOCK keeps the open from waiting should the name have been
     // replaced by a FIFO or device since the stat; on a regular file it has
     // no effect on reading.
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = ::open(path, kOpenFlags);
     if (fd < 0)
         return LastError();
 
@@ -74,10 +80,7 @@ uint32_t LinuxOpen(const char *path, HostOpenOptions options, HostHandle *handle
 }
 
 uint32_t LinuxRead(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered) {
-    ssize_t n;
-    do {
-        n = ::read(static_cast<int>(handle), buffer, count);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ::read(static_cast<int>(handle), buffer, count);
     if (n < 0) {
         *delivered = 0;
         return LastError();
@@ -104,18 +107,10 @@ struct AttributeSource {
     const char *path = nullptr;
 
     ssize_t Get(const char *name, void *value, std::size_t size) const {
-        ssize_t n;
-        do {
-            n = fd >= 0 ? fgetxattr(fd, name, value, size) : getxattr(path, name, value, size);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        return fd >= 0 ? fgetxattr(fd, name, value, size) : getxattr(path, name, value, size);
     }
     ssize_t List(char *names, std::size_t size) const {
-        ssize_t n;
-        do {
-            n = fd >= 0 ? flistxattr(fd, names, size) : listxattr(path, names, size);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        return fd >= 0 ? flistxattr(fd, names, size) : listxattr(path, names, size);
     }
 };
 

@@ -5,6 +5,17 @@ namespace {
 
 const HostOps *g_hostOps = &kLinuxHostOps;
 
+// Makes a call until it is not interrupted. An interrupted call has done
+// nothing (a read has delivered no byte), so making it again is safe.
+template <typename Call>
+uint32_t Repeated(Call call) {
+    uint32_t rc;
+    do {
+        rc = call();
+    } while (rc == kHostInterrupted);
+    return rc;
+}
+
 }  // namespace
 
 const HostOps &Host() { return *g_hostOps; }
@@ -15,9 +26,25 @@ const HostOps *SetHostOps(const HostOps *ops) {
     return previous;
 }
 
+uint32_t HostTestPath(const char *path) {
+    return Repeated([&] { return Host().testPath(path); });
+}
+
+uint32_t HostApplicationType(const char *path, uint32_t *type) {
+    return Repeated([&] { return Host().applicationType(path, type); });
+}
+
+uint32_t HostQueryPathAttributeSize(const char *path, uint32_t *size) {
+    return Repeated([&] { return Host().queryPathAttributeSize(path, size); });
+}
+
+uint32_t HostQueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize) {
+    return Repeated([&] { return Host().queryPathAttributes(path, query, querySize); });
+}
+
 uint32_t HostFile::Open(const HostOps &ops, const char *path, HostOpenOptions options) {
     Close();
-    const uint32_t rc = ops.open(path, options, &handle_);
+    const uint32_t rc = Repeated([&] { return ops.open(path, options, &handle_); });
     if (rc == 0)
         ops_ = &ops;
     return rc;
@@ -26,7 +53,7 @@ uint32_t HostFile::Open(const HostOps &ops, const char *path, HostOpenOptions op
 // A table that reports more bytes than were asked for is not believed, so
 // that no reader goes past the buffer it gave.
 uint32_t HostFile::Read(void *buffer, uint32_t count, uint32_t *delivered) const {
-    const uint32_t rc = ops_->read(handle_, buffer, count, delivered);
+    const uint32_t rc = Repeated([&] { return ops_->read(handle_, buffer, count, delivered); });
     if (rc == 0 && *delivered > count)
         *delivered = count;
     return rc;
@@ -48,14 +75,17 @@ uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) 
     return 0;
 }
 
-uint32_t HostFile::MovePosition(uint64_t offset) const { return ops_->movePosition(handle_, offset); }
+uint32_t HostFile::MovePosition(uint64_t offset) const {
+    return Repeated([&] { return ops_->movePosition(handle_, offset); });
+}
 
 uint32_t HostFile::QueryAttributes(EAOP2 *query, uint32_t querySize) const {
-    return ops_->queryFileAttributes(handle_, query, querySize);
+    return Repeated([&] { return ops_->queryFileAttributes(handle_, query, querySize); });
 }
 
 // The file is closed through the table that opened it, even if another table
-// has been put in place meanwhile.
+// has been put in place meanwhile. A close is never repeated: on Linux an
+// interrupted close has released the descriptor all the same.
 void HostFile::Close() {
     if (ops_ != nullptr)
         ops_->close(handle_);

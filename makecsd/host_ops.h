@@ -3,11 +3,14 @@
 // and tests put a table of their own in its place to fail any call, serve
 // bytes from memory or record what was asked.
 //
-// Host codes are the host's own error numbers (errno on Linux), never 0. An
-// interrupted call is repeated inside the layer and never reported.
+// Host codes are the host's own error numbers (errno on Linux), never 0. A
+// table may answer any call with kHostInterrupted; the functions and the
+// HostFile below, through which the library makes every call, repeat such a
+// call, so an interruption is never reported.
 #ifndef FILEVER_HOST_OPS_H
 #define FILEVER_HOST_OPS_H
 
+#include <cerrno>
 #include <cstdint>
 
 struct EAOP2;
@@ -34,6 +37,9 @@ struct HostOpenOptions {
 inline constexpr uint32_t kAppTypeProgramMask = 0x0003;  // 1, 2 or 3: a program of that window type
 inline constexpr uint32_t kAppTypeLibrary = 0x0010;      // dynamic link library
 inline constexpr uint32_t kAppTypeProtectedLibrary = 0x0100;  // with kAppTypeLibrary: protected-memory library
+
+// The code of a call that a signal interrupted before it did anything.
+inline constexpr uint32_t kHostInterrupted = EINTR;
 
 struct HostOps {
     // Succeeds when something of that name exists, a directory included;
@@ -68,6 +74,12 @@ extern const HostOps kLinuxHostOps;
 // The table in use.
 const HostOps &Host();
 
+// The path operations of the table in use; an interrupted call is repeated.
+uint32_t HostTestPath(const char *path);
+uint32_t HostApplicationType(const char *path, uint32_t *type);
+uint32_t HostQueryPathAttributeSize(const char *path, uint32_t *size);
+uint32_t HostQueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize);
+
 // Puts a table in place and returns the one it replaces; null restores the
 // Linux table.
 const HostOps *SetHostOps(const HostOps *ops);
@@ -81,7 +93,8 @@ public:
     ~HostFile() { Close(); }
 
     // Opens path through the table in use, or through ops; returns 0 or the
-    // host's code.
+    // host's code. Like open, every operation but Close repeats an
+    // interrupted call.
     uint32_t Open(const char *path, HostOpenOptions options) { return Open(Host(), path, options); }
     uint32_t Open(const HostOps &ops, const char *path, HostOpenOptions options);
     // Reads up to count bytes; *delivered is never more than count.

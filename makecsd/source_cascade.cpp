@@ -8,7 +8,7 @@
 
 uint32_t FileIsExecutable(const char *pszFileName) {
     uint32_t type = 0;
-    if (Host().applicationType(pszFileName, &type) != 0)
+    if (HostApplicationType(pszFileName, &type) != 0)
         type = 0;
     return (type & kAppTypeProgramMask) != 0 || (type & (kAppTypeLibrary | kAppTypeProtectedLibrary)) != 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "host_ops.h"
 #include "module_writer.h"
 #include "report_driver.h"
+#include "test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +22,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// Puts an allocator in place of the driver's for one report: it records the
-// sizes asked for, fails the allocations chosen (counted from 1), and frees
-// at the end what it handed out.
-class TestAllocator {
-public:
-    explicit TestAllocator(std::set<std::size_t> failing) : failing_(std::move(failing)) {
-        current_ = this;
-        previous_ = SetBufferAllocator(Allocate);
-    }
-    ~TestAllocator() {
-        SetBufferAllocator(previous_);
-        current_ = nullptr;
-        for (void *block : blocks_)
-            std::free(block);
-    }
-    TestAllocator(const TestAllocator &) = delete;
-    TestAllocator &operator=(const TestAllocator &) = delete;
-
-    const std::vector<std::size_t> &Asked() const { return asked_; }
-
-private:
-    static void *Allocate(std::size_t size) {
-        TestAllocator &self = *current_;
-        self.asked_.push_back(size);
-        if (self.failing_.count(self.asked_.size()) != 0)
-            return nullptr;
-        void *block = std::malloc(size);  // exactly the size asked, so an overrun is caught
-        self.blocks_.push_back(block);
-        return block;
-    }
-
-    static TestAllocator *current_;
-    std::set<std::size_t> failing_;
-    std::vector<std::size_t> asked_;
-    std::vector<void *> blocks_;
-    BufferAllocator previous_;
-};
-TestAllocator *TestAllocator::current_ = nullptr;
 
 struct HostFailure {
     FakeHost::Op op;

@@ -1,0 +1,264 @@
+// Every host call of every lookup, made to fail in turn. For each fixture
+// and each lookup (the signature lookup, the "VerStamp:" lookup and the
+// tool's whole report) the k-th host call fails, for k = 1, 2, ... until the
+// lookup ends without making a k-th call; each failing code is tried: EIO,
+// EACCES and an EINTR that the next try does not repeat.
+//
+// The files are real and the Linux table does the work below the faulty one,
+// so the descriptors counted are real. After each run:
+//  - no file is left open, and none was opened for more than reading;
+//  - an EINTR changed nothing: the call was made again and the answer is that
+//    of the run without a fault;
+//  - any other failure gives one of the answers the lookup has for a failing
+//    source (the host's code passed on unchanged, 161 for a file that could
+//    not be opened, or the answer of a later source), never a text the file
+//    does not carry, and the report prints one message of its table for each
+//    stage.
+#include "capture_output.h"
+#include "command_line.h"
+#include "faulty_host.h"
+#include "filever.h"
+#include "module_writer.h"
+#include "report_driver.h"
+#include "temp_dir.h"
+#include "test_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// What a lookup answered: its code and text, or the report's output.
+struct Outcome {
+    uint32_t code = 0;
+    std::string text;  // the text of a lookup that answered 0
+    std::string out, err;
+    bool operator==(const Outcome &) const = default;
+};
+
+struct Fixture {
+    const char *what;
+    std::string path;
+    // Texts the signature lookup may answer with: those of the sources that
+    // hold one (a failing source can leave the answer to a later one).
+    std::set<std::string> signatures{};
+    std::optional<std::string> lanText{};     // the file's "VerStamp:" text
+    std::optional<std::string> driverText{};  // its ".VERSION" text, for a ".DRV" name
+};
+
+enum class Lookup { kSignature, kLanText, kReport };
+const char *Name(Lookup lookup) {
+    return lookup == Lookup::kSignature ? "signature lookup" : lookup == Lookup::kLanText ? "LAN lookup" : "report";
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+Outcome RunLookup(Lookup lookup, const std::string &path) {
+    Outcome outcome;
+    if (lookup == Lookup::kReport) {
+        if (!StoreFileName(path.c_str()))
+            throw std::logic_error("fixture name too long");
+        TestAllocator allocator({});
+        const Captured captured = CaptureOutput([&] { outcome.code = sigview(); });
+        outcome.out = captured.out;
+        outcome.err = captured.err;
+        return outcome;
+    }
+    char buffer[512];
+    std::memset(buffer, '?', sizeof buffer);
+    uint32_t size = sizeof buffer;
+    outcome.code = lookup == Lookup::kSignature ? FileVerGetVersionStringFromFile(path.c_str(), buffer, &size)
+                                                : FileVerGetLANVerStringFromFile(path.c_str(), buffer, &size);
+    if (outcome.code == FILEVER_OK)
+        outcome.text = buffer;
+    else if (size != sizeof buffer)
+        outcome.text = "size changed to " + std::to_string(size);  // only 111 may change it
+    return outcome;
+}
+
+// The reports a run may print when its host calls can fail with code: each
+// stage prints one message of its table, for the codes its lookup may give.
+std::set<std::pair<std::string, std::string>> PossibleReports(const Fixture &f, const Outcome &baseline,
+                                                              uint32_t code) {
+    const std::string &name = f.path;
+    const std::string unknown = " from FileVerGetVersionStringFromFile\n";
+    struct Message {
+        std::string out, err;
+    };
+    std::vector<Message> first = {
+        {"", "Incorrect path/filename " + name + "\n"},
+        {"File " + name + " has no version string.\n", ""},
+        {"unknown return code 4" + unknown, ""},
+        {"unknown return code " + std::to_string(code) + unknown, ""},
+    };
+    std::vector<Message> second = {
+        {"", "Incorrect path/filename " + name + "\n"},
+        {"File " + name + " has no LAN component-style version string.\n", ""},
+        {"unknown return code " + std::to_string(code) + " from FileVerGetLANVerStringFromFile\n", ""},
+    };
+    if (f.lanText)
+        second.push_back({"MARKLIST-format string:  " + *f.lanText + "\n", ""});
+    std::vector<Message> third;
+    if (f.driverText) {
+        third = {{"", "Unable to query EAs for file " + name + "\n"},
+                 {"", "Unable to read .VERSION extended attribute\n"},
+                 {".VERSION extended attribute: " + *f.driverText + "\n", ""}};
+    } else {
+        third = {{"", "No driver EA's were found\n"}};
+    }
+    std::set<std::pair<std::string, std::string>> reports;
+    // A report that displays a signature displays the one the file carries.
+    if (baseline.err.empty() && baseline.out.rfind("Signature:", 0) == 0)
+        reports.insert({baseline.out, baseline.err});
+    for (const Message &a : first)
+        for (const Message &b : second)
+            for (const Message &c : third)
+                reports.insert({a.out + b.out + c.out, a.err + b.err + c.err});
+    return reports;
+}
+
+// Says what is wrong with the outcome of a run whose call of op failed with
+// code, or returns an empty text.
+std::string Judge(const Fixture &f, Lookup lookup, const Outcome &baseline, const Outcome &got, FaultyHost::Op op,
+                  uint32_t code) {
+    // The LAN lookup has one source, so each failure has one answer: a name
+    // that cannot be tested or opened is a bad path, a failing read passes
+    // its code on, and a failing close changes nothing.
+    if (lookup == Lookup::kLanText) {
+        const uint32_t expected = op == FakeHost::kTestPath || op == FakeHost::kOpen ? FILEVER_ERROR_BAD_PATH
+                                  : op == FakeHost::kRead                             ? code
+                                                                                      : baseline.code;
+        const Outcome want{expected, expected == baseline.code ? baseline.text : "", "", ""};
+        return got == want ? "" : "not the answer to a failing " + std::string(FaultyHost::Name(op));
+    }
+    if (lookup == Lookup::kReport)
+        return PossibleReports(f, baseline, code).count({got.out, got.err}) != 0 ? "" : "a report of no known form";
+    if (got.code == FILEVER_OK) {
+        return f.signatures.count(got.text) != 0 ? "" : "a text the file does not carry: " + got.text;
+    }
+    if (!got.text.empty())
+        return got.text;
+    const std::set<uint32_t> codes{code, FILEVER_ERROR_BAD_PATH, FILEVER_ERROR_NOT_FOUND, FILEVER_ERROR_MALFORMED};
+    return codes.count(got.code) != 0 || got.code == baseline.code ? "" : "code " + std::to_string(got.code);
+}
+
+// Gives path a "user." attribute in the multi-valued form, or says why not.
+bool SetAttribute(const std::string &path, const char *name, const std::string &text, std::string *why) {
+    const std::string value = MultiValuedText(text);
+    if (setxattr(path.c_str(), ("user."s + name).c_str(), value.data(), value.size(), 0) == 0)
+        return true;
+    *why = "the file system here keeps no user. attributes: "s + std::strerror(errno);
+    return false;
+}
+
+TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
+    TempDir dir;
+    const std::string signature = "@#ACME:2.10#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:27:U:FP3@@ Serial driver";
+    const std::string scanned = "@#OTHER:3.1.4#@ scanned";
+    const std::string stamp = "VerStamp: LAN 1.0";
+    // More than one read's worth in front of the texts, so that failing
+    // reads come at both sides of a chunk boundary.
+    const std::string filler(40000, 'x');
+    std::vector<Fixture> fixtures = {
+        {"signed LX library", dir.Write("serial.dll", WriteModule({ModuleFormat::kLX, signature, kLxLibraryType})),
+         {signature}},
+        {"NE program with a set-aside description and a signature among its bytes",
+         dir.Write("tool.exe", WriteModule({ModuleFormat::kNE, "Serial tool", WindowTypeFlags(2)}) + "\0"s + scanned +
+                                   "\0"s + stamp + "\0"s),
+         {scanned}, stamp},
+        {"program whose only text is a set-aside description",
+         dir.Write("plain.exe", WriteModule({ModuleFormat::kLX, "Serial tool", WindowTypeFlags(2)})), {}},
+        {"large file with texts past the first read",
+         dir.Write("big.bin", filler + "\0"s + scanned + "\0"s + filler + stamp + "\0"s), {scanned}, stamp},
+        {"name that does not exist, ending in .DRV", dir / "missing.drv", {}, {}, ""},
+        {".DRV file without attributes", dir.Write("bare.DRV", "nothing\n"), {}, {}, ""},
+    };
+    std::string why;
+    const std::string attributed = dir.Write("attributed.bin", "no text\n");
+    const std::string driver = dir.Write("printer.DRV", filler);
+    if (SetAttribute(attributed, ".ENHVERSION", "@#EA:2.0#@ from the attribute", &why) &&
+        SetAttribute(driver, ".VERSION", "Printer driver 1.4", &why)) {
+        fixtures.push_back({".ENHVERSION attribute", attributed, {"@#EA:2.0#@ from the attribute"}});
+        fixtures.push_back({".DRV file with a .VERSION attribute", driver, {}, {}, "Printer driver 1.4"});
+    } else {
+        std::printf("attribute fixtures left out: %s\n", why.c_str());
+    }
+
+    std::set<FaultyHost::Op> faulted, visible;
+    int runs = 0;
+    for (const Fixture &f : fixtures) {
+        for (const Lookup lookup : {Lookup::kSignature, Lookup::kLanText, Lookup::kReport}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + Name(lookup));
+            FaultyHost host;
+            const int descriptors = OpenDescriptors();
+            host.FailCall(0, 0);
+            const Outcome baseline = RunLookup(lookup, f.path);
+            const std::vector<FaultyHost::Op> trace = host.Trace();
+            ASSERT_EQ(Judge(f, lookup, baseline, baseline, FakeHost::kClose, 0), "") << "the run without a fault";
+
+            for (const uint32_t code : {uint32_t{EIO}, uint32_t{EACCES}, kHostInterrupted}) {
+                for (int k = 1;; ++k) {
+                    host.FailCall(k, code);
+                    const Outcome got = RunLookup(lookup, f.path);
+                    if (!host.Reached())
+                        break;
+                    ++runs;
+                    const FaultyHost::Op op = host.FailedOp();
+                    SCOPED_TRACE("call " + std::to_string(k) + " (" + FaultyHost::Name(op) + ") failing with " +
+                                 std::to_string(code));
+                    faulted.insert(op);
+                    EXPECT_EQ(host.OpenFiles(), 0u);
+                    EXPECT_EQ(OpenDescriptors(), descriptors);
+                    EXPECT_EQ(host.WritableOpens(), std::vector<std::string>{});
+                    if (code == kHostInterrupted) {
+                        EXPECT_EQ(got, baseline);
+                        // The interrupted call was made again; a close is not.
+                        std::vector<FaultyHost::Op> expected = trace;
+                        if (op != FakeHost::kClose)
+                            expected.insert(expected.begin() + (k - 1), op);
+                        EXPECT_EQ(host.Trace(), expected);
+                        continue;
+                    }
+                    EXPECT_EQ(Judge(f, lookup, baseline, got, op, code), "")
+                        << "code " << got.code << "\nout: " << got.out << "\nerr: " << got.err;
+                    if (!(got == baseline))
+                        visible.insert(op);
+                }
+            }
+        }
+    }
+    std::printf("%d runs with a failing host call\n", runs);
+    // Every kind of call was made to fail, and every failure that a lookup
+    // passes on showed in some answer; only the application type (a file
+    // whose type is unknown is read all the same) and close (its outcome is
+    // not looked at) may be hidden.
+    for (int op = 0; op < FakeHost::kOpCount; ++op) {
+        const auto kind = static_cast<FaultyHost::Op>(op);
+        EXPECT_EQ(faulted.count(kind), 1u) << FaultyHost::Name(kind) << " never failed";
+        if (kind != FakeHost::kApplicationType && kind != FakeHost::kClose) {
+            EXPECT_EQ(visible.count(kind), 1u) << "a failing " << FaultyHost::Name(kind) << " never showed";
+        }
+    }
+}
+
+}  // namespace
