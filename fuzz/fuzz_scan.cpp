@@ -1,0 +1,90 @@
+// The content scanner against the one-buffer reference scan.
+//
+// Input: a 16-bit little-endian control word, then the file's bytes. Bit 15
+// of the word chooses the search ("VerStamp:" texts when set, signatures
+// otherwise) and bits 0-14 the chunk size less one (1 to 32,768 bytes).
+//
+// The bytes go through the scanner core in chunks of that size, and through
+// the library's file search with reads that deliver at most that many bytes.
+// Both must give the reference's answer: the found flag, the text, and zeros
+// behind the text to the end of the 4096-byte result.
+#include "content_scanner.h"
+#include "fake_host.h"
+#include "filever_internal.h"
+#include "fuzz_check.h"
+#include "scan_reference.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr char kFileName[] = "scanned.bin";
+
+using Result = std::array<char, kVersionBufSize>;
+
+// A result holds the expected text, then zeros to its end.
+bool HoldsText(const Result &result, const std::string &text) {
+    if (text.size() >= result.size() || std::memcmp(result.data(), text.data(), text.size()) != 0)
+        return false;
+    return std::all_of(result.begin() + static_cast<std::ptrdiff_t>(text.size()), result.end(),
+                       [](char c) { return c == '\0'; });
+}
+
+// Feeds the whole file, also after a text has been accepted: the scanner
+// must then keep its answer and leave the result alone.
+bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Result &result) {
+    result.fill('x');
+    ContentScanner scanner(mode, result.data());
+    bool found = false;
+    Result accepted{};
+    for (std::size_t at = 0; at < file.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, file.size() - at);
+        const bool now = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + at, n);
+        FUZZ_CHECK(now || !found);
+        if (now && !found)
+            accepted = result;
+        found = now;
+    }
+    const bool finished = scanner.Finish();
+    FUZZ_CHECK(finished || !found);
+    FUZZ_CHECK(scanner.Found() == finished);
+    if (found)
+        FUZZ_CHECK(result == accepted);
+    return finished;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    const uint32_t control = data[0] | uint32_t{data[1]} << 8;
+    const uint32_t mode = (control & 0x8000) != 0 ? kSearchVerStamp : kSearchSignature;
+    const std::size_t chunk = (control & 0x7FFF) + 1;
+    const std::string_view file(reinterpret_cast<const char *>(data) + 2, size - 2);
+
+    const ScanResult expected = ReferenceScan(file, mode);
+
+    Result result;
+    FUZZ_CHECK(ScanInChunks(file, mode, chunk, result) == expected.found);
+    FUZZ_CHECK(!expected.found || HoldsText(result, expected.text));
+
+    // The file search reads through the host table, in full-size reads cut
+    // short by the host. A host per input: it keeps what its reads delivered.
+    FakeHost host;
+    host.ServeFile(kFileName, std::string(file));
+    host.maxDelivery = static_cast<uint32_t>(chunk);
+    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+    uint32_t found = 2;
+    FUZZ_CHECK(SearchFileContent(kFileName, &found, mode, kReadChunkSize) == FILEVER_OK);
+    FUZZ_CHECK(found == (expected.found ? 1u : 0u));
+    FUZZ_CHECK(!expected.found || std::memcmp(cVersionBuf, result.data(), result.size()) == 0);
+    FUZZ_CHECK(host.OpenFiles() == 0);
+    return 0;
+}
