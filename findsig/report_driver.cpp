@@ -21,9 +21,11 @@ void *HeapAllocate(std::size_t size) { return std::malloc(size); }
 BufferAllocator allocateBuffer = HeapAllocate;
 
 // The heap buffers live until the process ends; these pointers keep them
-// reachable.
-char *lookupBuffers[2];       // the enlarged text buffers of stages 1 and 2
-unsigned char *replyBuffer;   // the reply list of stage 3
+// reachable. Nothing reads them, so they are volatile: an optimising
+// compiler would otherwise drop the stores, and the buffers would count as
+// lost.
+char *volatile lookupBuffers[2];      // the enlarged text buffers of stages 1 and 2
+unsigned char *volatile replyBuffer;  // the reply list of stage 3
 
 // The buffer that the next lookup is given, and the bytes it really holds.
 // No buffer remains after a failed enlargement; the next lookup then asks
@@ -47,7 +49,7 @@ unsigned long Number(uint32_t value) { return value; }
 // heap buffer of the size it asked for becomes the current buffer and the
 // lookup is made once more; there is no third call. *size is left with the
 // size the last call stored, which after 111 is the size asked for.
-uint32_t LookUp(Lookup lookup, CurrentBuffer &current, char *&keep, uint32_t *size) {
+uint32_t LookUp(Lookup lookup, CurrentBuffer &current, char *volatile &keep, uint32_t *size) {
     *size = current.data != nullptr ? current.capacity : 0;
     const uint32_t status = lookup(filename1, current.data, size);
     if (status != FILEVER_ERROR_BUFFER_SIZE)
