@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -70,6 +72,7 @@ std::optional<TerminalRun> RunOnTerminal(const std::string &program, const std::
     TerminalRun run;
     int status = 0;
     bool errOpen = true;
+    const auto deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
     for (;;) {
         pollfd fds[2] = {{master, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
         poll(fds, errOpen ? 2 : 1, 50);
@@ -80,6 +83,12 @@ std::optional<TerminalRun> RunOnTerminal(const std::string &program, const std::
         Check(done >= 0 || errno == EINTR, "waitpid");
         if (done == pid)
             break;
+        // A program that outlasts the time limit is killed; the next wait
+        // collects it.
+        if (!run.timedOut && std::chrono::steady_clock::now() > deadline) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+        }
     }
     close(slave);
     fcntl(master, F_SETFL, 0);
@@ -89,6 +98,6 @@ std::optional<TerminalRun> RunOnTerminal(const std::string &program, const std::
         Drain(errPipe[0], &run.err);
     close(master);
     close(errPipe[0]);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

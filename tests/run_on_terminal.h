@@ -11,12 +11,14 @@ struct TerminalRun {
     std::string terminal;  // the bytes the terminal received
     std::string err;       // standard error when it went to a pipe instead
     int status = -1;       // exit status, or -1 when the program did not exit normally
+    bool timedOut = false; // the run outlasted the time limit of RunTool and was killed
 };
 
 // Runs `program` with `args`, standard input closed. The terminal is in raw
 // mode, so it passes the program's bytes unchanged (no CR is added before a
 // line feed). Standard error goes to the terminal as well when errToTerminal
-// is set, else to a pipe. Empty when this system offers no pseudo-terminal.
+// is set, else to a pipe. A run that outlasts kToolTimeLimit is killed.
+// Empty when this system offers no pseudo-terminal.
 std::optional<TerminalRun> RunOnTerminal(const std::string &program, const std::vector<std::string> &args,
                                          bool errToTerminal);
 

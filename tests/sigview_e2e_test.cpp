@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +31,7 @@ struct Case {
 void ExpectRun(const Case &c) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0].substr(0, 60));
     const ToolRun run = RunTool(SIGVIEW_PATH, c.args);
+    EXPECT_FALSE(run.timedOut) << "killed after " << kToolTimeLimit.count() << " s";
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
@@ -154,10 +154,10 @@ TEST(SigviewTool, ReportsOnFiles) {
         {{dir.Path()}, kBanner, notOpened(dir.Path()) + kNoDriver},
         {{fifo}, kBanner, notOpened(fifo) + kNoDriver},
     };
-    alarm(60);  // a FIFO opened for reading would block: end the run rather than hang it
+    // A FIFO opened for reading would block: RunTool then kills the run and
+    // the case fails.
     for (const Case &c : cases)
         ExpectRun(c);
-    alarm(0);
 }
 
 TEST(SigviewTool, ReportsOnAttributes) {
@@ -225,6 +225,7 @@ TEST(SigviewTool, ControlCharactersOnATerminal) {
         const std::optional<TerminalRun> run = RunOnTerminal(SIGVIEW_PATH, c.args, c.errToTerminal);
         if (!run)
             GTEST_SKIP() << "this system offers no pseudo-terminal";
+        EXPECT_FALSE(run->timedOut) << "killed after " << kToolTimeLimit.count() << " s";
         EXPECT_EQ(run->terminal, c.terminal);
         EXPECT_EQ(run->err, c.err);
         EXPECT_EQ(run->status, 0);

@@ -11,11 +11,13 @@
 
 class TempDir {
 public:
-    TempDir() {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/filever-test-XXXXXX";
+    TempDir() : TempDir(DefaultBase()) {}
+    // A scratch directory inside base, for a test that needs a particular
+    // file system.
+    explicit TempDir(const std::string &base) {
+        std::string pattern = base + "/filever-test-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a scratch directory");
+            throw std::runtime_error("cannot make a scratch directory in " + base);
         path_ = pattern;
     }
     ~TempDir() {
@@ -40,6 +42,11 @@ public:
     }
 
 private:
+    static std::string DefaultBase() {
+        const char *base = std::getenv("TMPDIR");
+        return base != nullptr && *base != '\0' ? base : "/tmp";
+    }
+
     std::string path_;
 };
 
