@@ -4,10 +4,10 @@
 // the sizes around their limits, a file that changes while it is read, and
 // names with control and non-UTF-8 bytes. Every run ends within the time
 // limit, exits with status 0 and prints its messages byte for byte.
-#include "banner.h"
 #include "module_writer.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -37,34 +37,10 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kBanner = "Sigview Display Facility " + BannerVersion(kBuildDate, kBuildTime);
-
-struct Case {
-    std::vector<std::string> args;
-    std::string out, err;
-};
-
-void ExpectRun(const Case &c, const RunOptions &options = {}) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0].substr(0, 80));
-    const ToolRun run = RunTool(SIGVIEW_PATH, c.args, options);
-    EXPECT_FALSE(run.timedOut) << "killed after " << options.timeLimit.count() << " ms";
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, 0);
-}
-
-// The messages of the report, as each stage prints them.
-std::string NotOpened(const std::string &name) {
-    return "Incorrect path/filename " + name + "\nIncorrect path/filename " + name + "\n";
-}
-std::string NoTexts(const std::string &name) {
-    return "File " + name + " has no version string.\nFile " + name + " has no LAN component-style version string.\n";
-}
 std::string NoLanText(const std::string &name) {
     return "File " + name + " has no LAN component-style version string.\n";
 }
 std::string DriverNotQueried(const std::string &name) { return "Unable to query EAs for file " + name + "\n"; }
-const std::string kNoDriver = "No driver EA's were found\n";
 const std::string kDriverNotRead = "Unable to read .VERSION extended attribute\n";
 const std::string kMalformed = "unknown return code 4 from FileVerGetVersionStringFromFile\n";
 

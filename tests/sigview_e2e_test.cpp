@@ -1,10 +1,10 @@
 // The built sigview, run as a user runs it: its output byte for byte.
-#include "banner.h"
 #include "command_line.h"
 #include "module_writer.h"
 #include "run_on_terminal.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +19,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-const std::string kBanner = "Sigview Display Facility " + BannerVersion(kBuildDate, kBuildTime);
-
-struct Case {
-    std::vector<std::string> args;
-    std::string out, err;
-};
-
-// Runs the tool on the case's arguments: its output byte for byte, status 0.
-void ExpectRun(const Case &c) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0].substr(0, 60));
-    const ToolRun run = RunTool(SIGVIEW_PATH, c.args);
-    EXPECT_FALSE(run.timedOut) << "killed after " << kToolTimeLimit.count() << " s";
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, 0);
-}
 
 TEST(SigviewTool, BannerHelpAndNames) {
     const std::string limit(259, 'n'), tooLong(260, 'n');
@@ -81,7 +64,6 @@ bool SetAttribute(const std::string &path, const std::string &name, const std::s
     return false;
 }
 
-const std::string kNoDriver = "No driver EA's were found\n";
 
 TEST(SigviewTool, ReportsOnFiles) {
     TempDir dir;
@@ -104,13 +86,6 @@ TEST(SigviewTool, ReportsOnFiles) {
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string missing = dir / "missing", missingDriver = dir / "missing.drv";
 
-    const auto noTexts = [](const std::string &name) {
-        return "File " + name + " has no version string.\nFile " + name +
-               " has no LAN component-style version string.\n";
-    };
-    const auto notOpened = [](const std::string &name) {
-        return "Incorrect path/filename " + name + "\nIncorrect path/filename " + name + "\n";
-    };
     const Case cases[] = {
         {{ne}, kBanner + "Signature:       @#ACME:2.10#@ Serial port driver\n"
                          "Vendor:          ACME\n"
@@ -144,15 +119,15 @@ TEST(SigviewTool, ReportsOnFiles) {
                           "Description:     " + std::string(79, 'x') + "\n", ""},
         {{lan}, kBanner + "File " + lan + " has no version string.\n" + "MARKLIST-format string:  VerStamp: LAN 1.0\n",
          kNoDriver},
-        {{plain}, kBanner + noTexts(plain), kNoDriver},
+        {{plain}, kBanner + NoTexts(plain), kNoDriver},
         // A ".DRV" file without attributes: the empty list leaves no room for
         // the entry asked for.
-        {{driver}, kBanner + noTexts(driver), "Unable to read .VERSION extended attribute\n"},
-        {{missing}, kBanner, notOpened(missing) + kNoDriver},
-        {{missingDriver}, kBanner, notOpened(missingDriver) + "Unable to query EAs for file " + missingDriver + "\n"},
+        {{driver}, kBanner + NoTexts(driver), "Unable to read .VERSION extended attribute\n"},
+        {{missing}, kBanner, NotOpened(missing) + kNoDriver},
+        {{missingDriver}, kBanner, NotOpened(missingDriver) + "Unable to query EAs for file " + missingDriver + "\n"},
         // Names that exist but are no regular file are not opened.
-        {{dir.Path()}, kBanner, notOpened(dir.Path()) + kNoDriver},
-        {{fifo}, kBanner, notOpened(fifo) + kNoDriver},
+        {{dir.Path()}, kBanner, NotOpened(dir.Path()) + kNoDriver},
+        {{fifo}, kBanner, NotOpened(fifo) + kNoDriver},
     };
     // A FIFO opened for reading would block: RunTool then kills the run and
     // the case fails.
