@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -204,7 +205,8 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
         std::printf("attribute fixtures left out: %s\n", why.c_str());
     }
 
-    std::set<FaultyHost::Op> faulted, visible;
+    std::map<FaultyHost::Op, int> faulted;
+    std::set<FaultyHost::Op> visible;
     int runs = 0;
     for (const Fixture &f : fixtures) {
         for (const Lookup lookup : {Lookup::kSignature, Lookup::kLanText, Lookup::kReport}) {
@@ -226,7 +228,7 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
                     const FaultyHost::Op op = host.FailedOp();
                     SCOPED_TRACE("call " + std::to_string(k) + " (" + FaultyHost::Name(op) + ") failing with " +
                                  std::to_string(code));
-                    faulted.insert(op);
+                    ++faulted[op];
                     EXPECT_EQ(host.OpenFiles(), 0u);
                     EXPECT_EQ(OpenDescriptors(), descriptors);
                     EXPECT_EQ(host.WritableOpens(), std::vector<std::string>{});
@@ -247,7 +249,10 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
             }
         }
     }
-    std::printf("%d runs with a failing host call\n", runs);
+    std::printf("%d runs with a failing host call:", runs);
+    for (const auto &[op, count] : faulted)
+        std::printf(" %s %d,", FaultyHost::Name(op), count);
+    std::printf("\n");
     // Every kind of call was made to fail, and every failure that a lookup
     // passes on showed in some answer; only the application type (a file
     // whose type is unknown is read all the same) and close (its outcome is
