@@ -49,6 +49,14 @@ out=$(LD_LIBRARY_PATH=$prefix/$libdir "$work/consumer")
 LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/consumer" | grep -q "$prefix/$libdir/libfilever.so.1" \
     || fail "consumer does not load the installed library"
 
+# The same program linked wholly statically, flags from pkg-config --static:
+# the archive needs the C++ runtime, which the pkg-config file must name.
+# shellcheck disable=SC2046
+cc -std=c99 -static -o "$work/consumer_static_pc" "$src/tests/install/consumer.c" \
+    $(pkg-config --static --cflags --libs filever) 2>"$work/consumer-static.log" \
+    || fail "static link through pkg-config --static: $(tail -n 1 "$work/consumer-static.log")"
+[ "$("$work/consumer_static_pc")" = "ACME 2.10" ] || fail "static pkg-config consumer"
+
 # A CMake project: find_package(filever) gives filever::filever and filever::filever_static.
 cmake -S "$src/tests/install/cmake_consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
     >"$work/consumer-configure.log"
