@@ -21,13 +21,29 @@ cmake --install "$work/build" --prefix "$prefix" >"$work/install.log"
 pc=$(find "$prefix" -name filever.pc | head -n 1)
 [ -n "$pc" ] || fail "no pkg-config file installed"
 libdir=$(realpath --relative-to="$prefix" "$(dirname "$(dirname "$pc")")")
-for f in bin/sigview include/filever.h "$libdir/libfilever.a" "$libdir/pkgconfig/filever.pc" \
+for f in bin/sigview bin/filever include/filever.h "$libdir/libfilever.a" "$libdir/pkgconfig/filever.pc" \
          "$libdir/cmake/filever/fileverConfig.cmake"; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 soname=$(objdump -p "$prefix/$libdir/libfilever.so" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = libfilever.so.1 ] || fail "SONAME is '$soname'"
 [ -e "$prefix/$libdir/$soname" ] || fail "no $soname installed"
+
+# The manual pages where man looks for them, and the bash completion where
+# bash-completion loads it from when filever is first completed.
+for f in share/man/man1/sigview.1 share/man/man1/filever.1 share/man/man3/filever.3 \
+         share/bash-completion/completions/filever; do
+    [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+bash --norc --noprofile -c 'source "$1" && complete -p filever' _ \
+    "$prefix/share/bash-completion/completions/filever" >/dev/null \
+    || fail "the installed completion registers nothing for filever"
+
+# The installed command finds the installed library wherever the prefix is.
+[ "$(env -u LD_LIBRARY_PATH "$prefix/bin/filever" --version)" = "filever 1.0.0" ] || fail "filever --version"
+loaded=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/filever" | awk '$1 == "libfilever.so.1" {print $3}')
+[ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$prefix/$libdir/libfilever.so.1")" ] \
+    || fail "filever loads '$loaded', not the installed library"
 
 # The same stamps give the same banner, whatever the compiler.
 banner=$("$prefix/bin/sigview" | head -n 1)

@@ -1,0 +1,17 @@
+// Bytes made fit for one field of one line: a path, a version text or a
+// record field printed between TABs, or named in an error line.
+#ifndef FILEVER_COMMAND_FIELD_TEXT_H
+#define FILEVER_COMMAND_FIELD_TEXT_H
+
+#include <string>
+#include <string_view>
+
+// Appends the bytes with every byte below 0x20, 0x7F and the backslash
+// written as \xNN (lower-case hex), so that a field holds no TAB or line
+// break and the escape stays readable back; other bytes pass unchanged.
+void AppendFieldText(std::string &out, std::string_view bytes);
+
+// The bytes as AppendFieldText writes them.
+std::string FieldText(std::string_view bytes);
+
+#endif  // FILEVER_COMMAND_FIELD_TEXT_H

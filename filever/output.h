@@ -1,0 +1,57 @@
+// Writing the command's output: standard output gathered into large blocks,
+// and error lines that reach standard error whole.
+#ifndef FILEVER_COMMAND_OUTPUT_H
+#define FILEVER_COMMAND_OUTPUT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Writes all of the bytes to fd, across short writes and interruptions.
+// False, with errno set, when a write fails.
+bool WriteAll(int fd, const char *data, std::size_t size);
+
+// Output to one file descriptor, gathered in a buffer and written out in
+// blocks; a failed write is remembered and ends all later writing.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // The bytes not yet written; append to it, then call Gathered.
+    std::string &Buffer() { return buffer_; }
+    // Writes the buffer out once it has grown to a block.
+    void Gathered() {
+        if (buffer_.size() >= kBlock)
+            Flush();
+    }
+    // Writes out whatever is gathered. False once any write has failed.
+    bool Flush();
+    bool Failed() const { return error_ != 0; }
+    int Error() const { return error_; }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+// Writes "filever: " and the message as one line to standard error, in one
+// write, so that lines of processes that share the stream never mix.
+void ReportError(std::string_view message);
+
+// A usage error: its line, then the pointer to the help text.
+void ReportUsageError(std::string_view message);
+
+// The exit statuses of the command.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusNotFound = 1;   // nothing found, a text that does not parse
+inline constexpr int kStatusUsage = 2;
+inline constexpr int kStatusUnreadable = 3;  // a file that could not be read
+
+// The more serious of two statuses of files: 3 over 1 over 0.
+constexpr int WorseStatus(int a, int b) { return a > b ? a : b; }
+
+#endif  // FILEVER_COMMAND_OUTPUT_H

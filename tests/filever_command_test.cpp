@@ -1,0 +1,725 @@
+// The built filever command, run as a script runs it: its output, error
+// lines and exit status byte for byte, for every subcommand. Its JSON Lines
+// are read back by Python's json module, so they must be valid JSON and
+// carry every byte of the paths and texts.
+#include "module_writer.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+ToolRun Filever(const std::vector<std::string> &args, const RunOptions &options = {}) {
+    return RunTool(FILEVER_COMMAND_PATH, args, options);
+}
+
+std::string Joined(const std::vector<std::string> &args) {
+    std::string joined;
+    for (const std::string &arg : args)
+        joined.append(joined.empty() ? "" : " ").append(arg, 0, 60);
+    return joined;
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+};
+
+std::string ReadBackJson(const std::string &jsonLines);
+
+// A run and its output byte for byte; JSON Lines are also read back, which
+// fails the test when they are no valid JSON.
+void ExpectCommand(const CommandCase &c, const RunOptions &options = {}) {
+    SCOPED_TRACE("filever " + Joined(c.args));
+    const ToolRun run = Filever(c.args, options);
+    EXPECT_FALSE(run.timedOut) << "killed after " << options.timeLimit.count() << " ms";
+    if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end())
+        ReadBackJson(run.out);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+}
+
+// The operand that names a file's signature.
+std::string At(const std::string &path) { return "@" + path; }
+
+std::string Error(const std::string &what, const std::string &reason) {
+    return "filever: " + what + ": " + reason + "\n";
+}
+
+std::string Usage(const std::string &message) { return "filever: " + message + "\nTry 'filever --help'.\n"; }
+
+// One line of show's human form.
+std::string Line(const std::string &path, const std::string &kind, const std::string &vendor,
+                 const std::string &revision, const std::string &fileVersion, const std::string &description) {
+    return path + "\t" + kind + "\t" + vendor + "\t" + revision + "\t" + fileVersion + "\t" + description + "\n";
+}
+
+const std::string kNoText = "no version signature or VerStamp text";
+const std::string kMissing = "cannot open: No such file or directory";
+
+// JSON as Python's json module writes it back (compact, non-ASCII and
+// control characters escaped): the form in which the tests expect it.
+// The strings below are written in that form already.
+std::string Q(const std::string &json) { return "\"" + json + "\""; }
+
+struct Record {
+    uint32_t ulFormatLevel = 0;
+    uint32_t flFlags = 0;
+    std::string flags = "[]";
+    uint32_t ulMajor = 0, ulMinor = 0, ulBuild = 0;
+    std::string szVendor{}, szDateTime{}, szBuildMachine{}, szASDFeatureID{}, szLanguageCode{}, szCountryCode{},
+        szFixPakVersion{}, szFileVersion{}, szDescription{};
+};
+
+std::string JsonOf(const Record &r) {
+    return "{\"ulFormatLevel\":" + std::to_string(r.ulFormatLevel) + ",\"flFlags\":" + std::to_string(r.flFlags) +
+           ",\"flags\":" + r.flags + ",\"ulMajor\":" + std::to_string(r.ulMajor) +
+           ",\"ulMinor\":" + std::to_string(r.ulMinor) + ",\"ulBuild\":" + std::to_string(r.ulBuild) +
+           ",\"szVendor\":" + Q(r.szVendor) + ",\"szDateTime\":" + Q(r.szDateTime) +
+           ",\"szBuildMachine\":" + Q(r.szBuildMachine) + ",\"szASDFeatureID\":" + Q(r.szASDFeatureID) +
+           ",\"szLanguageCode\":" + Q(r.szLanguageCode) + ",\"szCountryCode\":" + Q(r.szCountryCode) +
+           ",\"szFixPakVersion\":" + Q(r.szFixPakVersion) + ",\"szFileVersion\":" + Q(r.szFileVersion) +
+           ",\"szDescription\":" + Q(r.szDescription) + "}";
+}
+
+// One object of show --json; kind, text, record and error are JSON values.
+struct Answer {
+    std::string path;
+    uint32_t code = 0;
+    std::string kind = "null", text = "null", record = "null", error = "null";
+};
+
+std::string JsonLine(const Answer &a) {
+    return "{\"path\":" + Q(a.path) + ",\"code\":" + std::to_string(a.code) + ",\"kind\":" + a.kind +
+           ",\"text\":" + a.text + ",\"record\":" + a.record + ",\"error\":" + a.error + "}\n";
+}
+
+std::string JsonLines(const std::vector<Answer> &answers) {
+    std::string lines;
+    for (const Answer &a : answers)
+        lines += JsonLine(a);
+    return lines;
+}
+
+// Reads JSON Lines as a consumer does: the bytes decoded as UTF-8 (strictly),
+// split at line feeds only, each line parsed by json.loads (which refuses
+// raw control characters in strings) and written back compact.
+constexpr char kJsonReader[] = R"(import json, sys
+data = open(sys.argv[1], "rb").read().decode("utf-8")
+if data and not data.endswith("\n"):
+    sys.exit("the output does not end in a line feed")
+for line in data.split("\n")[:-1]:
+    print(json.dumps(json.loads(line), separators=(",", ":")))
+)";
+
+// The JSON Lines as Python reads and writes them back; a failure of Python
+// fails the test with what it said.
+std::string ReadBackJson(const std::string &jsonLines) {
+    TempDir scratch;
+    const std::string reader = scratch.Write("read_json.py", kJsonReader);
+    const std::string data = scratch.Write("lines.json", jsonLines);
+    const std::string command = "python3 '" + reader + "' '" + data + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run python3: "s + std::strerror(errno));
+    std::string out;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    const int status = pclose(pipe);
+    if (status != 0)
+        ADD_FAILURE() << "python3 (scripts/install-deps installs it) refused the JSON Lines:\n"
+                      << out << "\nthe lines:\n"
+                      << jsonLines;
+    return out;
+}
+
+// show --json on the arguments: the objects expected, the error lines as in
+// the human form, the status.
+void ExpectJson(const std::vector<std::string> &args, const std::vector<Answer> &answers, const std::string &err,
+                int status, const RunOptions &options = {}) {
+    SCOPED_TRACE("filever " + Joined(args));
+    const ToolRun run = Filever(args, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(ReadBackJson(run.out), JsonLines(answers));
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, status);
+}
+
+// The lines of a text in sorted order, for output whose lines may come in
+// another order.
+std::string SortedLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &line : lines)
+        out += line + "\n";
+    return out;
+}
+
+void MakeFifo(const std::string &path) {
+    if (mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo " + path + ": " + std::strerror(errno));
+}
+
+void MakeDir(const std::string &path, mode_t mode = 0755) {
+    if (mkdir(path.c_str(), mode) != 0)
+        throw std::runtime_error("mkdir " + path + ": " + std::strerror(errno));
+}
+
+void MakeLink(const std::string &target, const std::string &path) {
+    if (symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("symlink " + path + ": " + std::strerror(errno));
+}
+
+// A socket bound at path, closed with the object.
+struct BoundSocket {
+    int fd = -1;
+    explicit BoundSocket(const std::string &path) {
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path)
+            throw std::runtime_error("socket path too long: " + path);
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            throw std::runtime_error("socket " + path + ": " + std::strerror(errno));
+    }
+    ~BoundSocket() { close(fd); }
+    BoundSocket(const BoundSocket &) = delete;
+    BoundSocket &operator=(const BoundSocket &) = delete;
+};
+
+// The files that show is asked about, one of each kind of answer.
+const std::string kExtended =
+    "@#ACME:2.10#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:27:U:FP3@@ Serial port driver";
+const std::string kLevel3 =
+    "@#ACME:1.0#@##3##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:27:U:FP3@@ newer format";
+const std::string kLanText = "VerStamp: LAN 5.20 built 10/05/2000 -- On BLD01";
+const std::string kLongSignature = "@#ACME:1.0#@" + std::string(600, 'x');
+const std::string kLongLan = "VerStamp: 6.1 " + std::string(600, 'y');
+// A regular file whose first read fails with EIO.
+const std::string kFailingRead = "/proc/self/mem";
+
+struct ShowFiles {
+    explicit ShowFiles(const TempDir &dir)
+        : ne(dir.Write("serial.dll", WriteModule({ModuleFormat::kNE, "@#ACME:2.10#@ Serial port driver",
+                                                  kNeLibraryFlag}))),
+          lx(dir.Write("serial.sys", WriteModule({ModuleFormat::kLX, kExtended, kLxLibraryType}))),
+          plain(dir.Write("plain.bin", "head\0@#OTHER:3.1#@ scanned\0tail"s)),
+          lan(dir.Write("lan.dat", "data\0" + kLanText + "\0more"s)),
+          none(dir.Write("none.txt", "nothing to see\n")),
+          malformed(dir.Write("malformed.bin", "x\0@#ACME:1.0#@##1##short@@ d\0"s)),
+          level3(dir.Write("level3.bin", kLevel3 + "\n")),
+          // A signature that does not parse gives way to a VerStamp text.
+          fallback(dir.Write("fallback.bin", "x\0@#ACME:1.0#@##1##short@@ d\0VerStamp: 7.1 fallback\0"s)),
+          // Longer than the first buffer: the lookups are asked again.
+          longSignature(dir.Write("long.bin", "\n" + kLongSignature + "\n")),
+          longLan(dir.Write("longlan.bin", "\0" + kLongLan + "\0"s)),
+          missing(dir / "missing") {}
+
+    std::string ne, lx, plain, lan, none, malformed, level3, fallback, longSignature, longLan, missing;
+};
+
+const Record kNeRecord{.ulMajor = 2, .ulMinor = 10, .szVendor = "ACME", .szFileVersion = "2.10",
+                       .szDescription = "Serial port driver"};
+const Record kLxRecord{.ulFormatLevel = 1,
+                       .flFlags = 0xC0000000u,
+                       .flags = R"(["FV_UNIPROCESSOR","FV_EXTENDED_FORMAT"])",
+                       .ulMajor = 2,
+                       .ulMinor = 10,
+                       .ulBuild = 27,
+                       .szVendor = "ACME",
+                       .szDateTime = "Thu Oct 05 14:51:59 2000",
+                       .szBuildMachine = "BLD01",
+                       .szASDFeatureID = "F123",
+                       .szLanguageCode = "EN",
+                       .szCountryCode = "US",
+                       .szFixPakVersion = "FP3",
+                       .szFileVersion = "2.10.27",
+                       .szDescription = "Serial port driver"};
+const Record kPlainRecord{.ulMajor = 3, .ulMinor = 1, .szVendor = "OTHER", .szFileVersion = "3.1",
+                          .szDescription = "scanned"};
+const Record kLanRecord{.flFlags = 0x20000000u,
+                        .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                        .ulMajor = 5,
+                        .ulMinor = 20,
+                        .szDateTime = "10/05/2000",
+                        .szBuildMachine = " BLD01",
+                        .szFileVersion = "5.20",
+                        .szDescription = " LAN 5.20 built 10/05/2000 -- On BLD01"};
+const Record kFallbackRecord{.flFlags = 0x20000000u,
+                             .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                             .ulMajor = 7,
+                             .ulMinor = 1,
+                             .szFileVersion = "7.1",
+                             .szDescription = " 7.1 fallback"};
+const Record kLongRecord{.ulMajor = 1, .ulMinor = 0, .szVendor = "ACME", .szFileVersion = "1.0",
+                         .szDescription = std::string(79, 'x')};
+const Record kLongLanRecord{.flFlags = 0x20000000u,
+                            .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                            .ulMajor = 6,
+                            .ulMinor = 1,
+                            .szFileVersion = "6.1",
+                            .szDescription = " 6.1 " + std::string(74, 'y')};
+
+TEST(FileverCommand, HelpVersionAndUsageErrors) {
+    const ToolRun help = Filever({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: filever show [-r] [--json] [-j N] PATH...\n", 0), 0u) << help.out;
+    for (const char *part : {"filever compare A B\n", "filever prereq A B\n", "filever pack TEXT\n",
+                             "filever unpack WORD\n", "Exit status:\n", "  2  usage error\n"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(Filever({"-h"}).out, help.out);
+
+    const CommandCase cases[] = {
+        {{"--version"}, "filever " FILEVER_PROJECT_VERSION "\n", "", 0},
+        {{}, "", Usage("no subcommand given"), 2},
+        {{"list"}, "", Usage("unknown subcommand: list"), 2},
+        {{"-r"}, "", Usage("unknown option: -r"), 2},
+        {{"--help", "show"}, "", Usage("--help takes nothing after it"), 2},
+        {{"--version", "x"}, "", Usage("--version takes nothing after it"), 2},
+        {{"show"}, "", Usage("show: no PATH given"), 2},
+        {{"show", "-r", "--json"}, "", Usage("show: no PATH given"), 2},
+        {{"show", "-x", "file"}, "", Usage("show: unknown option: -x"), 2},
+        {{"show", "--recursive", "file"}, "", Usage("show: unknown option: --recursive"), 2},
+        {{"show", "-rj", "2", "file"}, "", Usage("show: unknown option: -rj"), 2},
+        {{"show", "-j"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
+        {{"show", "-j", "0", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
+        {{"show", "-j", "two", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
+        {{"show", "-j", "-1", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
+        {{"compare", "1.0"}, "", Usage("compare takes two operands, A and B"), 2},
+        {{"prereq", "1.0", "2.0", "3.0"}, "", Usage("prereq takes two operands, A and B"), 2},
+        {{"pack"}, "", Usage("pack takes one operand, TEXT"), 2},
+        {{"pack", "1.0", "2.0"}, "", Usage("pack takes one operand, TEXT"), 2},
+        {{"unpack"}, "", Usage("unpack takes one operand, WORD"), 2},
+        // A name with a line break in it stays on its line.
+        {{"no\nsuch"}, "", Usage("unknown subcommand: no\\x0asuch"), 2},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+}
+
+TEST(FileverCommand, UnpacksWords) {
+    const std::string notNumber = "not a 32-bit number (decimal, or hexadecimal after 0x): ";
+    const CommandCase cases[] = {
+        {{"unpack", "0xFFFFFFFF"}, "255.2047.31 FVM_VALID FVM_UNIPROCESSOR\n", "", 0},
+        {{"unpack", "4294967295"}, "255.2047.31 FVM_VALID FVM_UNIPROCESSOR\n", "", 0},
+        {{"unpack", "0x800E0700"}, "14.56.0 FVM_VALID\n", "", 0},
+        {{"unpack", "0X800e0700"}, "14.56.0 FVM_VALID\n", "", 0},
+        {{"unpack", "2148402944"}, "14.56.0 FVM_VALID\n", "", 0},
+        {{"unpack", "0xC0010047"}, "1.2.7 FVM_VALID FVM_UNIPROCESSOR\n", "", 0},
+        // Bits 24-29 hold nothing and are passed over.
+        {{"unpack", "0xBF000000"}, "0.0.0 FVM_VALID\n", "", 0},
+        // Leading zeros are decimal, not octal.
+        {{"unpack", "02148402944"}, "14.56.0 FVM_VALID\n", "", 0},
+        {{"unpack", "0"}, "", Error("0", "holds no version"), 1},
+        {{"unpack", "0x400E0700"}, "", Error("0x400E0700", "holds no version"), 1},
+        {{"unpack", "12x"}, "", Usage(notNumber + "12x"), 2},
+        {{"unpack", ""}, "", Usage(notNumber), 2},
+        {{"unpack", "0x"}, "", Usage(notNumber + "0x"), 2},
+        {{"unpack", "0x1G"}, "", Usage(notNumber + "0x1G"), 2},
+        {{"unpack", "4294967296"}, "", Usage(notNumber + "4294967296"), 2},
+        {{"unpack", "0x100000000"}, "", Usage(notNumber + "0x100000000"), 2},
+        {{"unpack", "-1"}, "", Usage(notNumber + "-1"), 2},
+        {{"unpack", "+1"}, "", Usage(notNumber + "+1"), 2},
+        {{"unpack", " 1"}, "", Usage(notNumber + " 1"), 2},
+        {{"unpack", "1 "}, "", Usage(notNumber + "1 "), 2},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+}
+
+TEST(FileverCommand, PacksTexts) {
+    TempDir dir;
+    const std::string module = dir.Write("serial.sys", WriteModule({ModuleFormat::kLX, kExtended, kLxLibraryType}));
+    const std::string none = dir.Write("none.txt", "nothing\n");
+    const std::string malformed = dir.Write("malformed.bin", "x\0@#ACME:1.0#@##1##short@@ d\0"s);
+    const std::string extended = "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:7:U:FP3@@ x";
+    const CommandCase cases[] = {
+        {{"pack", "@#ACME:14.056#@x"}, "0x800E0700\n", "", 0},
+        {{"pack", extended}, "0xC0010047\n", "", 0},
+        {{"pack", "VerStamp: LAN 5.7"}, "0x800500E0\n", "", 0},
+        {{"pack", "1.2"}, "0x80010040\n", "", 0},
+        {{"pack", At(module)}, "0xC002015B\n", "", 0},
+        {{"pack", "@#ACME"}, "", Error("@#ACME", "malformed version text"), 1},
+        {{"pack", ""}, "", Error("", "malformed version text"), 1},
+        {{"pack", kLevel3}, "", Error(kLevel3, "extended signature of an unsupported format level"), 1},
+        {{"pack", At(none)}, "", Error(none, "no version signature"), 1},
+        {{"pack", At(malformed)}, "", Error(malformed, "malformed version text"), 1},
+        {{"pack", At(dir / "missing")}, "", Error(dir / "missing", kMissing), 3},
+        {{"pack", At(dir.Path())}, "", Error(dir.Path(), "cannot open: is a directory"), 3},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+}
+
+TEST(FileverCommand, ComparesTexts) {
+    TempDir dir;
+    const std::string one = dir.Write("one.bin", "x\0@#ACME:1.0#@ one\0"s);
+    const std::string none = dir.Write("none.txt", "nothing\n");
+    const std::string build5 = "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:5:U:FP3@@ x";
+    const std::string build7 = "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:7:U:FP3@@ x";
+    struct Pair {
+        std::string first, second, compare, prereq;
+    };
+    const Pair pairs[] = {
+        {"@#ACME:1.0#@a", "@#ACME:2.0#@b", "0x40000000 FVC_MAJOR_LOWER", "0x40000000 FVC_MAJOR_LOWER"},
+        {"@#ACME:2.0#@a", "@#ACME:1.0#@b", "0x00000000", "0x00000000"},
+        {"@#ACME:1.1#@a", "@#ACME:1.2#@b", "0x20000000 FVC_MINOR_LOWER", "0x20000000 FVC_MINOR_LOWER"},
+        {"@#ACME:1.2#@a", "@#ACME:1.2#@a", "0x10000000 FVC_BUILD_NOT_HIGHER", "0x00000000"},
+        {build5, build7, "0x10000000 FVC_BUILD_NOT_HIGHER", "0x10000000 FVC_BUILD_NOT_HIGHER"},
+        {build7, build5, "0x00000000", "0x00000000"},
+        {"@#B:1.0#@x", "@#A:1.0#@x", "0x90000000 FVC_VENDOR_DIFFERS FVC_BUILD_NOT_HIGHER",
+         "0x80000000 FVC_VENDOR_DIFFERS"},
+        {"@#acme:1.0#@x", "@#ACME:1.0#@x", "0x10000000 FVC_BUILD_NOT_HIGHER", "0x00000000"},
+        {"1.2", "@#ACME:1.2#@x", "0x90000000 FVC_VENDOR_DIFFERS FVC_BUILD_NOT_HIGHER",
+         "0x80000000 FVC_VENDOR_DIFFERS"},
+        {"VerStamp: LAN 1.5", "1.4", "0x00000000", "0x00000000"},
+        // A file's signature against a text, and the other way round.
+        {At(one), "2.0", "0x40000000 FVC_MAJOR_LOWER", "0x40000000 FVC_MAJOR_LOWER"},
+        {"@#ACME:0.9#@ older", At(one), "0x40000000 FVC_MAJOR_LOWER", "0x40000000 FVC_MAJOR_LOWER"},
+    };
+    for (const Pair &p : pairs) {
+        ExpectCommand({{"compare", p.first, p.second}, p.compare + "\n", "", 0});
+        ExpectCommand({{"prereq", p.first, p.second}, p.prereq + "\n", "", 0});
+    }
+
+    const CommandCase failures[] = {
+        // Each operand that does not parse is named.
+        {{"compare", "@#ACME", "1.0"}, "", Error("@#ACME", "malformed version text"), 1},
+        {{"prereq", "1.0", "@#ACME"}, "", Error("@#ACME", "malformed version text"), 1},
+        {{"compare", "", kLevel3}, "",
+         Error("", "malformed version text") + Error(kLevel3, "extended signature of an unsupported format level"), 1},
+        // "@#" starts a text, not a file name.
+        {{"compare", "@#name", "1.0"}, "", Error("@#name", "malformed version text"), 1},
+        {{"compare", At(none), "1.0"}, "", Error(none, "no version signature"), 1},
+        {{"prereq", "1.0", At(dir / "missing")}, "", Error(dir / "missing", kMissing), 3},
+        // The more serious failure decides.
+        {{"compare", At(dir / "missing"), "@#ACME"}, "",
+         Error(dir / "missing", kMissing) + Error("@#ACME", "malformed version text"), 3},
+    };
+    for (const CommandCase &c : failures)
+        ExpectCommand(c);
+}
+
+TEST(FileverShow, FilesOfEveryKind) {
+    TempDir dir;
+    const ShowFiles f(dir);
+    const std::string ne = Line(f.ne, "signature", "ACME", "2.10", "2.10", "Serial port driver");
+    const std::string lx = Line(f.lx, "signature", "ACME", "2.10", "2.10.27", "Serial port driver");
+    const std::string plain = Line(f.plain, "signature", "OTHER", "3.01", "3.1", "scanned");
+    const std::string lan = Line(f.lan, "verstamp", "", "5.20", "5.20", " LAN 5.20 built 10/05/2000 -- On BLD01");
+    const CommandCase cases[] = {
+        {{"show", f.ne}, ne, "", 0},
+        {{"show", f.lx}, lx, "", 0},
+        {{"show", f.plain}, plain, "", 0},
+        {{"show", f.lan}, lan, "", 0},
+        {{"show", f.fallback}, Line(f.fallback, "verstamp", "", "7.01", "7.1", " 7.1 fallback"), "", 0},
+        {{"show", f.longSignature}, Line(f.longSignature, "signature", "ACME", "1.00", "1.0", std::string(79, 'x')),
+         "", 0},
+        {{"show", f.longLan}, Line(f.longLan, "verstamp", "", "6.01", "6.1", " 6.1 " + std::string(74, 'y')), "", 0},
+        {{"show", f.none}, "", Error(f.none, kNoText), 1},
+        {{"show", f.malformed}, "", Error(f.malformed, "malformed version text"), 1},
+        {{"show", f.level3}, "", Error(f.level3, "extended signature of an unsupported format level"), 1},
+        {{"show", f.missing}, "", Error(f.missing, kMissing), 3},
+        {{"show", dir.Path()}, "", Error(dir.Path(), "is a directory (use -r)"), 3},
+        // Reading a process's memory at offset 0 fails with EIO: the
+        // VerStamp search passes it on as 5, the number of the library's
+        // code for an unsupported format level, but without a text.
+        {{"show", kFailingRead}, "", Error(kFailingRead, std::strerror(EIO)), 3},
+        // Every file is looked at, in the order given; the status is the
+        // most serious of all: 3 over 1 over 0.
+        {{"show", f.ne, f.lx, f.lan}, ne + lx + lan, "", 0},
+        {{"show", f.none, f.ne}, ne, Error(f.none, kNoText), 1},
+        {{"show", f.ne, f.malformed, f.none}, ne, Error(f.malformed, "malformed version text") + Error(f.none, kNoText),
+         1},
+        {{"show", f.missing, f.ne, f.none}, ne, Error(f.missing, kMissing) + Error(f.none, kNoText), 3},
+        {{"show", f.none, f.plain, f.missing}, plain, Error(f.none, kNoText) + Error(f.missing, kMissing), 3},
+        {{"show", f.ne, dir.Path()}, ne, Error(dir.Path(), "is a directory (use -r)"), 3},
+        // "--" ends the options; after the first PATH everything is a PATH.
+        {{"show", "--", "-r"}, "", Error("-r", kMissing), 3},
+        {{"show", f.ne, "-r"}, ne, Error("-r", kMissing), 3},
+        {{"show", "-j", "1", "--json", "-r", "--", f.none}, JsonLine({.path = f.none,
+                                                                      .code = 3,
+                                                                      .error = Q(kNoText)}),
+         Error(f.none, kNoText), 1},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+}
+
+TEST(FileverShow, JsonForFilesOfEveryKind) {
+    TempDir dir;
+    const ShowFiles f(dir);
+    const std::vector<Answer> answers = {
+        {f.ne, 0, Q("signature"), Q("@#ACME:2.10#@ Serial port driver"), JsonOf(kNeRecord)},
+        {f.lx, 0, Q("signature"), Q(kExtended), JsonOf(kLxRecord)},
+        {f.plain, 0, Q("signature"), Q("@#OTHER:3.1#@ scanned"), JsonOf(kPlainRecord)},
+        {f.lan, 0, Q("verstamp"), Q(kLanText), JsonOf(kLanRecord)},
+        {f.fallback, 0, Q("verstamp"), Q("VerStamp: 7.1 fallback"), JsonOf(kFallbackRecord)},
+        {f.longSignature, 0, Q("signature"), Q(kLongSignature), JsonOf(kLongRecord)},
+        {f.longLan, 0, Q("verstamp"), Q(kLongLan), JsonOf(kLongLanRecord)},
+        {.path = f.none, .code = 3, .error = Q(kNoText)},
+        {.path = f.malformed,
+         .code = 4,
+         .kind = Q("signature"),
+         .text = Q("@#ACME:1.0#@##1##short@@ d"),
+         .error = Q("malformed version text")},
+        {.path = f.level3,
+         .code = 5,
+         .kind = Q("signature"),
+         .text = Q(kLevel3),
+         .error = Q("extended signature of an unsupported format level")},
+        {.path = f.missing, .code = 161, .error = Q(kMissing)},
+        {.path = dir.Path(), .code = 161, .error = Q("is a directory (use -r)")},
+        {.path = kFailingRead, .code = EIO, .error = Q(std::strerror(EIO))},
+    };
+    std::vector<std::string> args = {"show", "--json"};
+    for (const Answer &a : answers)
+        args.push_back(a.path);
+    const std::string err = Error(f.none, kNoText) + Error(f.malformed, "malformed version text") +
+                            Error(f.level3, "extended signature of an unsupported format level") +
+                            Error(f.missing, kMissing) + Error(dir.Path(), "is a directory (use -r)") +
+                            Error(kFailingRead, std::strerror(EIO));
+    ExpectJson(args, answers, err, 3);
+}
+
+// Control bytes, 0x7F, the backslash and bytes of 0x80 and above, in a name
+// and in the text found: escaped in the human form so that every file stays
+// one line of six fields, and carried whole through the JSON. U+0085 is a
+// line break to some readers, but not to one that splits at line feeds.
+TEST(FileverShow, BytesOfEveryValue) {
+    TempDir dir;
+    const std::string name = "odd\tname\\\x7f\xe9\x85\n";
+    const std::string file = dir.Write(name, "a\0@#ACME:3.4#@ d\x01\x7f\\q\"\xe9\x85\tz\0"s);
+    const std::string noText = dir.Write("\x1b[31mred", "nothing\n");
+    const std::string human = dir.Path() + "/odd\\x09name\\x5c\\x7f\xe9\x85\\x0a";
+    ExpectCommand({{"show", file, noText},
+                   Line(human, "signature", "ACME", "3.04", "3.4", "d\\x01\\x7f\\x5cq\"\xe9\x85\\x09z"),
+                   Error(dir.Path() + "/\\x1b[31mred", kNoText), 1});
+
+    // The JSON byte for byte, then as a JSON reader takes it.
+    const ToolRun run = Filever({"show", "--json", file});
+    EXPECT_EQ(run.status, 0);
+    const std::string raw = R"(d\u0001\u007f\\q\"é)" "\xc2\x85" R"(\u0009z)";
+    const std::string text = "@#ACME:3.4#@ " + raw;
+    EXPECT_EQ(run.out, "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007fé)" "\xc2\x85" R"(\u000a","code":0,)" +
+                           R"("kind":"signature","text":")" + text + R"(","record":{"ulFormatLevel":0,"flFlags":0,)" +
+                           R"("flags":[],"ulMajor":3,"ulMinor":4,"ulBuild":0,"szVendor":"ACME","szDateTime":"",)" +
+                           R"("szBuildMachine":"","szASDFeatureID":"","szLanguageCode":"","szCountryCode":"",)" +
+                           R"("szFixPakVersion":"","szFileVersion":"3.4","szDescription":")" + raw +
+                           "\"},\"error\":null}\n");
+    const std::string readBack = R"(d\u0001\u007f\\q\"\u00e9\u0085\tz)";
+    Record record{.ulMajor = 3, .ulMinor = 4, .szVendor = "ACME", .szFileVersion = "3.4", .szDescription = readBack};
+    ExpectJson({"show", "--json", file, noText},
+               {{dir.Path() + R"(/odd\tname\\\u007f\u00e9\u0085\n)", 0, Q("signature"),
+                 Q("@#ACME:3.4#@ " + readBack), JsonOf(record)},
+                {.path = dir.Path() + R"(/\u001b[31mred)", .code = 3, .error = Q(kNoText)}},
+               Error(dir.Path() + "/\\x1b[31mred", kNoText), 1);
+}
+
+std::string Signed(const std::string &vendor) { return "\0@#"s + vendor + ":1.0#@ " + vendor + "\0"s; }
+
+TEST(FileverShow, WalksTrees) {
+    TempDir dir;
+    const std::string root = dir / "root";
+    MakeDir(root);
+    MakeDir(root + "/a");
+    MakeDir(root + "/a/deeper");
+    dir.Write("root/B.txt", Signed("UPPER"));
+    dir.Write("root/a/x.bin", Signed("INA"));
+    dir.Write("root/a/deeper/y.bin", Signed("DEEP"));
+    // Names are sorted per directory, so a/ comes before a-b.bin although
+    // '-' sorts before '/'.
+    dir.Write("root/a-b.bin", Signed("DASH"));
+    dir.Write("root/z.bin", Signed("ZED"));
+    // Bytes compare unsigned: 0xE9 after 'z'.
+    dir.Write("root/\xe9.bin", Signed("EACUTE"));
+    MakeFifo(root + "/fifo");
+    const BoundSocket socket(root + "/socket");
+    MakeLink("a", root + "/link-to-a");
+    MakeLink("z.bin", root + "/link-to-z");
+    MakeDir(root + "/empty");
+
+    const auto line = [&](const std::string &path, const std::string &vendor) {
+        return Line(root + "/" + path, "signature", vendor, "1.00", "1.0", vendor);
+    };
+    const std::string tree = line("B.txt", "UPPER") + line("a/deeper/y.bin", "DEEP") + line("a/x.bin", "INA") +
+                             line("a-b.bin", "DASH") + line("link-to-z", "ZED") + line("z.bin", "ZED") +
+                             line("\xe9.bin", "EACUTE");
+    const CommandCase cases[] = {
+        {{"show", "-r", root}, tree, "", 0},
+        // A trailing slash is not doubled.
+        {{"show", "-r", root + "/"}, tree, "", 0},
+        // Files and trees in the order given; -r changes nothing for a file.
+        {{"show", "-r", root + "/z.bin", root + "/a"}, line("z.bin", "ZED") + line("a/deeper/y.bin", "DEEP") +
+                                                           line("a/x.bin", "INA"), "", 0},
+        {{"show", "-r", root + "/empty"}, "", "", 0},
+        // A link to a directory, given as a PATH, is that directory.
+        {{"show", "-r", root + "/link-to-a"}, Line(root + "/link-to-a/deeper/y.bin", "signature", "DEEP", "1.00", "1.0",
+                                                   "DEEP") +
+                                                  Line(root + "/link-to-a/x.bin", "signature", "INA", "1.00", "1.0",
+                                                       "INA"),
+         "", 0},
+        // A FIFO given as a PATH is refused, not opened (which would wait).
+        {{"show", "-r", root + "/fifo"}, "", Error(root + "/fifo", "cannot open: not a regular file"), 3},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+
+    // A link that leads nowhere is met in a walk and reported.
+    const std::string broken = dir / "broken";
+    MakeDir(broken);
+    dir.Write("broken/ok.bin", Signed("OK"));
+    MakeLink("nowhere", broken + "/dangling");
+    const std::string dangling = "cannot open: dangling symbolic link";
+    ExpectCommand({{"show", "-r", broken}, Line(broken + "/ok.bin", "signature", "OK", "1.00", "1.0", "OK"),
+                   Error(broken + "/dangling", dangling), 3});
+    ExpectJson({"show", "-r", "--json", broken},
+               {{.path = broken + "/dangling", .code = 161, .error = Q(dangling)},
+                {broken + "/ok.bin", 0, Q("signature"), Q("@#OK:1.0#@ OK"),
+                 JsonOf({.ulMajor = 1, .szVendor = "OK", .szFileVersion = "1.0", .szDescription = "OK"})}},
+               Error(broken + "/dangling", dangling), 3);
+}
+
+// Read permission is bypassed for root, so a test run as root runs the
+// command as the unprivileged user and group 65534.
+TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
+    TempDir dir;
+    RunOptions options;
+    if (geteuid() == 0)
+        options.user = RunAs{65534, 65534};
+    const std::string who = options.user ? "user 65534" : "the test's user";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string root = dir / "root";
+    MakeDir(root);
+    const std::string open = dir.Write("root/open.bin", Signed("OPEN"));
+    MakeDir(root + "/closed");
+    dir.Write("root/closed/inside.bin", Signed("INSIDE"));
+    const std::string secret = dir.Write("root/secret.bin", Signed("SECRET"));
+    ASSERT_EQ(0, chmod(open.c_str(), 0644));
+    ASSERT_EQ(0, chmod(secret.c_str(), 0));
+    ASSERT_EQ(0, chmod((root + "/closed").c_str(), 0));
+    // The scratch directory can be removed only once it is open again.
+    const struct Reopen {
+        std::string path;
+        ~Reopen() { chmod(path.c_str(), 0700); }
+    } reopen{root + "/closed"};
+
+    const std::string openLine = Line(open, "signature", "OPEN", "1.00", "1.0", "OPEN");
+    ToolRun probe;
+    try {
+        probe = Filever({"show", open}, options);
+    } catch (const std::runtime_error &e) {
+        GTEST_SKIP() << "cannot run the command as " << who << " here: " << e.what();
+    }
+    if (probe.out != openLine)
+        GTEST_SKIP() << "the command run as " << who << " cannot read " << open
+                     << " (its directories are closed to other users); it printed:\n"
+                     << probe.out << probe.err;
+
+    const std::string denied = std::strerror(EACCES);
+    const std::string err = Error(root + "/closed", "cannot list: " + denied) +
+                            Error(secret, "cannot open: " + denied);
+    ExpectCommand({{"show", "-r", root}, openLine, err, 3}, options);
+    ExpectJson({"show", "--json", "-r", root},
+               {{.path = root + "/closed", .code = EACCES, .error = Q("cannot list: " + denied)},
+                {open, 0, Q("signature"), Q("@#OPEN:1.0#@ OPEN"),
+                 JsonOf({.ulMajor = 1, .szVendor = "OPEN", .szFileVersion = "1.0", .szDescription = "OPEN"})},
+                {.path = secret, .code = 161, .error = Q("cannot open: " + denied)}},
+               err, 3, options);
+    // A closed directory given as a PATH is reported the same way.
+    ExpectCommand({{"show", "-r", root + "/closed"}, "", Error(root + "/closed", "cannot list: " + denied), 3},
+                  options);
+    // Inside it, even the existence of a name is hidden.
+    ExpectCommand({{"show", root + "/closed/inside.bin"}, "",
+                   Error(root + "/closed/inside.bin", "cannot open: " + denied), 3},
+                  options);
+}
+
+// Worker processes split the list of files among them; the output is the
+// same, byte for byte, as that of one process, also when it is larger than
+// a pipe holds, and the error lines are the same lines.
+TEST(FileverShow, WorkersKeepTheOrder) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    for (int d = 0; d < 4; ++d) {
+        const std::string sub = "tree/d" + std::to_string(d);
+        MakeDir(dir / sub);
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = sub + "/f" + std::to_string(i);
+            switch (i % 5) {
+            case 0:
+                dir.Write(name, Signed(std::to_string(d * 1000 + i)));
+                break;
+            case 1:
+                dir.Write(name, "nothing\n");
+                break;
+            case 2:
+                dir.Write(name, "\0VerStamp: Unit " + std::to_string(i) + ".2 built today\0"s);
+                break;
+            case 3:
+                dir.Write(name, "x\0@#ACME:1.0#@##1##short@@ d\0"s);
+                break;
+            default:
+                MakeLink("nowhere", dir / name);
+                break;
+            }
+        }
+    }
+    for (const bool json : {false, true}) {
+        std::vector<std::string> base = {"show", "-r"};
+        if (json)
+            base.push_back("--json");
+        const auto run = [&](const std::vector<std::string> &jobs) {
+            std::vector<std::string> args = base;
+            args.insert(args.end(), jobs.begin(), jobs.end());
+            args.push_back(root);
+            return Filever(args);
+        };
+        const ToolRun one = run({"-j", "1"});
+        ASSERT_EQ(one.status, 3);
+        if (json) {
+            EXPECT_GT(one.out.size(), 64u * 1024) << "the output should outgrow a pipe's buffer";
+            ReadBackJson(one.out);
+        }
+        for (const std::vector<std::string> &jobs : {std::vector<std::string>{"-j", "3"},
+                                                     std::vector<std::string>{"-j", "8"},
+                                                     std::vector<std::string>{"-j", "1000"},
+                                                     std::vector<std::string>{}}) {
+            SCOPED_TRACE((json ? "--json " : "") + Joined(jobs));
+            const ToolRun many = run(jobs);
+            EXPECT_FALSE(many.timedOut);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(SortedLines(many.err), SortedLines(one.err));
+            EXPECT_EQ(many.status, one.status);
+        }
+    }
+}
+
+}  // namespace
