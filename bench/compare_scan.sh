@@ -52,34 +52,8 @@ if ((free_kib < need_kib)); then
     exit 1
 fi
 
-# Wall clock in microseconds, in $now: bash's own clock where it has one.
-now_us() {
-    if [[ -n ${EPOCHREALTIME:-} ]]; then
-        now=${EPOCHREALTIME//[!0-9]/}
-    else
-        now=$(date +%s%6N)
-    fi
-}
-
-# best_of OUT CMD ARGS...: runs the command $runs times with its output sent
-# to OUT and prints the shortest wall time in seconds. Exit status 1 is
-# "no match" for grep and what; above 1 is an error.
-best_of() {
-    local out=$1 best='' i rc t0
-    shift
-    for ((i = 0; i < runs; i++)); do
-        now_us; t0=$now
-        rc=0
-        "$@" >"$out" || rc=$?
-        now_us
-        if ((rc > 1)); then
-            echo "compare_scan: '$*' exited with $rc" >&2
-            return 1
-        fi
-        if [[ -z $best ]] || ((now - t0 < best)); then best=$((now - t0)); fi
-    done
-    printf '%d.%06d\n' $((best / 1000000)) $((best % 1000000))
-}
+# shellcheck source=bench/timing.sh
+source "$(dirname "$0")/timing.sh"
 
 # field NAME: the value of NAME=... in the scanner's last output line.
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" "$tmp/out"; }
@@ -96,13 +70,7 @@ rss_big=$(field maxrss_kib)
 t_read=$(best_of /dev/null "$scanner" read "$tmp/big" 1)
 t_cat=$(best_of /dev/null cat "$tmp/big")
 t_grep=$(best_of /dev/null grep -c -F -a '@#' "$tmp/big")
-# what: on PATH, or where Debian's cssc package keeps it (off PATH, behind sccs).
-what_cmd=$(command -v what || true)
-if [[ -z $what_cmd ]]; then
-    for candidate in /usr/lib/*/cssc/what /usr/lib/cssc/what /usr/libexec/cssc/what; do
-        if [[ -x $candidate ]]; then what_cmd=$candidate; break; fi
-    done
-fi
+find_what
 t_what=''
 if [[ -n $what_cmd ]]; then
     t_what=$(best_of /dev/null "$what_cmd" "$tmp/big")
@@ -112,8 +80,6 @@ rss_small=$(field maxrss_kib)
 t_flood=$(best_of "$tmp/out" "$scanner" scan "$tmp/flood" 0 1)
 found_flood=$(field found)
 
-# ratio A B: A / B to two places.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 # verdict VALUE OP LIMIT: "met" or "missed".
 verdict() { awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "<=" ? v <= l : v < l); print (ok ? "met" : "missed") }'; }
 

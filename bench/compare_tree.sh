@@ -44,36 +44,8 @@ tmp=$(mktemp -d -t tree_bench.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 tree=$tmp/tree
 
-# Wall clock in microseconds, in $now: bash's own clock where it has one.
-now_us() {
-    if [[ -n ${EPOCHREALTIME:-} ]]; then
-        now=${EPOCHREALTIME//[!0-9]/}
-    else
-        now=$(date +%s%6N)
-    fi
-}
-
-# best_of OUT CMD ARGS...: runs the command once to warm the cache, then
-# $runs times with its output sent to OUT and its errors dropped, and prints
-# the shortest wall time in seconds. Exit status 1 is "not found in every
-# file" for filever and "no match" for the others; above 1 is an error.
-best_of() {
-    local out=$1 best='' i rc t0
-    shift
-    "$@" >"$out" 2>/dev/null || true
-    for ((i = 0; i < runs; i++)); do
-        now_us; t0=$now
-        rc=0
-        "$@" >"$out" 2>/dev/null || rc=$?
-        now_us
-        if ((rc > 1)); then
-            echo "compare_tree: '$*' exited with $rc" >&2
-            return 1
-        fi
-        if [[ -z $best ]] || ((now - t0 < best)); then best=$((now - t0)); fi
-    done
-    printf '%d.%06d\n' $((best / 1000000)) $((best % 1000000))
-}
+# shellcheck source=bench/timing.sh
+source "$(dirname "$0")/timing.sh"
 
 module_args=()
 if [[ -n $make_module ]]; then
@@ -83,25 +55,17 @@ else
 fi
 python3 "$here/make_tree.py" --files "$files" "${module_args[@]}" "$tree"
 
-t_seq=$(best_of "$tmp/seq" "$filever" show -r -j 1 "$tree")
-t_par=$(best_of "$tmp/par" "$filever" show -r "$tree")
-t_grep=$(best_of "$tmp/grep" grep -r -l -F -a '@#' "$tree")
-# what: on PATH, or where Debian's cssc package keeps it (off PATH, behind sccs).
-what_cmd=$(command -v what || true)
-if [[ -z $what_cmd ]]; then
-    for candidate in /usr/lib/*/cssc/what /usr/lib/cssc/what /usr/libexec/cssc/what; do
-        if [[ -x $candidate ]]; then what_cmd=$candidate; break; fi
-    done
-fi
+t_seq=$(best_of --warm --quiet "$tmp/seq" "$filever" show -r -j 1 "$tree")
+t_par=$(best_of --warm --quiet "$tmp/par" "$filever" show -r "$tree")
+t_grep=$(best_of --warm --quiet "$tmp/grep" grep -r -l -F -a '@#' "$tree")
+find_what
 t_what=''
 if [[ -n $what_cmd ]]; then
     # xargs gives 123 when what says 1 for some of its runs: no match there.
     what_tree() { find "$1" -type f -print0 | xargs -0 "$what_cmd" || (($? == 123)); }
-    t_what=$(best_of /dev/null what_tree "$tree")
+    t_what=$(best_of --warm --quiet /dev/null what_tree "$tree")
 fi
 
-# ratio A B: A / B to two places.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 workers=$(nproc 2>/dev/null || echo 1)
 ((workers > 8)) && workers=8

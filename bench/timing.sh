@@ -1,0 +1,53 @@
+# Timing helpers of the comparison scripts, sourced by them. Every command is
+# timed the same way: wall clock, process start included, best of $runs runs.
+
+# Wall clock in microseconds, in $now: bash's own clock where it has one.
+now_us() {
+    if [[ -n ${EPOCHREALTIME:-} ]]; then
+        now=${EPOCHREALTIME//[!0-9]/}
+    else
+        now=$(date +%s%6N)
+    fi
+}
+
+# best_of [--warm] [--quiet] OUT CMD ARGS...: runs the command $runs times
+# with its output sent to OUT and prints the shortest wall time in seconds.
+# --warm runs it once more first, untimed, to bring its files into the page
+# cache; --quiet drops its standard error. Exit status 1 is "no match" (or
+# "not found in every file"); above 1 is an error.
+best_of() {
+    local warm=0 errors=/dev/stderr out best='' i rc t0
+    while [[ $1 == --warm || $1 == --quiet ]]; do
+        if [[ $1 == --warm ]]; then warm=1; else errors=/dev/null; fi
+        shift
+    done
+    out=$1
+    shift
+    if ((warm)); then "$@" >"$out" 2>"$errors" || true; fi
+    for ((i = 0; i < runs; i++)); do
+        now_us; t0=$now
+        rc=0
+        "$@" >"$out" 2>"$errors" || rc=$?
+        now_us
+        if ((rc > 1)); then
+            echo "${0##*/}: '$*' exited with $rc" >&2
+            return 1
+        fi
+        if [[ -z $best ]] || ((now - t0 < best)); then best=$((now - t0)); fi
+    done
+    printf '%d.%06d\n' $((best / 1000000)) $((best % 1000000))
+}
+
+# what, in $what_cmd: on PATH, or where Debian's cssc package keeps it (off
+# PATH, behind sccs); empty when it is not installed.
+find_what() {
+    what_cmd=$(command -v what || true)
+    if [[ -z $what_cmd ]]; then
+        for candidate in /usr/lib/*/cssc/what /usr/lib/cssc/what /usr/libexec/cssc/what; do
+            if [[ -x $candidate ]]; then what_cmd=$candidate; break; fi
+        done
+    fi
+}
+
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
