@@ -118,10 +118,8 @@ TEST(SigviewBadInput, NamesOfWhatIsNoRegularFile) {
 // as the unprivileged user and group 65534.
 TEST(SigviewBadInput, FilesItMayNotRead) {
     TempDir dir;
-    RunOptions options;
-    if (geteuid() == 0)
-        options.user = RunAs{65534, 65534};
-    const std::string who = options.user ? "user 65534" : "the test's user";
+    const RunOptions options = WithoutPrivileges();
+    const std::string who = WhoRuns(options);
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0711));
     const std::string signature = "@#ACME:1.0#@ readable";
     const std::string readable = dir.Write("readable.bin", signature + "\n");

@@ -610,10 +610,8 @@ TEST(FileverShow, WalksTrees) {
 // command as the unprivileged user and group 65534.
 TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
     TempDir dir;
-    RunOptions options;
-    if (geteuid() == 0)
-        options.user = RunAs{65534, 65534};
-    const std::string who = options.user ? "user 65534" : "the test's user";
+    const RunOptions options = WithoutPrivileges();
+    const std::string who = WhoRuns(options);
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     const std::string root = dir / "root";
     MakeDir(root);

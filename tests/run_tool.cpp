@@ -188,3 +188,12 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     run.status = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+RunOptions WithoutPrivileges() {
+    RunOptions options;
+    if (geteuid() == 0)
+        options.user = RunAs{65534, 65534};
+    return options;
+}
+
+std::string WhoRuns(const RunOptions &options) { return options.user ? "user 65534" : "the test's user"; }

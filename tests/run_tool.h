@@ -37,6 +37,13 @@ struct RunOptions {
     std::optional<RunAs> user;  // run as this user, without supplementary groups
 };
 
+// Options for a run that must meet read permissions: as the unprivileged
+// user and group 65534 when the tests run as root, whom permissions do not
+// stop; otherwise as the test's own user.
+RunOptions WithoutPrivileges();
+// Who such a run runs as, in words, for the reason of a skipped test.
+std::string WhoRuns(const RunOptions &options);
+
 // Runs `program` with `args` (argv[1] onward), standard input closed. A run
 // that outlasts the time limit is killed: timedOut is set and the output is
 // what came before.
