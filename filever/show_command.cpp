@@ -1,5 +1,6 @@
 #include "show_command.h"
 
+#include "bit_names.h"
 #include "field_text.h"
 #include "file_lookup.h"
 #include "json_writer.h"
@@ -56,14 +57,6 @@ void AppendLine(std::string &out, const std::string &path, const FileAnswer &ans
 }
 
 void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
-    static constexpr struct {
-        uint32_t bit;
-        const char *name;
-    } kFlagNames[] = {
-        {FV_UNIPROCESSOR, "FV_UNIPROCESSOR"},
-        {FV_EXTENDED_FORMAT, "FV_EXTENDED_FORMAT"},
-        {FV_VERSTAMP_FORMAT, "FV_VERSTAMP_FORMAT"},
-    };
     json.BeginObject();
     json.Key("ulFormatLevel");
     json.Number(record.ulFormatLevel);
@@ -71,9 +64,8 @@ void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
     json.Number(record.flFlags);
     json.Key("flags");
     json.BeginArray();
-    for (const auto &flag : kFlagNames)
-        if ((record.flFlags & flag.bit) != 0)
-            json.String(flag.name);
+    for (const char *name : NamesOfSetBits(record.flFlags, kRecordFlagNames))
+        json.String(name);
     json.EndArray();
     json.Key("ulMajor");
     json.Number(record.ulMajor);

@@ -1,5 +1,6 @@
 #include "version_commands.h"
 
+#include "bit_names.h"
 #include "field_text.h"
 #include "file_lookup.h"
 #include "output.h"
@@ -12,6 +13,15 @@
 #include <optional>
 
 namespace {
+
+// The names of the bits of word that the table names, each after a blank.
+template <std::size_t N>
+std::string NameList(uint32_t word, const BitName (&table)[N]) {
+    std::string list;
+    for (const char *name : NamesOfSetBits(word, table))
+        list += std::string(" ") + name;
+    return list;
+}
 
 // An operand is a version text, or "@PATH" for the signature of the file
 // PATH; a text that starts with "@#" is a signature, not a file.
@@ -104,20 +114,7 @@ int RunCompare(const std::string &first, const std::string &second, bool prerequ
                                        : FileVerCompareVersions(a->c_str(), b->c_str(), &bits);
     if (code != FILEVER_OK)
         return ReportInternal(prerequisite ? "prereq" : "compare", code);
-    static constexpr struct {
-        uint32_t bit;
-        const char *name;
-    } kBitNames[] = {
-        {FVC_VENDOR_DIFFERS, "FVC_VENDOR_DIFFERS"},
-        {FVC_MAJOR_LOWER, "FVC_MAJOR_LOWER"},
-        {FVC_MINOR_LOWER, "FVC_MINOR_LOWER"},
-        {FVC_BUILD_NOT_HIGHER, "FVC_BUILD_NOT_HIGHER"},
-    };
-    std::string line = Hex32(bits);
-    for (const auto &bit : kBitNames)
-        if ((bits & bit.bit) != 0)
-            line += std::string(" ") + bit.name;
-    return PrintLine(line);
+    return PrintLine(Hex32(bits) + NameList(bits, kComparisonBitNames));
 }
 
 int RunPack(const std::string &operand) {
@@ -146,11 +143,6 @@ int RunUnpack(const std::string &word) {
     }
     if (code != FILEVER_OK)
         return ReportInternal(word, code);
-    std::string line = std::to_string(info.ulMajor) + "." + std::to_string(info.ulMinor) + "." +
-                       std::to_string(info.ulBuild);
-    if ((info.flFlags & FVM_VALID) != 0)
-        line += " FVM_VALID";
-    if ((info.flFlags & FVM_UNIPROCESSOR) != 0)
-        line += " FVM_UNIPROCESSOR";
-    return PrintLine(line);
+    return PrintLine(std::to_string(info.ulMajor) + "." + std::to_string(info.ulMinor) + "." +
+                     std::to_string(info.ulBuild) + NameList(info.flFlags, kModuleFlagNames));
 }
