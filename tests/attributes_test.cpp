@@ -7,10 +7,10 @@
 #include "module_writer.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -228,25 +228,16 @@ TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnSizeAndReportFailures) {
     EXPECT_EQ(RunSource(GetVersionStringFromEAs, ".ENHVERSION", &huge, host).code, static_cast<uint32_t>(ERANGE));
 }
 
-// Sets a "user." attribute, or says why the file system keeps none.
-bool SetUserAttribute(const string &path, const string &name, const string &value, string *why) {
-    if (setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0)
-        return true;
-    *why = "the file system here keeps no user. attributes: " + string(std::strerror(errno));
-    return false;
-}
-
 TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
     TempDir dir;
     const string path = dir.Write("f.drv", "plain bytes");
     uint32_t size = 0;
     ASSERT_EQ(kLinuxHostOps.queryPathAttributeSize(path.c_str(), &size), 0u);
     EXPECT_EQ(size, 4u);
-    string why;
     const string value = MultiValuedText("@#ACME:1.0#@ from an attribute");
-    if (!SetUserAttribute(path, ".ENHVERSION", value, &why))
-        GTEST_SKIP() << why;
-    ASSERT_TRUE(SetUserAttribute(path, "other", "12", &why)) << why;
+    if (!SetUserAttribute(path, ".ENHVERSION", value))
+        GTEST_SKIP() << "the file system here keeps no user. attributes: " << std::strerror(errno);
+    ASSERT_TRUE(SetUserAttribute(path, "other", "12")) << std::strerror(errno);
 
     uint32_t found = 0;
     EXPECT_EQ(GetVersionStringFromEAs(path.c_str(), &found), 0u);

@@ -8,6 +8,7 @@
 #include "run_tool.h"
 #include "temp_dir.h"
 #include "tool_cases.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,11 +59,6 @@ std::string BareDisplay(const std::string &text, const std::string &revision, co
 void PutU32(std::string &bytes, std::size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// Sets attribute `name` of path; errno tells why not.
-bool TrySetAttribute(const std::string &path, const std::string &name, const std::string &value) {
-    return setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0;
 }
 
 TEST(SigviewBadInput, NamesOfWhatIsNoRegularFile) {
@@ -126,7 +121,7 @@ TEST(SigviewBadInput, FilesItMayNotRead) {
     ASSERT_EQ(0, chmod(readable.c_str(), 0644));
     const std::string secret = dir.Write("secret.bin", signature + "\n");
     const std::string secretDriver = dir.Write("secret.DRV", signature + "\n");
-    const bool attributes = TrySetAttribute(secretDriver, ".VERSION", MultiValuedText("Secret driver"));
+    const bool attributes = SetUserAttribute(secretDriver, ".VERSION", MultiValuedText("Secret driver"));
     const int attributeError = errno;
     const std::string closed = dir / "closed", inside = dir / "closed/inside.bin";
     ASSERT_EQ(0, mkdir(closed.c_str(), 0700));
@@ -290,11 +285,11 @@ TEST(SigviewBadInput, AttributeValuesAroundTheirHeader) {
     for (const auto &value : values) {
         const std::string enhanced = dir.Write("enhanced-" + std::string(value.size) + ".bin", "no text\n");
         const std::string driver = dir.Write("driver-" + std::string(value.size) + ".DRV", "no text\n");
-        if (!TrySetAttribute(enhanced, ".ENHVERSION", value.value)) {
+        if (!SetUserAttribute(enhanced, ".ENHVERSION", value.value)) {
             ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
             GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no user. attributes";
         }
-        ASSERT_TRUE(TrySetAttribute(driver, ".VERSION", value.value)) << std::strerror(errno);
+        ASSERT_TRUE(SetUserAttribute(driver, ".VERSION", value.value)) << std::strerror(errno);
         cases.push_back({{enhanced}, kBanner + NoTexts(enhanced), kNoDriver});
         cases.push_back({{driver}, kBanner + NoTexts(driver) + ".VERSION extended attribute: \n", ""});
     }
@@ -302,15 +297,15 @@ TEST(SigviewBadInput, AttributeValuesAroundTheirHeader) {
     // letter is no signature, and the driver stage shows it.
     const std::string enhanced = dir.Write("enhanced-11.bin", "no text\n");
     const std::string driver = dir.Write("driver-11.DRV", "no text\n");
-    ASSERT_TRUE(TrySetAttribute(enhanced, ".ENHVERSION", MultiValuedText("7")));
-    ASSERT_TRUE(TrySetAttribute(driver, ".VERSION", MultiValuedText("x")));
+    ASSERT_TRUE(SetUserAttribute(enhanced, ".ENHVERSION", MultiValuedText("7")));
+    ASSERT_TRUE(SetUserAttribute(driver, ".VERSION", MultiValuedText("x")));
     cases.push_back({{enhanced}, BareDisplay("7", "7.00", "7.0"), ""});
     cases.push_back({{driver}, kBanner + kMalformed + NoLanText(driver) + ".VERSION extended attribute: x\n", ""});
     // A directory carries attributes too: its bytes cannot be read, its
     // ".VERSION" can.
     const std::string folder = dir / "folder.DRV";
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-    ASSERT_TRUE(TrySetAttribute(folder, ".VERSION", MultiValuedText("Folder driver")));
+    ASSERT_TRUE(SetUserAttribute(folder, ".VERSION", MultiValuedText("Folder driver")));
     cases.push_back({{folder}, kBanner + ".VERSION extended attribute: Folder driver\n", NotOpened(folder)});
     for (const Case &c : cases)
         ExpectRun(c);
@@ -337,7 +332,7 @@ TEST(SigviewBadInput, AttributeValuesOf64KiB) {
         else
             dir.emplace();
         const std::string probe = dir->Write("probe", "");
-        if (TrySetAttribute(probe, ".ENHVERSION", big))
+        if (SetUserAttribute(probe, ".ENHVERSION", big))
             break;
         refusals += (refusals.empty() ? "" : ", ") + dir->Path() + " (" + std::strerror(errno) + ")";
         dir.reset();
@@ -353,9 +348,9 @@ TEST(SigviewBadInput, AttributeValuesOf64KiB) {
     const std::string enhanced = dir->Write("enhanced.bin", "no text\n");
     const std::string driver = dir->Write("big.DRV", "no text\n");
     const std::string largestDriver = dir->Write("largest.DRV", "no text\n");
-    ASSERT_TRUE(TrySetAttribute(enhanced, ".ENHVERSION", big));
-    ASSERT_TRUE(TrySetAttribute(driver, ".VERSION", big));
-    ASSERT_TRUE(TrySetAttribute(largestDriver, ".VERSION", largest));
+    ASSERT_TRUE(SetUserAttribute(enhanced, ".ENHVERSION", big));
+    ASSERT_TRUE(SetUserAttribute(driver, ".VERSION", big));
+    ASSERT_TRUE(SetUserAttribute(largestDriver, ".VERSION", largest));
     const std::string refused =
         "unknown return code " + std::to_string(ERANGE) + " from FileVerGetVersionStringFromFile\n";
     const Case cases[] = {

@@ -22,11 +22,11 @@
 #include "report_driver.h"
 #include "temp_dir.h"
 #include "test_allocator.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -163,15 +163,6 @@ std::string Judge(const Fixture &f, Lookup lookup, const Outcome &baseline, cons
     return codes.count(got.code) != 0 || got.code == baseline.code ? "" : "code " + std::to_string(got.code);
 }
 
-// Gives path a "user." attribute in the multi-valued form, or says why not.
-bool SetAttribute(const std::string &path, const char *name, const std::string &text, std::string *why) {
-    const std::string value = MultiValuedText(text);
-    if (setxattr(path.c_str(), ("user."s + name).c_str(), value.data(), value.size(), 0) == 0)
-        return true;
-    *why = "the file system here keeps no user. attributes: "s + std::strerror(errno);
-    return false;
-}
-
 TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
     TempDir dir;
     const std::string signature = "@#ACME:2.10#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:27:U:FP3@@ Serial driver";
@@ -194,15 +185,15 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
         {"name that does not exist, ending in .DRV", dir / "missing.drv", {}, {}, ""},
         {".DRV file without attributes", dir.Write("bare.DRV", "nothing\n"), {}, {}, ""},
     };
-    std::string why;
     const std::string attributed = dir.Write("attributed.bin", "no text\n");
     const std::string driver = dir.Write("printer.DRV", filler);
-    if (SetAttribute(attributed, ".ENHVERSION", "@#EA:2.0#@ from the attribute", &why) &&
-        SetAttribute(driver, ".VERSION", "Printer driver 1.4", &why)) {
+    if (SetUserAttribute(attributed, ".ENHVERSION", MultiValuedText("@#EA:2.0#@ from the attribute")) &&
+        SetUserAttribute(driver, ".VERSION", MultiValuedText("Printer driver 1.4"))) {
         fixtures.push_back({".ENHVERSION attribute", attributed, {"@#EA:2.0#@ from the attribute"}});
         fixtures.push_back({".DRV file with a .VERSION attribute", driver, {}, {}, "Printer driver 1.4"});
     } else {
-        std::printf("attribute fixtures left out: %s\n", why.c_str());
+        std::printf("attribute fixtures left out: the file system here keeps no user. attributes: %s\n",
+                    std::strerror(errno));
     }
 
     std::map<FaultyHost::Op, int> faulted;

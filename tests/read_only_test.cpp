@@ -6,6 +6,7 @@
 #include "module_writer.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,8 @@ TEST(ReadOnly, TheToolChangesNoFileItIsRunOn) {
         dir.Write("attributed.bin", "nothing\n"),
     };
     const std::string value = MultiValuedText("Printer driver 1.4");
-    bool attributes = setxattr(names[6].c_str(), "user..VERSION", value.data(), value.size(), 0) == 0 &&
-                      setxattr(names[7].c_str(), "user..ENHVERSION", value.data(), value.size(), 0) == 0;
+    const bool attributes =
+        SetUserAttribute(names[6], ".VERSION", value) && SetUserAttribute(names[7], ".ENHVERSION", value);
     if (!attributes)
         std::printf("no user. attributes on this file system: %s\n", std::strerror(errno));
     const std::string locked = dir.Write("locked.DRV", signature);

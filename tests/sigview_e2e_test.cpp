@@ -5,11 +5,11 @@
 #include "run_tool.h"
 #include "temp_dir.h"
 #include "tool_cases.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -53,17 +53,6 @@ TEST(SigviewTool, HelpTextLinesEndInCrLf) {
     EXPECT_EQ(help.substr(help.size() - 2), "\r\n");
     EXPECT_NE(help.find("for example: \\orvex\\dll\\ \r\n"), std::string::npos);
 }
-
-// Gives a file the attribute name (".ENHVERSION", ".VERSION") with a value.
-// False when the file system keeps no such attributes.
-bool SetAttribute(const std::string &path, const std::string &name, const std::string &value) {
-    if (setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0)
-        return true;
-    if (errno != ENOTSUP)
-        ADD_FAILURE() << "setxattr " << name << " on " << path << ": " << std::strerror(errno);
-    return false;
-}
-
 
 TEST(SigviewTool, ReportsOnFiles) {
     TempDir dir;
@@ -138,12 +127,14 @@ TEST(SigviewTool, ReportsOnFiles) {
 TEST(SigviewTool, ReportsOnAttributes) {
     TempDir dir;
     const std::string enhanced = dir.Write("enhanced.bin", "no text\n");
-    if (!SetAttribute(enhanced, ".ENHVERSION", MultiValuedText("@#ACME:5.2#@ enhanced")))
+    if (!SetUserAttribute(enhanced, ".ENHVERSION", MultiValuedText("@#ACME:5.2#@ enhanced"))) {
+        ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
         GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no user. attributes";
+    }
     const std::string driver = dir.Write("laser.DRV", "no text\n");
-    ASSERT_TRUE(SetAttribute(driver, ".VERSION", MultiValuedText("Laser printer driver")));
+    ASSERT_TRUE(SetUserAttribute(driver, ".VERSION", MultiValuedText("Laser printer driver"))) << std::strerror(errno);
     const std::string shortValue = dir.Write("short.drv", "no text\n");
-    ASSERT_TRUE(SetAttribute(shortValue, ".VERSION", "0123456789"));
+    ASSERT_TRUE(SetUserAttribute(shortValue, ".VERSION", "0123456789")) << std::strerror(errno);
 
     const Case cases[] = {
         {{enhanced}, kBanner + "Signature:       @#ACME:5.2#@ enhanced\n"
