@@ -11,6 +11,7 @@
 //                                   (best wall time, found flag, peak resident set)
 // SIZE takes a K, M or G suffix (powers of 1024). bench/compare_scan.sh drives it
 // and sets the results against cat, grep and what.
+#include "content_scanner.h"
 #include "filever_internal.h"
 #include "host_ops.h"
 
@@ -148,14 +149,16 @@ void FloodFill(unsigned char *data, std::size_t count, uint64_t offset) {
 uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
     *found = 0;
     HostFile file;
-    if (const uint32_t rc = file.Open(path, HostOpenOptions{HostShare::kDenyNone, true}); rc != 0)
+    if (const uint32_t rc = file.Open(path); rc != 0)
         return rc;
-    for (;;) {
+    file.AdviseSequential();
+    for (uint64_t offset = 0;;) {
         uint32_t delivered = 0;
-        if (const uint32_t rc = file.Read(cBuf, kReadChunkSize, &delivered); rc != 0)
+        if (const uint32_t rc = file.ReadAt(offset, cBuf, kReadChunkSize, &delivered); rc != 0)
             return rc;
         if (delivered == 0)
             return 0;
+        offset += delivered;
     }
 }
 
@@ -198,7 +201,10 @@ int main(int argc, char **argv) {
         if (argc > 5 || (argc > 3 && !ParseUnsigned(argv[3], mode)) ||
             (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
             return Usage();
-        return Time(SearchFileForVersionString, path, mode, repeat);
+        const auto scan = [](const char *name, uint32_t *found, uint32_t searchMode) {
+            return SearchFileContent(name, found, searchMode, kReadChunkSize);
+        };
+        return Time(scan, path, mode, repeat);
     }
     if (command == "read") {
         uint32_t repeat = 5;

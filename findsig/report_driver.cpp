@@ -4,7 +4,6 @@
 #include "component_display.h"
 #include "ea_lists.h"
 #include "filever.h"
-#include "host_ops.h"
 #include "terminal_text.h"
 
 #include <algorithm>
@@ -98,13 +97,8 @@ bool IsDriverName(const char *name) {
 // first reply entry's value from its byte 10 on, ending at a NUL. *size
 // receives the size of the file's attribute list that the host reported.
 uint32_t ReadDriverAttribute(std::string *text, uint32_t *size) {
-    if (HostQueryPathAttributeSize(filename1, size) != 0)
+    if (QueryPathAttributeSize(filename1, size) != 0)
         return kAttributeSizeRefused;
-
-    static constexpr char kName[] = ".VERSION";
-    constexpr std::size_t kNameLength = sizeof kName - 1;
-    alignas(4) unsigned char names[NameListSize(kNameLength)];
-    WriteNameList(names, kName, kNameLength);
 
     // The list-length field takes 4 bytes even when the host reports less
     // room than that, so the buffer never has fewer.
@@ -112,9 +106,7 @@ uint32_t ReadDriverAttribute(std::string *text, uint32_t *size) {
     if (reply == nullptr)
         return kAttributeNoBuffer;
     replyBuffer = reply;
-    WriteU32LE(reply, *size);
-    EAOP2 query{reinterpret_cast<GEA2LIST *>(names), reinterpret_cast<FEA2LIST *>(reply), 0};
-    if (HostQueryPathAttributes(filename1, &query, sizeof query) != 0)
+    if (QueryPathAttribute(filename1, ".VERSION", reply, *size) != 0)
         return kAttributeQueryRefused;
 
     // A reply whose entry would reach outside the room given holds no text.

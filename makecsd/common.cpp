@@ -7,7 +7,7 @@
 #include <cstring>
 
 char cVersionBuf[kVersionBufSize];
-char cBuf[kReadChunkSize + kReadGuardSize];
+alignas(64) char cBuf[kReadChunkSize + kReadGuardSize];
 FILEVERINFO fviCompareFirst;
 FILEVERINFO fviCompareSecond;
 alignas(std::max_align_t) char cEABuf[kEABufSize];

@@ -23,6 +23,8 @@
 #include "content_scanner.h"
 
 #include "host_ops.h"
+#include "kept_answer.h"
+#include "lookup_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -372,32 +374,76 @@ bool ContentScanner::Finish() {
 
 // ---- Reading the file -----------------------------------------------------
 
+uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode, std::size_t chunkSize) {
+    *pfFound = 0;
+    cVersionBuf[0] = '\0';
+    const bool signatureMode = ulSearchMode == kSearchSignature;
+    const HostFileInfo &info = file.Info();
+    const int64_t scanStart = Host().now();
+    // The "VerStamp:" answer is written where it is kept; in a signature
+    // search it is looked for on the same pass.
+    char *verStamp = VerStampScratch();
+    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp);
+    ContentScanner sideScanner(kSearchVerStamp, verStamp);
+    const auto feed = [&](const unsigned char *data, std::size_t size) {
+        const bool found = scanner.Feed(data, size);
+        if (signatureMode && !found)
+            sideScanner.Feed(data, size);
+        return found;
+    };
+
+    const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cBuf);
+    uint64_t offset = 0;
+    bool found = false;
+    if (file.HasHead()) {
+        offset = file.HeadSize();
+        found = feed(bytes, file.HeadSize());
+    }
+    file.ReleaseHead();
+    bool advised = false;
+    while (!found) {
+        // The file is read to the size it had when opened, or to a read that
+        // delivers nothing for files whose size says nothing.
+        if (info.size != 0 && offset >= info.size)
+            break;
+        if (!advised && info.size > want) {
+            file.File().AdviseSequential();
+            advised = true;
+        }
+        uint32_t delivered = 0;
+        if (const uint32_t rc = file.File().ReadAt(offset, cBuf, want, &delivered); rc != 0)
+            return rc;
+        if (delivered == 0)
+            break;
+        offset += delivered;
+        found = feed(bytes, delivered);
+    }
+    if (!found) {
+        found = scanner.Finish();
+        if (signatureMode && !found)
+            sideScanner.Finish();
+    }
+    if (!signatureMode) {
+        std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
+        KeepVerStampAnswer(info, scanStart, found);
+    } else if (!found) {
+        KeepVerStampAnswer(info, scanStart, sideScanner.Found());
+    }
+    *pfFound = found ? 1u : 0u;
+    return FILEVER_OK;
+}
+
 uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
                            std::size_t chunkSize) {
     *pfFound = 0;
     cVersionBuf[0] = '\0';
-    HostFile file;
-    if (file.Open(pszFileName, HostOpenOptions{HostShare::kDenyNone, true}) != 0)
+    LookupFile file;
+    if (file.Open(pszFileName) != 0)
         return FILEVER_ERROR_BAD_PATH;
-
-    const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
-    ContentScanner scanner(ulSearchMode, cVersionBuf);
-    for (;;) {
-        uint32_t delivered = 0;
-        const uint32_t rc = file.Read(cBuf, want, &delivered);
-        if (rc != 0)
-            return rc;
-        if (delivered == 0) {
-            scanner.Finish();
-            break;
-        }
-        if (scanner.Feed(reinterpret_cast<const unsigned char *>(cBuf), delivered))
-            break;
-    }
-    *pfFound = scanner.Found() ? 1u : 0u;
-    return FILEVER_OK;
+    return ScanLookupFile(file, pfFound, ulSearchMode, chunkSize);
 }
 
-uint32_t SearchFileForVersionString(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode) {
-    return SearchFileContent(pszFileName, pfFound, ulSearchMode, kReadChunkSize);
+uint32_t SearchFileForVersionString(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode) {
+    return ScanLookupFile(file, pfFound, ulSearchMode, kReadChunkSize);
 }

@@ -123,8 +123,15 @@ private:
     char held_[kTextSize] = {};
 };
 
+class LookupFile;
+
 // SearchFileForVersionString with the size of its reads as a parameter, so
-// that tests can put chunk boundaries anywhere; the library reads 32,768.
+// that tests can put chunk boundaries anywhere; the library reads
+// kReadChunkSize.
+uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode, std::size_t chunkSize);
+
+// Opens the file and scans it as ScanLookupFile does; FILEVER_ERROR_BAD_PATH
+// when it cannot be opened.
 uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
                            std::size_t chunkSize);
 

@@ -105,4 +105,17 @@ private:
     uint64_t end_ = kListHeaderSize;
 };
 
+// ---- Queries by path, for the tool's printer-driver stage ----------------
+
+// The size in bytes of the reply list that would hold all of the attributes
+// of the file a path names: 4, the empty list, when it has none. Returns 0 or
+// the host's code.
+uint32_t QueryPathAttributeSize(const char *path, uint32_t *size);
+
+// Asks for one attribute of the file a path names: writes room into the
+// reply list's length field, builds the name list and the query, and answers
+// it into reply, which has at least max(room, 4) bytes. Returns 0 or the
+// host's code (ERANGE when the reply does not fit its room).
+uint32_t QueryPathAttribute(const char *path, const char *name, unsigned char *reply, uint32_t room);
+
 #endif  // FILEVER_EA_LISTS_H

@@ -6,6 +6,7 @@
 #include "exe_header.h"
 
 #include "filever_internal.h"
+#include "lookup_file.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ uint32_t TypeOfHeader(ByteView header) {
 
 }  // namespace
 
-uint32_t ReadNewHeader(const HostFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
+uint32_t ReadNewHeader(const LookupFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
                        ByteView *header) {
     *layout = MzLayout::kNotMz;
     *header = ByteView{};
     unsigned char mz[kMzHeaderSize];
     uint32_t delivered = 0;
-    if (const uint32_t rc = file.ReadFully(mz, sizeof mz, &delivered); rc != 0)
+    if (const uint32_t rc = file.ReadAt(0, mz, sizeof mz, &delivered); rc != 0)
         return rc;
     const ByteView mzView{mz, delivered};
     uint16_t signature = 0;
@@ -81,19 +82,18 @@ uint32_t ReadNewHeader(const HostFile &file, unsigned char (&buffer)[kNewHeaderS
         *layout = MzLayout::kMzCut;
         return 0;
     }
-    if (const uint32_t rc = file.MovePosition(offset); rc != 0)
-        return rc;
-    if (const uint32_t rc = file.ReadFully(buffer, kNewHeaderSize, &delivered); rc != 0)
+    if (const uint32_t rc = file.ReadAt(offset, buffer, kNewHeaderSize, &delivered); rc != 0)
         return rc;
     *layout = MzLayout::kNewHeader;
     *header = ByteView{buffer, delivered};
     return 0;
 }
 
-uint32_t ApplicationTypeFromHeader(const HostOps &ops, const char *path, uint32_t *type) {
+// The header is read into the lookup's head, where the scan that may follow
+// finds its first chunk.
+uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type) {
     *type = 0;
-    HostFile file;
-    if (const uint32_t rc = file.Open(ops, path, HostOpenOptions{}); rc != 0)
+    if (const uint32_t rc = file.ReadHead(); rc != 0)
         return rc;
     unsigned char buffer[kNewHeaderSize];
     MzLayout layout;
@@ -107,40 +107,32 @@ uint32_t ApplicationTypeFromHeader(const HostOps &ops, const char *path, uint32_
 
 // The module description: the first entry of the non-resident name table,
 // a length byte and that many bytes of text.
-uint32_t GetVersionStringFromExehdr(const char *pszFileName, uint32_t *pfFound) {
+uint32_t GetVersionStringFromExehdr(LookupFile &file, uint32_t *pfFound) {
     // Cleared first, so that a text of an earlier call never counts as found.
     cVersionBuf[0] = '\0';
-    uint32_t code = 0;
-    HostFile file;
-    if (const uint32_t rc = file.Open(pszFileName, HostOpenOptions{HostShare::kDenyNone, false}); rc != 0) {
-        code = rc;
-    } else {
-        unsigned char buffer[kNewHeaderSize];
-        MzLayout layout;
-        ByteView header;
-        code = ReadNewHeader(file, buffer, &layout, &header);
-        if (code == 0 && layout == MzLayout::kMzCut)
+    unsigned char buffer[kNewHeaderSize];
+    MzLayout layout;
+    ByteView header;
+    uint32_t code = ReadNewHeader(file, buffer, &layout, &header);
+    if (code == 0 && layout == MzLayout::kMzCut)
+        code = FILEVER_ERROR_INTERNAL;
+    if (code == 0 && layout == MzLayout::kNewHeader) {
+        uint32_t table = 0;
+        const bool haveTable = HasSignature(header, 'L', 'X')
+                                   ? ReadU32LE(header, kLxNonResidentTableOffset, &table)
+                                   : HasSignature(header, 'N', 'E') &&
+                                         ReadU32LE(header, kNeNonResidentTableOffset, &table);
+        uint8_t length = 0;
+        uint32_t delivered = 0;
+        if (!haveTable || table == 0 || file.ReadAt(table, &length, 1, &delivered) != 0 || delivered != 1) {
             code = FILEVER_ERROR_INTERNAL;
-        if (code == 0 && layout == MzLayout::kNewHeader) {
-            uint32_t table = 0;
-            const bool haveTable = HasSignature(header, 'L', 'X')
-                                       ? ReadU32LE(header, kLxNonResidentTableOffset, &table)
-                                       : HasSignature(header, 'N', 'E') &&
-                                             ReadU32LE(header, kNeNonResidentTableOffset, &table);
-            uint8_t length = 0;
-            uint32_t delivered = 0;
-            if (!haveTable || table == 0 || file.MovePosition(table) != 0 ||
-                file.ReadFully(&length, 1, &delivered) != 0 || delivered != 1) {
-                code = FILEVER_ERROR_INTERNAL;
-            } else {
-                // A description cut by the end of the file ends at the bytes
-                // delivered; a failed read leaves no text.
-                code = file.ReadFully(cVersionBuf, length, &delivered);
-                cVersionBuf[code == 0 ? delivered : 0] = '\0';
-            }
+        } else {
+            // A description cut by the end of the file ends at the bytes
+            // delivered; a failed read leaves no text.
+            code = file.ReadAt(uint64_t{table} + 1, cVersionBuf, length, &delivered);
+            cVersionBuf[code == 0 ? delivered : 0] = '\0';
         }
     }
-    file.Close();
     *pfFound = cVersionBuf[0] != '\0' ? 1u : 0u;
     return code;
 }

@@ -4,7 +4,6 @@
 #define FILEVER_EXE_HEADER_H
 
 #include "byte_view.h"
-#include "host_ops.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,11 @@ inline constexpr std::size_t kMzHeaderSize = 64;
 inline constexpr std::size_t kMzNewHeaderOffset = 0x3C;  // 32-bit file offset of the new header
 inline constexpr std::size_t kNewHeaderSize = 196;       // the size of an LX header
 
+// Application type bits of a file (ApplicationTypeFromHeader below).
+inline constexpr uint32_t kAppTypeProgramMask = 0x0003;  // 1, 2 or 3: a program of that window type
+inline constexpr uint32_t kAppTypeLibrary = 0x0010;      // dynamic link library
+inline constexpr uint32_t kAppTypeProtectedLibrary = 0x0100;  // with kAppTypeLibrary: protected-memory library
+
 // What a file's first bytes hold.
 enum class MzLayout {
     kNotMz,      // no "MZ" at the start
@@ -20,17 +24,18 @@ enum class MzLayout {
     kNewHeader,  // the new header was read, as far as the file holds it
 };
 
-// Reads the MZ header of an open file and the new header behind it into
+class LookupFile;
+
+// Reads the MZ header of the lookup's file and the new header behind it into
 // buffer; *header views the bytes delivered. Returns 0, or the host's code
-// when a read or the move to the new header failed.
-uint32_t ReadNewHeader(const HostFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
+// when a read failed.
+uint32_t ReadNewHeader(const LookupFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
                        ByteView *header);
 
-// The application type of the file at path from its own header, read
-// through ops: the window type of an NE or LX program, kAppTypeLibrary for a
-// library, and with kAppTypeProtectedLibrary for a protected-memory library;
-// 0 for anything else. Returns 0, or the host's code when the file cannot be
-// opened or read.
-uint32_t ApplicationTypeFromHeader(const HostOps &ops, const char *path, uint32_t *type);
+// The application type of the lookup's file from its own header: the window
+// type of an NE or LX program, kAppTypeLibrary for a library, and with
+// kAppTypeProtectedLibrary for a protected-memory library; 0 for anything
+// else. Returns 0, or the host's code when the file cannot be read.
+uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type);
 
 #endif  // FILEVER_EXE_HEADER_H

@@ -16,12 +16,12 @@
 // re-entrant.
 
 inline constexpr std::size_t kVersionBufSize = 4096;   // longest found text + NUL
-inline constexpr std::size_t kReadChunkSize = 32768;   // one read of the content scanner
+inline constexpr std::size_t kReadChunkSize = 131072;  // one read of the content scanner
 inline constexpr std::size_t kReadGuardSize = 4;       // zero bytes behind a read
 inline constexpr std::size_t kEABufSize = 1024;        // one attribute query block
 
 extern char cVersionBuf[kVersionBufSize];               // the text the last source found
-extern char cBuf[kReadChunkSize + kReadGuardSize];      // the content scanner's read buffer
+alignas(64) extern char cBuf[kReadChunkSize + kReadGuardSize];  // the content scanner's read buffer
 extern FILEVERINFO fviCompareFirst;                     // first text of a comparison
 extern FILEVERINFO fviCompareSecond;                    // second text of a comparison
 // The attribute query blocks begin with a query record of native pointers.
@@ -74,41 +74,45 @@ uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
 // FILEVER_ERROR_MALFORMED when the text does not begin with "VerStamp:".
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
 
+class LookupFile;
+
 // ---- File content scanner -------------------------------------------------
 
 // Search modes of SearchFileForVersionString.
 inline constexpr uint32_t kSearchSignature = 0;  // texts that begin with "@#"
 inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerStamp:" (any nonzero mode)
 
-// Reads the file from its start in chunks of 32,768 bytes and copies the
-// first acceptable text of the mode into cVersionBuf (zero-filled behind it,
-// at most 4095 bytes). *pfFound is 1 when a text was copied, else 0. Returns
-// 0 when the search ran, FILEVER_ERROR_BAD_PATH when the file cannot be
-// opened, or the host's code when a read failed.
-uint32_t SearchFileForVersionString(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode);
+// Reads the lookup's file from its start, the head it already holds first,
+// then in chunks of kReadChunkSize, and copies the first acceptable text of
+// the mode into cVersionBuf (zero-filled behind it, at most 4095 bytes).
+// *pfFound is 1 when a text was copied, else 0. Returns 0 when the search
+// ran, or the host's code when a read failed. A search that read the whole
+// file keeps its "VerStamp:" answer for the file (kept_answer.h): the
+// signature search looks for that text on the same pass.
+uint32_t SearchFileForVersionString(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode);
 
 // ---- Sources of the cascade -----------------------------------------------
-// Each puts its text into cVersionBuf and sets *pfFound to 1 only when it
-// did; callers decide on the flag, not on the code.
+// Each works on the lookup's open file, puts its text into cVersionBuf and
+// sets *pfFound to 1 only when it did; callers decide on the flag, not on
+// the code.
 
 // The module description of an NE or LX executable behind an MZ header.
 // Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
-// header or name table; or the host's code of a failed open or read.
-uint32_t GetVersionStringFromExehdr(const char *pszFileName, uint32_t *pfFound);
+// header or name table; or the host's code of a failed read.
+uint32_t GetVersionStringFromExehdr(LookupFile &file, uint32_t *pfFound);
 
 // The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
-// its byte 10 on. Return 0; FILEVER_ERROR_BAD_PATH when the file cannot be
-// opened; or the host's code of a refused query.
-uint32_t GetVersionStringFromEAs(const char *pszFileName, uint32_t *pfFound);
-uint32_t GetOldVersionStringFromEAs(const char *pszFileName, uint32_t *pfFound);
+// its byte 10 on. Return 0, or the host's code of a refused query.
+uint32_t GetVersionStringFromEAs(LookupFile &file, uint32_t *pfFound);
+uint32_t GetOldVersionStringFromEAs(LookupFile &file, uint32_t *pfFound);
 
 // ---- Cascade --------------------------------------------------------------
 
-// 1 when the host reports the file as a program or a dynamic link library.
-uint32_t FileIsExecutable(const char *pszFileName);
+// 1 when the file's header makes it a program or a dynamic link library.
+uint32_t FileIsExecutable(LookupFile &file);
 
 // Finds the file's version text through the sources in order and hands it
 // over by the caller buffer protocol. Does not parse it.
-uint32_t GetVersionStringFromFile(const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer);
+uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer);
 
 #endif  // FILEVER_INTERNAL_H

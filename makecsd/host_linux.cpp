@@ -1,19 +1,22 @@
-// The host operations bound to Linux.
+// The host operations bound to Linux: the bottom of the library, which calls
+// nothing of the library itself.
 //
-// Files are only ever opened for reading. A name that is not a regular file
-// once symlinks are followed is refused before it is opened, so that opening
-// it cannot block (a FIFO without a writer), wait for a device or trigger a
-// device's side effects.
+// Files are only ever opened for reading, without blocking: a name that
+// turns out to be a FIFO without a writer or a device does not make the open
+// wait, and the caller, which asks statFile, closes anything that is not a
+// regular file without reading it.
+//
+// Attribute N of the library is the extended attribute "user." + N, the
+// convention under which SMB file servers keep their clients' attributes;
+// only that namespace is listed or read.
 //
 // A call that a signal interrupts answers EINTR like any other failure; the
 // layer above repeats it (host_ops.cpp).
 #include "host_ops.h"
 
-#include "ea_lists.h"
-#include "exe_header.h"
-
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,12 +24,12 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 // The only way this layer opens a file: for reading, never creating or
-// truncating it, and never letting it become the controlling terminal.
+// truncating it, never waiting for it, and never letting it become the
+// controlling terminal.
 constexpr int kOpenFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 static_assert((kOpenFlags & O_ACCMODE) == O_RDONLY, "files are opened for reading only");
 static_assert((kOpenFlags & (O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE)) == 0, "files are never created or changed");
@@ -36,67 +39,64 @@ uint32_t LastError() {
     return errno != 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
 }
 
-// The code for a name that exists but is not a regular file.
-uint32_t NotRegularCode(mode_t mode) {
-    return S_ISDIR(mode) ? static_cast<uint32_t>(EISDIR) : static_cast<uint32_t>(ENXIO);
+int64_t Nanoseconds(const struct timespec &t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
 }
 
-uint32_t LinuxTestPath(const char *path) {
+void Describe(const struct stat &st, HostFileInfo *info) {
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    info->modifiedNs = Nanoseconds(st.st_mtim);
+    info->changedNs = Nanoseconds(st.st_ctim);
+    info->regular = S_ISREG(st.st_mode);
+    info->directory = S_ISDIR(st.st_mode);
+}
+
+uint32_t LinuxStatPath(const char *path, HostFileInfo *info) {
     struct stat st {};
-    return stat(path, &st) == 0 ? 0 : LastError();
-}
-
-uint32_t LinuxApplicationType(const char *path, uint32_t *type) {
-    return ApplicationTypeFromHeader(kLinuxHostOps, path, type);
-}
-
-uint32_t LinuxOpen(const char *path, HostOpenOptions options, HostHandle *handle) {
-    struct stat before {};
-    if (stat(path, &before) != 0)
+    if (stat(path, &st) != 0)
         return LastError();
-    if (!S_ISREG(before.st_mode))
-        return NotRegularCode(before.st_mode);
+    Describe(st, info);
+    return 0;
+}
 
-    // O_NONBLOCK keeps the open from waiting should the name have been
-    // replaced by a FIFO or device since the stat; on a regular file it has
-    // no effect on reading.
+uint32_t LinuxOpen(const char *path, HostHandle *handle) {
     const int fd = ::open(path, kOpenFlags);
     if (fd < 0)
         return LastError();
-
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        const uint32_t code = S_ISREG(opened.st_mode) ? LastError() : NotRegularCode(opened.st_mode);
-        ::close(fd);
-        return code;
-    }
-    // The sharing modes have no counterpart on Linux: others may always read
-    // and write the file meanwhile, and the reads see what they deliver.
-    (void)options.share;
-    if (options.sequential)
-        (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
     *handle = fd;
     return 0;
 }
 
-uint32_t LinuxRead(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered) {
-    const ssize_t n = ::read(static_cast<int>(handle), buffer, count);
-    if (n < 0) {
-        *delivered = 0;
+uint32_t LinuxStatFile(HostHandle handle, HostFileInfo *info) {
+    struct stat st {};
+    if (fstat(static_cast<int>(handle), &st) != 0)
         return LastError();
-    }
+    Describe(st, info);
+    return 0;
+}
+
+void LinuxAdviseSequential(HostHandle handle) {
+    (void)posix_fadvise(static_cast<int>(handle), 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
+}
+
+uint32_t LinuxRead(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) {
+    *delivered = 0;
+    if (offset > static_cast<uint64_t>(INT64_MAX))
+        return EINVAL;
+    const ssize_t n = ::pread(static_cast<int>(handle), buffer, count, static_cast<off_t>(offset));
+    if (n < 0)
+        return LastError();
     *delivered = static_cast<uint32_t>(n);
     return 0;
 }
 
-uint32_t LinuxMovePosition(HostHandle handle, uint64_t offset) {
-    if (offset > static_cast<uint64_t>(INT64_MAX))
-        return EINVAL;
-    return lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ? LastError() : 0;
-}
+// A close interrupted by a signal has still released the descriptor on
+// Linux, so it is not repeated.
+void LinuxClose(HostHandle handle) { ::close(static_cast<int>(handle)); }
 
 // ---- Extended attributes ----------------------------------------------------
-// Attribute N is the extended attribute "user." + N.
 
 constexpr std::string_view kUserNamespace = "user.";
 
@@ -115,104 +115,103 @@ struct AttributeSource {
 };
 
 // An attribute the file does not carry, and a file system that keeps no
-// attributes, both answer with an empty value.
+// attributes, both answer with an empty value or list.
 bool NotCarried(int error) { return error == ENODATA || error == ENOTSUP; }
 
-uint32_t FetchAttribute(void *context, const char *name, unsigned char *dest, uint32_t room, uint32_t *length) {
-    const auto &source = *static_cast<const AttributeSource *>(context);
-    // A name list's names have at most 255 bytes.
+uint32_t GetAttribute(AttributeSource source, const char *name, void *value, uint32_t size, uint32_t *length) {
+    *length = 0;
+    // Attribute names have at most 255 bytes.
     char full[kUserNamespace.size() + 256];
     const std::size_t nameLength = strnlen(name, 255);
     std::memcpy(full, kUserNamespace.data(), kUserNamespace.size());
     std::memcpy(full + kUserNamespace.size(), name, nameLength);
     full[kUserNamespace.size() + nameLength] = '\0';
-    // A size of 0 would ask for the value's size instead of its bytes, so an
-    // empty room is given one byte that the reply does not count.
-    unsigned char spare = 0;
-    const ssize_t n = room != 0 ? source.Get(full, dest, room) : source.Get(full, &spare, 1);
-    if (n < 0) {
-        if (NotCarried(errno)) {
-            *length = 0;
-            return 0;
-        }
-        return LastError();
-    }
-    if (static_cast<std::size_t>(n) > room)
-        return ERANGE;
+    const ssize_t n = source.Get(full, size != 0 ? value : nullptr, size);
+    if (n < 0)
+        return NotCarried(errno) ? 0 : LastError();
     *length = static_cast<uint32_t>(n);
     return 0;
 }
 
-uint32_t QueryAttributes(AttributeSource source, EAOP2 *query, uint32_t querySize) {
-    return AnswerAttributeQuery(query, querySize, FetchAttribute, &source);
-}
-
-uint32_t LinuxQueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize) {
-    return QueryAttributes(AttributeSource{static_cast<int>(handle), nullptr}, query, querySize);
-}
-
-uint32_t LinuxQueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize) {
-    return QueryAttributes(AttributeSource{-1, path}, query, querySize);
-}
-
-uint32_t LinuxQueryPathAttributeSize(const char *path, uint32_t *size) {
-    const AttributeSource source{-1, path};
-    // The list of names can grow between asking for its size and reading it;
-    // then it is asked again.
-    std::vector<char> names;
-    for (;;) {
+// The names of the user namespace without their prefix, each with its NUL.
+// The kernel's list holds every namespace the caller may see, so it is read
+// whole into a buffer of the size the kernel asks for and then cut down.
+uint32_t ListAttributes(AttributeSource source, char *names, uint32_t size, uint32_t *length) {
+    *length = 0;
+    char small[1024];
+    char *all = small;
+    ssize_t got = source.List(small, sizeof small);
+    std::string big;
+    while (got < 0 && errno == ERANGE) {
         const ssize_t needed = source.List(nullptr, 0);
-        if (needed < 0) {
-            if (!NotCarried(errno))
-                return LastError();
-            names.clear();
+        if (needed < 0)
             break;
-        }
-        names.resize(static_cast<std::size_t>(needed));
-        const ssize_t got = needed == 0 ? 0 : source.List(names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE)
-            return LastError();
+        big.resize(static_cast<std::size_t>(needed) + 1);
+        all = big.data();
+        got = source.List(all, big.size());
     }
-    ReplyListSize total;
-    for (std::size_t at = 0; at < names.size();) {
-        const char *name = names.data() + at;
-        const std::size_t length = strnlen(name, names.size() - at);
-        at += length + 1;
-        const std::string_view full(name, length);
+    if (got < 0)
+        return NotCarried(errno) ? 0 : LastError();
+
+    uint32_t used = 0;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        const char *name = all + at;
+        const std::size_t nameLength = strnlen(name, static_cast<std::size_t>(got) - at);
+        at += nameLength + 1;
+        const std::string_view full(name, nameLength);
         if (full.substr(0, kUserNamespace.size()) != kUserNamespace)
             continue;
-        const ssize_t value = source.Get(std::string(full).c_str(), nullptr, 0);
-        if (value < 0) {
-            if (NotCarried(errno))
-                continue;  // removed meanwhile
-            return LastError();
+        const std::string_view own = full.substr(kUserNamespace.size());
+        const auto need = static_cast<uint32_t>(own.size() + 1);
+        if (size != 0) {
+            if (size - used < need)
+                return ERANGE;
+            std::memcpy(names + used, own.data(), own.size());
+            names[used + own.size()] = '\0';
         }
-        total.Add(length - kUserNamespace.size(), static_cast<std::size_t>(value));
+        used += need;
     }
-    if (total.Total() > UINT32_MAX)
-        return ERANGE;
-    *size = static_cast<uint32_t>(total.Total());
+    *length = used;
     return 0;
 }
 
-// A close interrupted by a signal has still released the descriptor on
-// Linux, so it is not repeated.
-void LinuxClose(HostHandle handle) { ::close(static_cast<int>(handle)); }
+uint32_t LinuxListAttributes(HostHandle handle, char *names, uint32_t size, uint32_t *length) {
+    return ListAttributes(AttributeSource{static_cast<int>(handle), nullptr}, names, size, length);
+}
+
+uint32_t LinuxGetAttribute(HostHandle handle, const char *name, void *value, uint32_t size, uint32_t *length) {
+    return GetAttribute(AttributeSource{static_cast<int>(handle), nullptr}, name, value, size, length);
+}
+
+uint32_t LinuxListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length) {
+    return ListAttributes(AttributeSource{-1, path}, names, size, length);
+}
+
+uint32_t LinuxGetPathAttribute(const char *path, const char *name, void *value, uint32_t size, uint32_t *length) {
+    return GetAttribute(AttributeSource{-1, path}, name, value, size, length);
+}
+
+// File times are stamped from the kernel's coarse clock, so a time read
+// from it is never older than the stamp of a change made after the reading.
+int64_t LinuxNow() {
+    struct timespec t {};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &t) != 0)
+        clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
 
 }  // namespace
 
 const HostOps kLinuxHostOps = {
-    LinuxTestPath,
-    LinuxApplicationType,
+    LinuxStatPath,
     LinuxOpen,
+    LinuxStatFile,
+    LinuxAdviseSequential,
     LinuxRead,
-    LinuxMovePosition,
     LinuxClose,
-    LinuxQueryFileAttributes,
-    LinuxQueryPathAttributeSize,
-    LinuxQueryPathAttributes,
+    LinuxListAttributes,
+    LinuxGetAttribute,
+    LinuxListPathAttributes,
+    LinuxGetPathAttribute,
+    LinuxNow,
 };

@@ -1,6 +1,8 @@
 // The switch between host tables, and open files that close themselves.
 #include "host_ops.h"
 
+#include "kept_answer.h"
+
 namespace {
 
 const HostOps *g_hostOps = &kLinuxHostOps;
@@ -16,6 +18,14 @@ uint32_t Repeated(Call call) {
     return rc;
 }
 
+// A table that reports more bytes than there was room for is not believed,
+// so that no reader goes past the buffer it gave.
+uint32_t Believed(uint32_t rc, uint32_t room, uint32_t *length) {
+    if (rc == 0 && room != 0 && *length > room)
+        *length = room;
+    return rc;
+}
+
 }  // namespace
 
 const HostOps &Host() { return *g_hostOps; }
@@ -23,47 +33,50 @@ const HostOps &Host() { return *g_hostOps; }
 const HostOps *SetHostOps(const HostOps *ops) {
     const HostOps *previous = g_hostOps;
     g_hostOps = ops != nullptr ? ops : &kLinuxHostOps;
+    DropKeptAnswer();
     return previous;
 }
 
-uint32_t HostTestPath(const char *path) {
-    return Repeated([&] { return Host().testPath(path); });
+uint32_t HostStatPath(const char *path, HostFileInfo *info) {
+    return Repeated([&] { return Host().statPath(path, info); });
 }
 
-uint32_t HostApplicationType(const char *path, uint32_t *type) {
-    return Repeated([&] { return Host().applicationType(path, type); });
+uint32_t HostListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length) {
+    return Believed(Repeated([&] { return Host().listPathAttributes(path, names, size, length); }), size, length);
 }
 
-uint32_t HostQueryPathAttributeSize(const char *path, uint32_t *size) {
-    return Repeated([&] { return Host().queryPathAttributeSize(path, size); });
+uint32_t HostGetPathAttribute(const char *path, const char *name, void *value, uint32_t size, uint32_t *length) {
+    return Believed(Repeated([&] { return Host().getPathAttribute(path, name, value, size, length); }), size,
+                    length);
 }
 
-uint32_t HostQueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize) {
-    return Repeated([&] { return Host().queryPathAttributes(path, query, querySize); });
-}
-
-uint32_t HostFile::Open(const HostOps &ops, const char *path, HostOpenOptions options) {
+uint32_t HostFile::Open(const HostOps &ops, const char *path) {
     Close();
-    const uint32_t rc = Repeated([&] { return ops.open(path, options, &handle_); });
+    const uint32_t rc = Repeated([&] { return ops.open(path, &handle_); });
     if (rc == 0)
         ops_ = &ops;
     return rc;
 }
 
-// A table that reports more bytes than were asked for is not believed, so
-// that no reader goes past the buffer it gave.
-uint32_t HostFile::Read(void *buffer, uint32_t count, uint32_t *delivered) const {
-    const uint32_t rc = Repeated([&] { return ops_->read(handle_, buffer, count, delivered); });
+uint32_t HostFile::Stat(HostFileInfo *info) const {
+    return Repeated([&] { return ops_->statFile(handle_, info); });
+}
+
+void HostFile::AdviseSequential() const { ops_->adviseSequential(handle_); }
+
+uint32_t HostFile::ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) const {
+    const uint32_t rc = Repeated([&] { return ops_->read(handle_, offset, buffer, count, delivered); });
     if (rc == 0 && *delivered > count)
         *delivered = count;
     return rc;
 }
 
-uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) const {
+uint32_t HostFile::ReadFullyAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) const {
     uint32_t total = 0;
     while (total < count) {
         uint32_t got = 0;
-        if (const uint32_t rc = Read(static_cast<unsigned char *>(buffer) + total, count - total, &got); rc != 0) {
+        if (const uint32_t rc = ReadAt(offset + total, static_cast<unsigned char *>(buffer) + total, count - total, &got);
+            rc != 0) {
             *delivered = 0;
             return rc;
         }
@@ -75,12 +88,12 @@ uint32_t HostFile::ReadFully(void *buffer, uint32_t count, uint32_t *delivered) 
     return 0;
 }
 
-uint32_t HostFile::MovePosition(uint64_t offset) const {
-    return Repeated([&] { return ops_->movePosition(handle_, offset); });
+uint32_t HostFile::ListAttributes(char *names, uint32_t size, uint32_t *length) const {
+    return Believed(Repeated([&] { return ops_->listAttributes(handle_, names, size, length); }), size, length);
 }
 
-uint32_t HostFile::QueryAttributes(EAOP2 *query, uint32_t querySize) const {
-    return Repeated([&] { return ops_->queryFileAttributes(handle_, query, querySize); });
+uint32_t HostFile::GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length) const {
+    return Believed(Repeated([&] { return ops_->getAttribute(handle_, name, value, size, length); }), size, length);
 }
 
 // The file is closed through the table that opened it, even if another table

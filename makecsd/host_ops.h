@@ -1,7 +1,11 @@
-// The library's one way to the host system. Every file access of the library
-// goes through the table of operations below; the Linux table is the default,
-// and tests put a table of their own in its place to fail any call, serve
-// bytes from memory or record what was asked.
+// The library's one way to the host system. Every file and attribute access
+// of the library goes through the table of operations below; the Linux table
+// is the default, and tests put a table of their own in its place to fail any
+// call, serve bytes from memory or record what was asked.
+//
+// The table holds host primitives only: what a file's header means, how an
+// attribute query is laid out and which attributes a lookup needs are the
+// library's business, above the table.
 //
 // Host codes are the host's own error numbers (errno on Linux), never 0. A
 // table may answer any call with kHostInterrupted; the functions and the
@@ -13,59 +17,67 @@
 #include <cerrno>
 #include <cstdint>
 
-struct EAOP2;
-
 // An open file of the host. The Linux table uses the descriptor; other tables
 // may use any value of their own.
 using HostHandle = std::intptr_t;
 
-// What other processes may do with a file while it is open. Linux has no
-// sharing modes: the choice is passed on but not enforced.
-enum class HostShare : std::uint8_t {
-    kDenyNone,   // others may read and write meanwhile
-    kDenyWrite,  // others may read only
-};
+// What the host tells about a file: its identity, size and the times of its
+// last change of contents and of its last change of any kind.
+struct HostFileInfo {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // contents last changed, nanoseconds since 1970
+    int64_t changedNs = 0;   // contents or attributes last changed
+    bool regular = false;    // a regular file (symlinks followed)
+    bool directory = false;
 
-// How a file is opened. Access is always read-only and the file must exist:
-// the layer offers no way to create, truncate or write a file.
-struct HostOpenOptions {
-    HostShare share = HostShare::kDenyNone;
-    bool sequential = false;  // the file will be read from start to end
+    bool SameState(const HostFileInfo &other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    }
 };
-
-// Application type bits of a file (applicationType below).
-inline constexpr uint32_t kAppTypeProgramMask = 0x0003;  // 1, 2 or 3: a program of that window type
-inline constexpr uint32_t kAppTypeLibrary = 0x0010;      // dynamic link library
-inline constexpr uint32_t kAppTypeProtectedLibrary = 0x0100;  // with kAppTypeLibrary: protected-memory library
 
 // The code of a call that a signal interrupted before it did anything.
 inline constexpr uint32_t kHostInterrupted = EINTR;
+// The code of a name that exists but is not a regular file, and of a
+// directory.
+inline constexpr uint32_t kHostNotRegular = ENXIO;
+inline constexpr uint32_t kHostIsDirectory = EISDIR;
 
 struct HostOps {
-    // Succeeds when something of that name exists, a directory included;
-    // symlinks are followed and no access right is tested.
-    uint32_t (*testPath)(const char *path);
-    // The application type of the file: kAppType* bits, 0 for a file that is
-    // neither a program nor a library. Fails when the file cannot be opened.
-    uint32_t (*applicationType)(const char *path, uint32_t *type);
-    // Opens an existing regular file for reading. Anything else (directory,
-    // FIFO, socket, device) is refused without being opened.
-    uint32_t (*open)(const char *path, HostOpenOptions options, HostHandle *handle);
-    // Reads up to count bytes into buffer; *delivered is 0 at the end of the file.
-    uint32_t (*read)(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered);
-    // Moves the file position to offset, counted from the start of the file.
-    uint32_t (*movePosition)(HostHandle handle, uint64_t offset);
+    // What the host tells about the file a path names, symlinks followed;
+    // fails when nothing of that name exists. No access right is tested.
+    uint32_t (*statPath)(const char *path, HostFileInfo *info);
+    // Opens a file for reading only, never creating, truncating or waiting
+    // for it (a FIFO without a writer, a device). Whether it is a regular
+    // file is for the caller to ask statFile.
+    uint32_t (*open)(const char *path, HostHandle *handle);
+    // What the host tells about an open file.
+    uint32_t (*statFile)(HostHandle handle, HostFileInfo *info);
+    // A hint that the file will be read from start to end; nothing comes of
+    // a refusal.
+    void (*adviseSequential)(HostHandle handle);
+    // Reads up to count bytes from offset, counted from the start of the
+    // file; *delivered is 0 at the end of the file.
+    uint32_t (*read)(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered);
     // Closes the file. Its outcome is not reported: nobody looks at it.
     void (*close)(HostHandle handle);
-    // Answers an attribute query (see ea_lists.h) about an open file. An
-    // attribute the file does not carry has an empty value. querySize is the
-    // size the caller passes with the query record.
-    uint32_t (*queryFileAttributes)(HostHandle handle, EAOP2 *query, uint32_t querySize);
-    // The size in bytes of the reply list that would hold all of the file's
-    // attributes; 4, the empty list, when it has none.
-    uint32_t (*queryPathAttributeSize)(const char *path, uint32_t *size);
-    // As queryFileAttributes, for the file a path names.
-    uint32_t (*queryPathAttributes)(const char *path, EAOP2 *query, uint32_t querySize);
+    // The names of the file's attributes, each followed by a NUL, in names
+    // (size bytes); *length is the bytes used. A size of 0 asks for the
+    // length only. ERANGE when the names do not fit.
+    uint32_t (*listAttributes)(HostHandle handle, char *names, uint32_t size, uint32_t *length);
+    // The value of one attribute into value (size bytes); *length is its
+    // length. An attribute the file does not carry, on a file system that
+    // keeps attributes or not, has an empty value. A size of 0 asks for the
+    // length only. ERANGE when the value does not fit.
+    uint32_t (*getAttribute)(HostHandle handle, const char *name, void *value, uint32_t size, uint32_t *length);
+    // As listAttributes and getAttribute, for the file a path names.
+    uint32_t (*listPathAttributes)(const char *path, char *names, uint32_t size, uint32_t *length);
+    uint32_t (*getPathAttribute)(const char *path, const char *name, void *value, uint32_t size, uint32_t *length);
+    // The host's clock, in the coarse steps in which it stamps file times,
+    // nanoseconds since 1970.
+    int64_t (*now)();
 };
 
 // The operations of the Linux host.
@@ -75,13 +87,13 @@ extern const HostOps kLinuxHostOps;
 const HostOps &Host();
 
 // The path operations of the table in use; an interrupted call is repeated.
-uint32_t HostTestPath(const char *path);
-uint32_t HostApplicationType(const char *path, uint32_t *type);
-uint32_t HostQueryPathAttributeSize(const char *path, uint32_t *size);
-uint32_t HostQueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize);
+uint32_t HostStatPath(const char *path, HostFileInfo *info);
+uint32_t HostListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length);
+uint32_t HostGetPathAttribute(const char *path, const char *name, void *value, uint32_t size, uint32_t *length);
 
 // Puts a table in place and returns the one it replaces; null restores the
-// Linux table.
+// Linux table. Whatever the library keeps of earlier lookups is dropped, as
+// it came from the other table.
 const HostOps *SetHostOps(const HostOps *ops);
 
 // An open host file that is closed when it goes out of scope.
@@ -95,15 +107,18 @@ public:
     // Opens path through the table in use, or through ops; returns 0 or the
     // host's code. Like open, every operation but Close repeats an
     // interrupted call.
-    uint32_t Open(const char *path, HostOpenOptions options) { return Open(Host(), path, options); }
-    uint32_t Open(const HostOps &ops, const char *path, HostOpenOptions options);
-    // Reads up to count bytes; *delivered is never more than count.
-    uint32_t Read(void *buffer, uint32_t count, uint32_t *delivered) const;
+    uint32_t Open(const char *path) { return Open(Host(), path); }
+    uint32_t Open(const HostOps &ops, const char *path);
+    uint32_t Stat(HostFileInfo *info) const;
+    void AdviseSequential() const;
+    // Reads up to count bytes from offset; *delivered is never more than
+    // count.
+    uint32_t ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) const;
     // Reads until count bytes are in or the file ends; *delivered says how
     // many came. A failing read fails the whole.
-    uint32_t ReadFully(void *buffer, uint32_t count, uint32_t *delivered) const;
-    uint32_t MovePosition(uint64_t offset) const;
-    uint32_t QueryAttributes(EAOP2 *query, uint32_t querySize) const;
+    uint32_t ReadFullyAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) const;
+    uint32_t ListAttributes(char *names, uint32_t size, uint32_t *length) const;
+    uint32_t GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length) const;
     void Close();
     bool IsOpen() const { return ops_ != nullptr; }
 

@@ -1,14 +1,19 @@
 // The source cascade: a file's version text from the first of four sources
 // that yields one, in the order executable header, ".ENHVERSION", the file's
 // bytes, ".VERSION".
+//
+// All four work on the one open file of the lookup; the header's bytes are
+// read once, into the head where the scan finds its first chunk.
+#include "exe_header.h"
 #include "filever_internal.h"
-#include "host_ops.h"
+#include "lookup_file.h"
 
 #include <cstring>
 
-uint32_t FileIsExecutable(const char *pszFileName) {
+// A file whose header cannot be read counts as not executable.
+uint32_t FileIsExecutable(LookupFile &file) {
     uint32_t type = 0;
-    if (HostApplicationType(pszFileName, &type) != 0)
+    if (ApplicationTypeFromHeader(file, &type) != 0)
         type = 0;
     return (type & kAppTypeProgramMask) != 0 || (type & (kAppTypeLibrary | kAppTypeProtectedLibrary)) != 0 ? 1 : 0;
 }
@@ -23,15 +28,15 @@ bool LooksLikeSignature(const char *text) {
 
 }  // namespace
 
-uint32_t GetVersionStringFromFile(const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {
+uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
     uint32_t found = 0;
     uint32_t code = 0;
     // A description is at most 255 characters.
     char kept[1024];
     bool haveKept = false;
 
-    if (FileIsExecutable(pszFileName) != 0) {
-        code = GetVersionStringFromExehdr(pszFileName, &found);
+    if (FileIsExecutable(file) != 0) {
+        code = GetVersionStringFromExehdr(file, &found);
         if (found != 0 && !LooksLikeSignature(cVersionBuf)) {
             std::memcpy(kept, cVersionBuf, std::strlen(cVersionBuf) + 1);
             haveKept = true;
@@ -39,11 +44,11 @@ uint32_t GetVersionStringFromFile(const char *pszFileName, char *pszBuffer, uint
         }
     }
     if (found == 0)
-        code = GetVersionStringFromEAs(pszFileName, &found);
+        code = GetVersionStringFromEAs(file, &found);
     if (found == 0)
-        code = SearchFileForVersionString(pszFileName, &found, kSearchSignature);
+        code = SearchFileForVersionString(file, &found, kSearchSignature);
     if (found == 0) {
-        code = GetOldVersionStringFromEAs(pszFileName, &found);
+        code = GetOldVersionStringFromEAs(file, &found);
         if (code == 0 && found == 0)
             code = FILEVER_ERROR_NOT_FOUND;
     }

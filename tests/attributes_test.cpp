@@ -4,6 +4,7 @@
 #include "ea_lists.h"
 #include "fake_host.h"
 #include "filever_internal.h"
+#include "lookup_helpers.h"
 #include "module_writer.h"
 #include "run_tool.h"
 #include "temp_dir.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -144,14 +146,15 @@ struct SourceOutcome {
 
 // Runs a source on a served file with an attribute value, after leaving a
 // longer text in cVersionBuf.
-SourceOutcome RunSource(uint32_t (*source)(const char *, uint32_t *), const char *name, const string *value,
-                        FakeHost &host) {
+using Source = uint32_t (*)(LookupFile &, uint32_t *);
+
+SourceOutcome RunSource(Source source, const char *name, const string *value, FakeHost &host) {
     host.ServeFile("f", "no text here");
     if (value != nullptr)
         host.ServeAttribute("f", name, *value);
     std::memset(cVersionBuf, 'x', sizeof cVersionBuf - 1);
     uint32_t found = 7;
-    const uint32_t code = source("f", &found);
+    const uint32_t code = OnLookupFile("f", source, &found);
     EXPECT_EQ(host.OpenFiles(), 0);
     return SourceOutcome{code, found, found != 0 ? string(cVersionBuf) : string()};
 }
@@ -176,7 +179,6 @@ TEST(AttributeSources, TakeTheTextFromByteTenOfTheValue) {
         {"empty value", "", 0, {0, 0, ""}},
         {"absent", nullptr, 0, {0, 0, ""}},
     };
-    using Source = uint32_t (*)(const char *, uint32_t *);
     const std::pair<Source, const char *> sources[] = {{GetVersionStringFromEAs, ".ENHVERSION"},
                                                        {GetOldVersionStringFromEAs, ".VERSION"}};
     for (auto [source, name] : sources) {
@@ -188,39 +190,55 @@ TEST(AttributeSources, TakeTheTextFromByteTenOfTheValue) {
             EXPECT_EQ(got.code, c.want.code);
             EXPECT_EQ(got.found, c.want.found);
             EXPECT_EQ(got.text, c.want.text);
-            EXPECT_EQ(host.LastOpenOptions().share, HostShare::kDenyWrite);
-            EXPECT_TRUE(host.LastOpenOptions().sequential);
         }
     }
 }
 
-TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnSizeAndReportFailures) {
+TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnRoomAndReportFailures) {
     const string enh = MultiValuedText("enh"), old = MultiValuedText("old");
     {
         FakeHost host;
         host.ServeAttribute("f", ".VERSION", old);
         // The reply gets the rest of the 1024-byte block behind the 24-byte
-        // record and the name list.
+        // record and the name list; the value what is left behind the reply's
+        // entry header and name.
         EXPECT_EQ(RunSource(GetVersionStringFromEAs, ".ENHVERSION", &enh, host).text, "enh");
-        EXPECT_EQ(host.LastQuerySize(), 1024u);
-        EXPECT_EQ(host.LastReplyRoom(), 979u);
+        EXPECT_EQ(host.LastValueRoom(), 979u - 4 - 8 - 12);
         EXPECT_EQ(RunSource(GetOldVersionStringFromEAs, ".VERSION", &old, host).text, "old");
-        EXPECT_EQ(host.LastQuerySize(), sizeof(EAOP2));
-        EXPECT_EQ(host.LastReplyRoom(), 982u);
+        EXPECT_EQ(host.LastValueRoom(), 982u - 4 - 8 - 9);
     }
-    for (auto source : {GetVersionStringFromEAs, GetOldVersionStringFromEAs}) {
-        FakeHost refusesOpen;
-        refusesOpen.FailCall(FakeHost::kOpen, 1, EACCES);
-        const SourceOutcome notOpened = RunSource(source, ".VERSION", &old, refusesOpen);
-        EXPECT_EQ(notOpened.code, FILEVER_ERROR_BAD_PATH);
-        EXPECT_EQ(notOpened.found, 0u);
+    const std::pair<Source, const char *> sources[] = {{GetVersionStringFromEAs, ".ENHVERSION"},
+                                                       {GetOldVersionStringFromEAs, ".VERSION"}};
+    for (auto [source, name] : sources) {
+        SCOPED_TRACE(name);
+        // A refused list is no answer: the attribute is asked for by name.
+        FakeHost refusesList;
+        refusesList.FailCall(FakeHost::kListAttributes, 1, EIO);
+        const SourceOutcome listRefused = RunSource(source, name, &old, refusesList);
+        EXPECT_EQ(listRefused.code, 0u);
+        EXPECT_EQ(listRefused.text, "old");
+        EXPECT_EQ(refusesList.Calls(FakeHost::kGetAttribute), 1);
 
         FakeHost refusesQuery;
-        refusesQuery.FailCall(FakeHost::kQueryFileAttributes, 1, EIO);
-        const SourceOutcome refused = RunSource(source, ".VERSION", &old, refusesQuery);
+        refusesQuery.FailCall(FakeHost::kGetAttribute, 1, EIO);
+        const SourceOutcome refused = RunSource(source, name, &old, refusesQuery);
         EXPECT_EQ(refused.code, static_cast<uint32_t>(EIO));
         EXPECT_EQ(refused.found, 0u);
         EXPECT_EQ(refusesQuery.Calls(FakeHost::kClose), 1);
+    }
+    // One list call tells that a file has none of the attributes asked for.
+    {
+        FakeHost host;
+        host.ServeFile("f", "no text here");
+        host.ServeAttribute("f", "other", "x");
+        LookupFile file;
+        ASSERT_EQ(file.Open("f"), 0u);
+        uint32_t found = 1;
+        EXPECT_EQ(GetVersionStringFromEAs(file, &found), 0u);
+        EXPECT_EQ(GetOldVersionStringFromEAs(file, &found), 0u);
+        EXPECT_EQ(found, 0u);
+        EXPECT_EQ(host.Calls(FakeHost::kListAttributes), 1);
+        EXPECT_EQ(host.Calls(FakeHost::kGetAttribute), 0);
     }
     // A value larger than the block's room for the reply.
     FakeHost host;
@@ -232,7 +250,7 @@ TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
     TempDir dir;
     const string path = dir.Write("f.drv", "plain bytes");
     uint32_t size = 0;
-    ASSERT_EQ(kLinuxHostOps.queryPathAttributeSize(path.c_str(), &size), 0u);
+    ASSERT_EQ(QueryPathAttributeSize(path.c_str(), &size), 0u);
     EXPECT_EQ(size, 4u);
     const string value = MultiValuedText("@#ACME:1.0#@ from an attribute");
     if (!SetUserAttribute(path, ".ENHVERSION", value))
@@ -240,34 +258,43 @@ TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
     ASSERT_TRUE(SetUserAttribute(path, "other", "12")) << std::strerror(errno);
 
     uint32_t found = 0;
-    EXPECT_EQ(GetVersionStringFromEAs(path.c_str(), &found), 0u);
+    EXPECT_EQ(OnLookupFile(path.c_str(), GetVersionStringFromEAs, &found), 0u);
     EXPECT_EQ(found, 1u);
     EXPECT_STREQ(cVersionBuf, "@#ACME:1.0#@ from an attribute");
-    EXPECT_EQ(GetOldVersionStringFromEAs(path.c_str(), &found), 0u);
+    EXPECT_EQ(OnLookupFile(path.c_str(), GetOldVersionStringFromEAs, &found), 0u);
     EXPECT_EQ(found, 0u);
+
+    // The Linux table lists the user namespace alone, without its prefix.
+    char names[256];
+    uint32_t length = 0;
+    ASSERT_EQ(kLinuxHostOps.listPathAttributes(path.c_str(), names, sizeof names, &length), 0u);
+    std::vector<string> listed;
+    for (std::size_t at = 0; at < length; at += listed.back().size() + 1)
+        listed.emplace_back(names + at);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<string>{".ENHVERSION", "other"}));
+    EXPECT_EQ(kLinuxHostOps.listPathAttributes(path.c_str(), names, 5, &length), static_cast<uint32_t>(ERANGE));
 
     // Both entries are a multiple of 4 bytes long (60 and 16), so the size
     // does not depend on the order in which the file system lists them.
     ReplyListSize want;
     want.Add(std::strlen(".ENHVERSION"), value.size());
     want.Add(std::strlen("other"), 2);
-    ASSERT_EQ(kLinuxHostOps.queryPathAttributeSize(path.c_str(), &size), 0u);
+    ASSERT_EQ(QueryPathAttributeSize(path.c_str(), &size), 0u);
     EXPECT_EQ(size, want.Total());
 
-    // By path, in a reply area of exactly the size needed, with an entry
-    // for an attribute the file does not carry.
-    want.Add(std::strlen(".VERSION"), 0);
-    Query query({".ENHVERSION", "other", ".VERSION"}, static_cast<uint32_t>(want.Total()));
-    ASSERT_EQ(kLinuxHostOps.queryPathAttributes(path.c_str(), query.record, sizeof(EAOP2)), 0u);
-    const auto entries = Entries(query.reply);
-    ASSERT_EQ(entries.size(), 3u);
+    // By path, in a reply area of exactly the size needed.
+    ReplyListSize one;
+    one.Add(std::strlen(".ENHVERSION"), value.size());
+    std::vector<unsigned char> reply(one.Total());
+    ASSERT_EQ(QueryPathAttribute(path.c_str(), ".ENHVERSION", reply.data(), static_cast<uint32_t>(reply.size())), 0u);
+    const auto entries = Entries(reply.data());
+    ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].second, value);
-    EXPECT_EQ(entries[1].second, "12");
-    EXPECT_EQ(entries[2].second, "");
-    Query tooSmall({".ENHVERSION"}, 20);
-    EXPECT_EQ(kLinuxHostOps.queryPathAttributes(path.c_str(), tooSmall.record, sizeof(EAOP2)),
-              static_cast<uint32_t>(ERANGE));
-    EXPECT_EQ(kLinuxHostOps.queryPathAttributeSize((dir / "missing").c_str(), &size), static_cast<uint32_t>(ENOENT));
+    ASSERT_EQ(QueryPathAttribute(path.c_str(), ".VERSION", reply.data(), static_cast<uint32_t>(reply.size())), 0u);
+    EXPECT_EQ(Entries(reply.data())[0].second, "");
+    EXPECT_EQ(QueryPathAttribute(path.c_str(), ".ENHVERSION", reply.data(), 20), static_cast<uint32_t>(ERANGE));
+    EXPECT_EQ(QueryPathAttributeSize((dir / "missing").c_str(), &size), static_cast<uint32_t>(ENOENT));
 }
 
 // The program of that name on PATH, or "" when there is none.

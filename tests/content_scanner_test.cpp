@@ -4,6 +4,7 @@
 // readable regular files.
 #include "content_scanner.h"
 #include "fake_host.h"
+#include "lookup_helpers.h"
 #include "filever_internal.h"
 #include "module_writer.h"
 #include "scan_reference.h"
@@ -264,12 +265,11 @@ struct FileScan {
 FileScan SearchFile(const string &path, uint32_t mode, std::size_t chunk = 0) {
     std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
     uint32_t found = 7;
-    const uint32_t rc = chunk == 0 ? SearchFileForVersionString(path.c_str(), &found, mode)
-                                   : SearchFileContent(path.c_str(), &found, mode, chunk);
+    const uint32_t rc = SearchFileContent(path.c_str(), &found, mode, chunk == 0 ? kReadChunkSize : chunk);
     return {rc, found, string(cVersionBuf, strnlen(cVersionBuf, sizeof cVersionBuf))};
 }
 
-// A text split anywhere by the 32,768-byte reads is found whole.
+// A text split anywhere by the library's reads is found whole.
 TEST(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
     TempDir dir;
     const struct {
@@ -278,7 +278,7 @@ TEST(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
     } texts[] = {{0, "@#ACME:1.0#@desc"}, {1, "VerStamp: Network requester 5.20"}};
     for (const auto &t : texts) {
         for (std::size_t split = 1; split < t.text.size(); ++split) {
-            const string path = dir.Write("split", string(32768 - split, 'x') + t.text + "\0tail"s);
+            const string path = dir.Write("split", string(kReadChunkSize - split, 'x') + t.text + "\0tail"s);
             const FileScan scan = SearchFile(path, t.mode);
             EXPECT_EQ(0u, scan.rc);
             EXPECT_EQ(1u, scan.found) << "split after " << split << " bytes";
@@ -307,8 +307,8 @@ TEST(FileScanTest, MatchesTheReferenceThroughRealReads) {
 // A failing read ends the search with the host's code, nothing found, and the
 // file closed; a failing open reads and closes nothing.
 TEST(FileScanTest, HostFailuresAreReported) {
-    const string second = string(32768, 'x') + "@#ACME:1#@d\n";  // the text in the second chunk
-    const string waiting = "@#ACME:1\n" + string(40000, 'x') + "#";  // decided in the second chunk
+    const string second = string(kReadChunkSize, 'x') + "@#ACME:1#@d\n";  // the text in the second chunk
+    const string waiting = "@#ACME:1\n" + string(kReadChunkSize + 7232, 'x') + "#";  // decided in the second chunk
     const struct {
         const char *name;
         string bytes;
@@ -344,12 +344,10 @@ TEST(FileScanTest, HostFailuresAreReported) {
     }
 }
 
-// A file that grows or shrinks while it is read gives the answer for the
-// bytes the reads delivered.
 // A table whose reads claim more bytes than were asked for.
-uint32_t (*g_honestRead)(HostHandle, void *, uint32_t, uint32_t *) = nullptr;
-uint32_t OverclaimingRead(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered) {
-    const uint32_t rc = g_honestRead(handle, buffer, count, delivered);
+uint32_t (*g_honestRead)(HostHandle, uint64_t, void *, uint32_t, uint32_t *) = nullptr;
+uint32_t OverclaimingRead(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) {
+    const uint32_t rc = g_honestRead(handle, offset, buffer, count, delivered);
     if (rc == 0 && *delivered != 0)
         *delivered += 1000;
     return rc;
@@ -365,9 +363,9 @@ TEST(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
     ops.read = OverclaimingRead;
     const HostOps *previous = SetHostOps(&ops);
     // Neither the scanner nor the header reads go past their buffers.
-    const FileScan got = SearchFile("f", kSearchSignature);
+    const FileScan got = SearchFile("f", kSearchSignature, 32768);
     uint32_t found = 0;
-    const uint32_t exehdr = GetVersionStringFromExehdr("m", &found);
+    const uint32_t exehdr = OnLookupFile("m", GetVersionStringFromExehdr, &found);
     SetHostOps(previous);
     EXPECT_EQ(got.rc, 0u);
     EXPECT_EQ(got.found, 1u);
@@ -377,6 +375,9 @@ TEST(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
     EXPECT_STREQ(cVersionBuf, "@#M:1.0#@d");
 }
 
+// A file that grows or shrinks while it is read gives the answer for the
+// bytes the reads delivered; the reads end at the size the file had when it
+// was opened.
 TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
     const struct {
         const char *name;
@@ -390,6 +391,18 @@ TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
                  bytes += "@#ACME:2#@grown\n";
          },
          "@#ACME:2#@grown"},
+        {"grows by a text far behind its size when opened", string(40000, 'x'),
+         [](string &bytes, uint64_t offset) {
+             if (offset == 32768)
+                 bytes += string(100000, 'x') + "@#ACME:2#@grown\n";
+         },
+         nullptr},
+        {"changes a text inside its size when opened", string(40000, 'x') + "@#ACME:1#@old\n",
+         [](string &bytes, uint64_t offset) {
+             if (offset == 32768)
+                 bytes.replace(40000, 14, "@#ACME:2#@new\n");
+         },
+         "@#ACME:2#@new"},
         {"shrinks below the read position", string(32760, 'x') + "@#ACME:1" + string(100, 'y') + "#@d\n",
          [](string &bytes, uint64_t offset) {
              if (offset != 0)
@@ -407,7 +420,7 @@ TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
         FakeHost host;
         host.ServeFile("changing", c.start);
         host.beforeRead = c.change;
-        const FileScan got = SearchFile("changing", 0);
+        const FileScan got = SearchFile("changing", 0, 32768);
         const ScanResult want = ReferenceScan(host.Delivered(), 0);
         EXPECT_EQ(0u, got.rc) << c.name;
         EXPECT_EQ(want.found ? 1u : 0u, got.found) << c.name;
@@ -418,7 +431,7 @@ TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
 }
 
 // Names that are not readable regular files are refused when opened, at once
-// and without being opened; the search then reports it cannot open the file.
+// and without being read; the search then reports it cannot open the file.
 TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
     TempDir dir;
     const string regular = dir.Write("regular", "@#ACME:1#@d\n");
@@ -446,8 +459,8 @@ TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
     };
     alarm(10);  // an open that blocks (the FIFO) ends the test run instead of hanging it
     for (const auto &c : cases) {
-        HostHandle handle = -1;
-        EXPECT_EQ(c.code, kLinuxHostOps.open(c.path.c_str(), HostOpenOptions{}, &handle)) << c.path;
+        LookupFile file;
+        EXPECT_EQ(c.code, file.Open(c.path.c_str())) << c.path;
         const FileScan got = SearchFile(c.path, 0);
         EXPECT_EQ(FILEVER_ERROR_BAD_PATH, got.rc) << c.path;
         EXPECT_EQ(0u, got.found) << c.path;
@@ -474,7 +487,7 @@ TEST(FileScanTest, FileWithoutReadPermissionIsRefused) {
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     if (geteuid() != 0) {
         HostHandle handle = -1;
-        EXPECT_EQ(static_cast<uint32_t>(EACCES), kLinuxHostOps.open(path.c_str(), HostOpenOptions{}, &handle));
+        EXPECT_EQ(static_cast<uint32_t>(EACCES), kLinuxHostOps.open(path.c_str(), &handle));
         EXPECT_EQ(FILEVER_ERROR_BAD_PATH, SearchFile(path, 0).rc);
         return;
     }
@@ -485,9 +498,9 @@ TEST(FileScanTest, FileWithoutReadPermissionIsRefused) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0)
             _exit(100);
         HostHandle handle = -1;
-        const uint32_t code = kLinuxHostOps.open(path.c_str(), HostOpenOptions{}, &handle);
+        const uint32_t code = kLinuxHostOps.open(path.c_str(), &handle);
         uint32_t found = 7;
-        const uint32_t rc = SearchFileForVersionString(path.c_str(), &found, 0);
+        const uint32_t rc = SearchFileContent(path.c_str(), &found, 0, kReadChunkSize);
         _exit(code == EACCES && rc == FILEVER_ERROR_BAD_PATH && found == 0 ? 0 : 1);
     }
     int status = 0;

@@ -2,6 +2,7 @@
 // the fixture writer makes, served from memory and from real files.
 #include "exe_header.h"
 #include "fake_host.h"
+#include "lookup_helpers.h"
 #include "filever_internal.h"
 #include "module_writer.h"
 #include "temp_dir.h"
@@ -47,7 +48,7 @@ Outcome ReadDescription(FakeHost &host, const string &bytes) {
     host.ServeFile("module", bytes);
     std::memset(cVersionBuf, 'x', sizeof cVersionBuf - 1);
     uint32_t found = 7;
-    const uint32_t code = GetVersionStringFromExehdr("module", &found);
+    const uint32_t code = OnLookupFile("module", GetVersionStringFromExehdr, &found);
     EXPECT_EQ(host.OpenFiles(), 0);
     return Outcome{code, found, cVersionBuf};
 }
@@ -114,12 +115,9 @@ TEST(ExeHeaderSource, HostFailuresAreReportedAndTheFileClosed) {
         uint32_t want;
     };
     const Case cases[] = {
-        {"open", FakeHost::kOpen, 1, EACCES, EACCES},
         {"MZ header read", FakeHost::kRead, 1, EIO, EIO},
-        {"move to the new header", FakeHost::kMovePosition, 1, EINVAL, EINVAL},
         {"new header read", FakeHost::kRead, 2, EIO, EIO},
         // The host's code of the table step is not kept.
-        {"move to the table", FakeHost::kMovePosition, 2, EINVAL, FILEVER_ERROR_INTERNAL},
         {"length byte read", FakeHost::kRead, 3, EIO, FILEVER_ERROR_INTERNAL},
         {"description read", FakeHost::kRead, 4, EIO, EIO},
     };
@@ -131,21 +129,45 @@ TEST(ExeHeaderSource, HostFailuresAreReportedAndTheFileClosed) {
         EXPECT_EQ(got.code, c.want);
         EXPECT_EQ(got.found, 0u);
         EXPECT_EQ(got.text, "");
-        EXPECT_EQ(host.Calls(FakeHost::kClose), c.op == FakeHost::kOpen ? 0 : 1);
+        EXPECT_EQ(host.Calls(FakeHost::kClose), 1);
     }
 }
 
 TEST(ExeHeaderSource, ReadsRealFilesAndRefusesWhatIsNoFile) {
     TempDir dir;
     uint32_t found = 0;
-    EXPECT_EQ(GetVersionStringFromExehdr(dir.Write("m.dll", Module(ModuleFormat::kNE, kSignature)).c_str(), &found), 0u);
+    const string module = dir.Write("m.dll", Module(ModuleFormat::kNE, kSignature));
+    EXPECT_EQ(OnLookupFile(module.c_str(), GetVersionStringFromExehdr, &found), 0u);
     EXPECT_EQ(found, 1u);
     EXPECT_STREQ(cVersionBuf, kSignature.c_str());
-    EXPECT_EQ(GetVersionStringFromExehdr(dir.Path().c_str(), &found), static_cast<uint32_t>(EISDIR));
-    EXPECT_EQ(found, 0u);
-    EXPECT_EQ(cVersionBuf[0], '\0');
-    EXPECT_EQ(GetVersionStringFromExehdr((dir / "missing").c_str(), &found), static_cast<uint32_t>(ENOENT));
-    EXPECT_EQ(found, 0u);
+    LookupFile file;
+    EXPECT_EQ(file.Open(dir.Path().c_str()), static_cast<uint32_t>(EISDIR));
+    EXPECT_EQ(file.Open((dir / "missing").c_str()), static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(file.Open("/dev/null"), static_cast<uint32_t>(ENXIO));
+}
+
+// The headers come from the head of the file that the type test read, which
+// the scan then takes as its first chunk: a small module is read once.
+TEST(ExeHeaderSource, ReadsTheHeadersFromTheHeadItHolds) {
+    for (uint32_t delivery : {0u, 7u}) {
+        SCOPED_TRACE(delivery);
+        FakeHost host;
+        host.maxDelivery = delivery;
+        host.ServeFile("m", Module(ModuleFormat::kLX, kSignature, kLxLibraryType));
+        LookupFile file;
+        ASSERT_EQ(file.Open("m"), 0u);
+        EXPECT_EQ(FileIsExecutable(file), 1u);
+        uint32_t found = 0;
+        EXPECT_EQ(GetVersionStringFromExehdr(file, &found), 0u);
+        EXPECT_EQ(found, 1u);
+        EXPECT_STREQ(cVersionBuf, kSignature.c_str());
+        // Reads that deliver a few bytes each leave the rest to reads at
+        // their own offsets.
+        if (delivery == 0)
+            EXPECT_EQ(host.Calls(FakeHost::kRead), 1);
+        else
+            EXPECT_GT(host.Calls(FakeHost::kRead), 1);
+    }
 }
 
 TEST(ApplicationType, ComesFromTheModuleFlags) {
@@ -177,9 +199,9 @@ TEST(ApplicationType, ComesFromTheModuleFlags) {
         FakeHost host;
         host.ServeFile("f", c.bytes);
         uint32_t type = 99;
-        EXPECT_EQ(Host().applicationType("f", &type), 0u);
+        EXPECT_EQ(OnLookupFile("f", ApplicationTypeFromHeader, &type), 0u);
         EXPECT_EQ(type, c.want);
-        EXPECT_EQ(FileIsExecutable("f"), c.want != 0 ? 1u : 0u);
+        EXPECT_EQ(OnLookupFile("f", FileIsExecutable), c.want != 0 ? 1u : 0u);
         EXPECT_EQ(host.OpenFiles(), 0);
     }
 }
@@ -188,16 +210,18 @@ TEST(ApplicationType, FailsWhenTheFileCannotBeReadAndThenCountsAsNotExecutable) 
     TempDir dir;
     const string program = dir.Write("p.exe", Module(ModuleFormat::kLX, "", WindowTypeFlags(2)));
     uint32_t type = 0;
-    EXPECT_EQ(kLinuxHostOps.applicationType(program.c_str(), &type), 0u);
+    EXPECT_EQ(OnLookupFile(program.c_str(), ApplicationTypeFromHeader, &type), 0u);
     EXPECT_EQ(type, 2u);
-    EXPECT_EQ(kLinuxHostOps.applicationType((dir / "missing").c_str(), &type), static_cast<uint32_t>(ENOENT));
-    EXPECT_EQ(kLinuxHostOps.applicationType(dir.Path().c_str(), &type), static_cast<uint32_t>(EISDIR));
-    EXPECT_EQ(FileIsExecutable(dir.Path().c_str()), 0u);
 
     FakeHost host;
-    host.FailCall(FakeHost::kApplicationType, 1, EIO);
-    EXPECT_EQ(FileIsExecutable(program.c_str()), 0u);
-    EXPECT_EQ(FileIsExecutable(program.c_str()), 1u);
+    host.FailCall(FakeHost::kRead, 1, EIO);
+    LookupFile file;
+    ASSERT_EQ(file.Open(program.c_str()), 0u);
+    EXPECT_EQ(ApplicationTypeFromHeader(file, &type), static_cast<uint32_t>(EIO));
+    EXPECT_EQ(type, 0u);
+    EXPECT_FALSE(file.HasHead());
+    // The failed read of the head is made again.
+    EXPECT_EQ(FileIsExecutable(file), 1u);
 }
 
 }  // namespace

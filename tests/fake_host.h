@@ -19,15 +19,17 @@ uint32_t FetchFromMap(void *context, const char *name, unsigned char *dest, uint
 class FakeHost {
 public:
     enum Op {
-        kTestPath,
-        kApplicationType,
+        kStatPath,
         kOpen,
+        kStatFile,
+        kAdviseSequential,
         kRead,
-        kMovePosition,
         kClose,
-        kQueryFileAttributes,
-        kQueryPathAttributeSize,
-        kQueryPathAttributes,
+        kListAttributes,
+        kGetAttribute,
+        kListPathAttributes,
+        kGetPathAttribute,
+        kNow,
         kOpCount
     };
 
@@ -39,7 +41,7 @@ public:
     FakeHost &operator=(const FakeHost &) = delete;
 
     // The nth call (from 1) of op fails with code. Several calls may be
-    // chosen; a close that is chosen is only counted.
+    // chosen; a close or hint that is chosen is only counted.
     void FailCall(Op op, int nth, uint32_t code);
     // Serves path from memory with these bytes; other paths go to Linux.
     void ServeFile(const std::string &path, std::string bytes);
@@ -51,44 +53,48 @@ public:
     // Reads of served files deliver at most this many bytes each (0: all
     // asked for).
     uint32_t maxDelivery = 0;
+    // The modification and change times of served files (0: a count of
+    // their changes, always older than the clock).
+    int64_t fileTimesNs = 0;
 
     int Calls(Op op) const { return calls_[op]; }
     int OpenFiles() const { return openFiles_; }
     // The bytes that reads delivered, in order, over all files.
     const std::string &Delivered() const { return delivered_; }
-    // The options of the last open.
-    HostOpenOptions LastOpenOptions() const { return lastOptions_; }
-    // The size passed with the last attribute query, and the room its reply
-    // list was given.
-    uint32_t LastQuerySize() const { return lastQuerySize_; }
-    uint32_t LastReplyRoom() const { return lastReplyRoom_; }
+    // The room given for the value in the last attribute read of a served
+    // file.
+    uint32_t LastValueRoom() const { return lastValueRoom_; }
 
 private:
     struct Served {
         std::string bytes;
         std::map<std::string, std::string> attributes;
-    };
-    struct MemoryFile {
-        std::string path;
-        uint64_t offset = 0;
+        uint64_t inode = 0;
+        int64_t version = 1;  // stands for its times; grows with every change
     };
     struct Failure {
         Op op;
         int nth;
         uint32_t code;
     };
-    static uint32_t TestPath(const char *path);
-    static uint32_t ApplicationType(const char *path, uint32_t *type);
-    static uint32_t Open(const char *path, HostOpenOptions options, HostHandle *handle);
-    static uint32_t Read(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered);
-    static uint32_t MovePosition(HostHandle handle, uint64_t offset);
+    static uint32_t StatPath(const char *path, HostFileInfo *info);
+    static uint32_t Open(const char *path, HostHandle *handle);
+    static uint32_t StatFile(HostHandle handle, HostFileInfo *info);
+    static void AdviseSequential(HostHandle handle);
+    static uint32_t Read(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered);
     static void Close(HostHandle handle);
-    static uint32_t QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize);
-    static uint32_t QueryPathAttributeSize(const char *path, uint32_t *size);
-    static uint32_t QueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize);
-    uint32_t AnswerFromMemory(Served &file, EAOP2 *query, uint32_t querySize);
+    static uint32_t ListAttributes(HostHandle handle, char *names, uint32_t size, uint32_t *length);
+    static uint32_t GetAttribute(HostHandle handle, const char *name, void *value, uint32_t size, uint32_t *length);
+    static uint32_t ListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length);
+    static uint32_t GetPathAttribute(const char *path, const char *name, void *value, uint32_t size,
+                                     uint32_t *length);
+    static int64_t Now();
+    void Describe(const Served &file, HostFileInfo *info) const;
+    static uint32_t ListFrom(const Served &file, char *names, uint32_t size, uint32_t *length);
+    uint32_t GetFrom(const Served &file, const char *name, void *value, uint32_t size, uint32_t *length);
     bool ShouldFail(Op op, uint32_t *code);
     Served *Find(const std::string &path);
+    Served *Opened(HostHandle handle);
 
     static FakeHost *current_;
     const HostOps ops_;
@@ -97,12 +103,10 @@ private:
     std::vector<Failure> failures_;
     int openFiles_ = 0;
     std::map<std::string, Served> files_;
-    std::map<HostHandle, MemoryFile> open_;
+    std::map<HostHandle, std::string> open_;  // served files open, by handle
     HostHandle nextHandle_ = HostHandle{1} << 40;  // never a descriptor
     std::string delivered_;
-    HostOpenOptions lastOptions_{};
-    uint32_t lastQuerySize_ = 0;
-    uint32_t lastReplyRoom_ = 0;
+    uint32_t lastValueRoom_ = 0;
 };
 
 #endif  // FILEVER_TESTS_FAKE_HOST_H

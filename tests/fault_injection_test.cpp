@@ -18,6 +18,8 @@
 #include "command_line.h"
 #include "faulty_host.h"
 #include "filever.h"
+#include "filever_internal.h"
+#include "kept_answer.h"
 #include "module_writer.h"
 #include "report_driver.h"
 #include "temp_dir.h"
@@ -29,6 +31,8 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -74,7 +78,10 @@ int OpenDescriptors() {
     return count;
 }
 
+// Each run starts without an answer kept from the run before, so that every
+// run makes the same calls as the run without a fault.
 Outcome RunLookup(Lookup lookup, const std::string &path) {
+    DropKeptAnswer();
     Outcome outcome;
     if (lookup == Lookup::kReport) {
         if (!StoreFileName(path.c_str()))
@@ -146,7 +153,8 @@ std::string Judge(const Fixture &f, Lookup lookup, const Outcome &baseline, cons
     // that cannot be tested or opened is a bad path, a failing read passes
     // its code on, and a failing close changes nothing.
     if (lookup == Lookup::kLanText) {
-        const uint32_t expected = op == FakeHost::kTestPath || op == FakeHost::kOpen ? FILEVER_ERROR_BAD_PATH
+        const uint32_t expected = op == FakeHost::kStatPath || op == FakeHost::kOpen || op == FakeHost::kStatFile
+                                      ? FILEVER_ERROR_BAD_PATH
                                   : op == FakeHost::kRead                             ? code
                                                                                       : baseline.code;
         const Outcome want{expected, expected == baseline.code ? baseline.text : "", "", ""};
@@ -170,7 +178,7 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
     const std::string stamp = "VerStamp: LAN 1.0";
     // More than one read's worth in front of the texts, so that failing
     // reads come at both sides of a chunk boundary.
-    const std::string filler(40000, 'x');
+    const std::string filler(kReadChunkSize + 8000, 'x');
     std::vector<Fixture> fixtures = {
         {"signed LX library", dir.Write("serial.dll", WriteModule({ModuleFormat::kLX, signature, kLxLibraryType})),
          {signature}},
@@ -195,6 +203,9 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
         std::printf("attribute fixtures left out: the file system here keeps no user. attributes: %s\n",
                     std::strerror(errno));
     }
+    // Once the host's clock has passed the fixtures' times, every run keeps
+    // the same "VerStamp:" answers as the run without a fault.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     std::map<FaultyHost::Op, int> faulted;
     std::set<FaultyHost::Op> visible;
@@ -225,9 +236,10 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
                     EXPECT_EQ(host.WritableOpens(), std::vector<std::string>{});
                     if (code == kHostInterrupted) {
                         EXPECT_EQ(got, baseline);
-                        // The interrupted call was made again; a close is not.
+                        // The interrupted call was made again; a close or a
+                        // hint is not.
                         std::vector<FaultyHost::Op> expected = trace;
-                        if (op != FakeHost::kClose)
+                        if (op != FakeHost::kClose && op != FakeHost::kAdviseSequential)
                             expected.insert(expected.begin() + (k - 1), op);
                         EXPECT_EQ(host.Trace(), expected);
                         continue;
@@ -244,14 +256,17 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
     for (const auto &[op, count] : faulted)
         std::printf(" %s %d,", FaultyHost::Name(op), count);
     std::printf("\n");
-    // Every kind of call was made to fail, and every failure that a lookup
-    // passes on showed in some answer; only the application type (a file
-    // whose type is unknown is read all the same) and close (its outcome is
-    // not looked at) may be hidden.
+    // Every kind of call but the clock, which cannot fail, was made to fail,
+    // and every failure that a lookup passes on showed in some answer; only
+    // close (its outcome is not looked at), the sequential hint and the list
+    // of attribute names (each attribute is then asked for by name) may be
+    // hidden.
     for (int op = 0; op < FakeHost::kOpCount; ++op) {
         const auto kind = static_cast<FaultyHost::Op>(op);
+        if (kind == FakeHost::kNow)
+            continue;
         EXPECT_EQ(faulted.count(kind), 1u) << FaultyHost::Name(kind) << " never failed";
-        if (kind != FakeHost::kApplicationType && kind != FakeHost::kClose) {
+        if (kind != FakeHost::kClose && kind != FakeHost::kAdviseSequential && kind != FakeHost::kListAttributes) {
             EXPECT_EQ(visible.count(kind), 1u) << "a failing " << FaultyHost::Name(kind) << " never showed";
         }
     }

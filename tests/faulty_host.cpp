@@ -24,8 +24,8 @@ int DescriptorFlags(HostHandle handle) {
 
 FaultyHost::FaultyHost(const HostOps &base)
     : base_(base),
-      ops_{TestPath, ApplicationType, Open, Read, MovePosition, Close, QueryFileAttributes, QueryPathAttributeSize,
-           QueryPathAttributes} {
+      ops_{StatPath,       Open,         StatFile,           AdviseSequential, Read, Close,
+           ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now} {
     if (current_ != nullptr)
         throw std::logic_error("one FaultyHost at a time");
     current_ = this;
@@ -49,25 +49,23 @@ bool FaultyHost::Fails(Op op) {
 }
 
 const char *FaultyHost::Name(Op op) {
-    static const char *const kNames[] = {"path test",          "application type",         "open",
-                                         "read",               "move position",            "close",
-                                         "query by handle",    "attribute size query",     "query by path"};
+    static const char *const kNames[] = {"path description", "open",          "file description",
+                                         "sequential hint",  "read",          "close",
+                                         "attribute list",   "attribute get", "attribute list by path",
+                                         "attribute get by path", "clock"};
+    static_assert(sizeof kNames / sizeof kNames[0] == FakeHost::kOpCount);
     return kNames[op];
 }
 
-uint32_t FaultyHost::TestPath(const char *path) {
-    return current_->Fails(FakeHost::kTestPath) ? current_->code_ : current_->base_.testPath(path);
+uint32_t FaultyHost::StatPath(const char *path, HostFileInfo *info) {
+    return current_->Fails(FakeHost::kStatPath) ? current_->code_ : current_->base_.statPath(path, info);
 }
 
-uint32_t FaultyHost::ApplicationType(const char *path, uint32_t *type) {
-    return current_->Fails(FakeHost::kApplicationType) ? current_->code_ : current_->base_.applicationType(path, type);
-}
-
-uint32_t FaultyHost::Open(const char *path, HostOpenOptions options, HostHandle *handle) {
+uint32_t FaultyHost::Open(const char *path, HostHandle *handle) {
     FaultyHost &self = *current_;
     if (self.Fails(FakeHost::kOpen))
         return self.code_;
-    const uint32_t rc = self.base_.open(path, options, handle);
+    const uint32_t rc = self.base_.open(path, handle);
     if (rc == 0) {
         self.open_.insert(*handle);
         const int flags = DescriptorFlags(*handle);
@@ -77,12 +75,18 @@ uint32_t FaultyHost::Open(const char *path, HostOpenOptions options, HostHandle 
     return rc;
 }
 
-uint32_t FaultyHost::Read(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered) {
-    return current_->Fails(FakeHost::kRead) ? current_->code_ : current_->base_.read(handle, buffer, count, delivered);
+uint32_t FaultyHost::StatFile(HostHandle handle, HostFileInfo *info) {
+    return current_->Fails(FakeHost::kStatFile) ? current_->code_ : current_->base_.statFile(handle, info);
 }
 
-uint32_t FaultyHost::MovePosition(HostHandle handle, uint64_t offset) {
-    return current_->Fails(FakeHost::kMovePosition) ? current_->code_ : current_->base_.movePosition(handle, offset);
+void FaultyHost::AdviseSequential(HostHandle handle) {
+    current_->Fails(FakeHost::kAdviseSequential);
+    current_->base_.adviseSequential(handle);
+}
+
+uint32_t FaultyHost::Read(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) {
+    return current_->Fails(FakeHost::kRead) ? current_->code_
+                                            : current_->base_.read(handle, offset, buffer, count, delivered);
 }
 
 void FaultyHost::Close(HostHandle handle) {
@@ -91,17 +95,25 @@ void FaultyHost::Close(HostHandle handle) {
     current_->base_.close(handle);
 }
 
-uint32_t FaultyHost::QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize) {
-    return current_->Fails(FakeHost::kQueryFileAttributes) ? current_->code_
-                                                           : current_->base_.queryFileAttributes(handle, query, querySize);
+uint32_t FaultyHost::ListAttributes(HostHandle handle, char *names, uint32_t size, uint32_t *length) {
+    return current_->Fails(FakeHost::kListAttributes) ? current_->code_
+                                                      : current_->base_.listAttributes(handle, names, size, length);
 }
 
-uint32_t FaultyHost::QueryPathAttributeSize(const char *path, uint32_t *size) {
-    return current_->Fails(FakeHost::kQueryPathAttributeSize) ? current_->code_
-                                                              : current_->base_.queryPathAttributeSize(path, size);
+uint32_t FaultyHost::GetAttribute(HostHandle handle, const char *name, void *value, uint32_t size, uint32_t *length) {
+    return current_->Fails(FakeHost::kGetAttribute) ? current_->code_
+                                                    : current_->base_.getAttribute(handle, name, value, size, length);
 }
 
-uint32_t FaultyHost::QueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize) {
-    return current_->Fails(FakeHost::kQueryPathAttributes) ? current_->code_
-                                                           : current_->base_.queryPathAttributes(path, query, querySize);
+uint32_t FaultyHost::ListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length) {
+    return current_->Fails(FakeHost::kListPathAttributes) ? current_->code_
+                                                          : current_->base_.listPathAttributes(path, names, size, length);
 }
+
+uint32_t FaultyHost::GetPathAttribute(const char *path, const char *name, void *value, uint32_t size,
+                                      uint32_t *length) {
+    return current_->Fails(FakeHost::kGetPathAttribute) ? current_->code_
+                                                        : current_->base_.getPathAttribute(path, name, value, size, length);
+}
+
+int64_t FaultyHost::Now() { return current_->base_.now(); }

@@ -1,8 +1,11 @@
 // A host table that makes one chosen call fail. Every call is passed on to
 // another table (the Linux one by default) except the chosen one: the k-th
-// call of any operation, counted from 1 over all operations, which answers
-// a given code once without being made. A chosen close is still made, as a
-// failing close on Linux still releases the descriptor.
+// call of any operation, counted from 1 over all operations but the clock,
+// which answers a given code once without being made. A chosen close or
+// hint is still made, as neither can fail visibly (a failing close on Linux
+// still releases the descriptor).
+//
+// It is not safe for concurrent calls: its count and trace are unguarded.
 //
 // It also keeps the handles that the table below opened until they are
 // closed, and checks the access mode of every descriptor opened, so that a
@@ -50,15 +53,18 @@ private:
     // Counts a call of op; true when it is the one to fail.
     bool Fails(Op op);
 
-    static uint32_t TestPath(const char *path);
-    static uint32_t ApplicationType(const char *path, uint32_t *type);
-    static uint32_t Open(const char *path, HostOpenOptions options, HostHandle *handle);
-    static uint32_t Read(HostHandle handle, void *buffer, uint32_t count, uint32_t *delivered);
-    static uint32_t MovePosition(HostHandle handle, uint64_t offset);
+    static uint32_t StatPath(const char *path, HostFileInfo *info);
+    static uint32_t Open(const char *path, HostHandle *handle);
+    static uint32_t StatFile(HostHandle handle, HostFileInfo *info);
+    static void AdviseSequential(HostHandle handle);
+    static uint32_t Read(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered);
     static void Close(HostHandle handle);
-    static uint32_t QueryFileAttributes(HostHandle handle, EAOP2 *query, uint32_t querySize);
-    static uint32_t QueryPathAttributeSize(const char *path, uint32_t *size);
-    static uint32_t QueryPathAttributes(const char *path, EAOP2 *query, uint32_t querySize);
+    static uint32_t ListAttributes(HostHandle handle, char *names, uint32_t size, uint32_t *length);
+    static uint32_t GetAttribute(HostHandle handle, const char *name, void *value, uint32_t size, uint32_t *length);
+    static uint32_t ListPathAttributes(const char *path, char *names, uint32_t size, uint32_t *length);
+    static uint32_t GetPathAttribute(const char *path, const char *name, void *value, uint32_t size,
+                                     uint32_t *length);
+    static int64_t Now();
 
     static FaultyHost *current_;
     const HostOps &base_;

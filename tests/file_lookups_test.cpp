@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -44,30 +46,30 @@ TEST(SourceCascade, TheFirstSourceWithATextAnswers) {
         string bytes;
         bool enh, old;
         Lookup want;
-        int opens;  // files the cascade opened
+        int lists;  // attribute lists asked for: 0 when the header answers
     };
     const string described = Program("@#HDR:5.6#@ from the header") + kScanned;
     const Case cases[] = {
         // The header answers alone: no attribute read, no scan.
-        {"header with a signature", described, true, true, {0, "@#HDR:5.6#@ from the header", 512}, 2},
-        {"header beginning with a digit", Program("7.1 build") + kScanned, false, false, {0, "7.1 build", 512}, 2},
-        {"NE library", WriteModule({ModuleFormat::kNE, "@#NE:1.1#@x", kNeLibraryFlag}), false, false, {0, "@#NE:1.1#@x", 512}, 2},
+        {"header with a signature", described, true, true, {0, "@#HDR:5.6#@ from the header", 512}, 0},
+        {"header beginning with a digit", Program("7.1 build") + kScanned, false, false, {0, "7.1 build", 512}, 0},
+        {"NE library", WriteModule({ModuleFormat::kNE, "@#NE:1.1#@x", kNeLibraryFlag}), false, false, {0, "@#NE:1.1#@x", 512}, 0},
         // Another description is set aside for the scanned signature.
-        {"header set aside", Program("@ not a signature") + kScanned, true, false, {0, kEnh, 512}, 3},
-        {"header set aside, then the bytes", Program("Serial driver") + kScanned, false, true, {0, kScanned, 512}, 4},
+        {"header set aside", Program("@ not a signature") + kScanned, true, false, {0, kEnh, 512}, 1},
+        {"header set aside, then the bytes", Program("Serial driver") + kScanned, false, true, {0, kScanned, 512}, 1},
         // ... and returned as a last resort; it does not parse.
-        {"header kept as the last resort", Program("Serial driver"), false, false, {4, "Serial driver", 512}, 5},
-        {"empty description", Program(""), false, false, {3, "", 512}, 5},
+        {"header kept as the last resort", Program("Serial driver"), false, false, {4, "Serial driver", 512}, 1},
+        {"empty description", Program(""), false, false, {3, "", 512}, 1},
         // Files that are not executable start at ".ENHVERSION".
-        {"text file with .ENHVERSION", kScanned, true, true, {0, kEnh, 512}, 2},
-        {"text file", "xx" + kScanned + "\n", false, true, {0, kScanned, 512}, 3},
+        {"text file with .ENHVERSION", kScanned, true, true, {0, kEnh, 512}, 1},
+        {"text file", "xx" + kScanned + "\n", false, true, {0, kScanned, 512}, 1},
         // A device driver is no program: its header is skipped, but the scan
         // finds the description among its bytes.
-        {"device driver", WriteModule({ModuleFormat::kLX, "@#DRV:1.0#@", kLxDeviceDriverType}), false, true, {0, "@#DRV:1.0#@", 512}, 3},
-        {"only .VERSION", "nothing", false, true, {0, kOld, 512}, 4},
-        {"nothing anywhere", "nothing", false, false, {3, "", 512}, 4},
-        {"malformed signature found", "@#BAD:1.0#@##1##short", false, false, {4, "@#BAD:1.0#@##1##short", 512}, 3},
-        {"foreign format level", "@#L:1.0#@##2##", false, false, {5, "@#L:1.0#@##2##", 512}, 3},
+        {"device driver", WriteModule({ModuleFormat::kLX, "@#DRV:1.0#@", kLxDeviceDriverType}), false, true, {0, "@#DRV:1.0#@", 512}, 1},
+        {"only .VERSION", "nothing", false, true, {0, kOld, 512}, 1},
+        {"nothing anywhere", "nothing", false, false, {3, "", 512}, 1},
+        {"malformed signature found", "@#BAD:1.0#@##1##short", false, false, {4, "@#BAD:1.0#@##1##short", 512}, 1},
+        {"foreign format level", "@#L:1.0#@##2##", false, false, {5, "@#L:1.0#@##2##", 512}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,46 +86,50 @@ TEST(SourceCascade, TheFirstSourceWithATextAnswers) {
         else
             EXPECT_EQ(got.text[0], '?') << "buffer touched";
         EXPECT_EQ(got.size, 512u);
-        // One open is the application type's.
-        EXPECT_EQ(host.Calls(FakeHost::kOpen), c.opens);
+        // The file is opened once, and its head read once, for every source.
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 1);
+        EXPECT_EQ(host.Calls(FakeHost::kRead), 1);
+        EXPECT_EQ(host.Calls(FakeHost::kListAttributes), c.lists);
         EXPECT_EQ(host.OpenFiles(), 0);
     }
 }
 
 TEST(SourceCascade, CodeOfTheLastSourceDecidesWhenNothingIsFound) {
+    // A refused list of attribute names leaves each attribute to be asked
+    // for by name: the first get is ".ENHVERSION", the second ".VERSION".
     {
         FakeHost host;
         host.ServeFile("f", "nothing");
-        host.FailCall(FakeHost::kQueryFileAttributes, 2, EACCES);  // the ".VERSION" query
+        host.FailCall(FakeHost::kListAttributes, 1, EIO);
+        host.FailCall(FakeHost::kGetAttribute, 2, EACCES);  // the ".VERSION" query
         EXPECT_EQ(Find("f").code, static_cast<uint32_t>(EACCES));
     }
     {
         FakeHost host;
         host.ServeFile("f", "nothing");
-        host.FailCall(FakeHost::kQueryFileAttributes, 1, EIO);  // ".ENHVERSION": discarded
-        host.FailCall(FakeHost::kRead, 2, EIO);                 // the scan (read 1 is the type's): discarded
+        host.FailCall(FakeHost::kListAttributes, 1, EIO);
+        host.FailCall(FakeHost::kGetAttribute, 1, EIO);  // ".ENHVERSION": discarded
+        host.FailCall(FakeHost::kRead, 1, EIO);          // the head, for the type
+        host.FailCall(FakeHost::kRead, 2, EIO);          // the scan, reading again: discarded
         EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
     }
-    {
+    for (const char *description : {"7.2 kept", "kept"}) {
         // A kept description wins even when the last source failed.
         FakeHost host;
-        host.ServeFile("f", Program("7.2 kept"));
-        host.FailCall(FakeHost::kOpen, 5, EACCES);  // ".VERSION" cannot open
-        EXPECT_EQ(Find("f").code, 0u);
-    }
-    {
-        FakeHost host;
-        host.ServeFile("f", Program("kept"));
-        host.FailCall(FakeHost::kOpen, 5, EACCES);
+        host.ServeFile("f", Program(description));
+        host.FailCall(FakeHost::kListAttributes, 1, EIO);
+        host.FailCall(FakeHost::kGetAttribute, 2, EACCES);
         const Lookup got = Find("f");
-        EXPECT_EQ(got.code, FILEVER_ERROR_MALFORMED);
-        EXPECT_EQ(got.text, "kept");
+        EXPECT_EQ(got.code, description[0] == '7' ? 0u : FILEVER_ERROR_MALFORMED);
+        EXPECT_EQ(got.text, description);
     }
-    {
+    // A file that cannot be opened or described could be read by no source.
+    for (FakeHost::Op op : {FakeHost::kOpen, FakeHost::kStatFile}) {
         FakeHost host;
-        host.ServeFile("f", "nothing");
-        host.FailCall(FakeHost::kOpen, 4, EACCES);  // ".VERSION" cannot open
+        host.ServeFile("f", "@#ACME:1.0#@d");
+        host.FailCall(op, 1, EACCES);
         EXPECT_EQ(Find("f").code, FILEVER_ERROR_BAD_PATH);
+        EXPECT_EQ(host.OpenFiles(), 0);
     }
 }
 
@@ -168,7 +174,7 @@ TEST(FileLookups, RefuseNamesOfNothingAndReportWhatCannotBeRead) {
         EXPECT_STREQ(buffer, "keep");
         EXPECT_EQ(size, sizeof buffer);
     }
-    // A directory passes the path test; every source then fails to open it.
+    // A directory exists, but no source can read it.
     EXPECT_EQ(Find(dir.Path().c_str()).code, FILEVER_ERROR_BAD_PATH);
     uint32_t size = 64;
     char buffer[64];
@@ -184,7 +190,7 @@ TEST(FileLookups, RefuseNamesOfNothingAndReportWhatCannotBeRead) {
     EXPECT_STREQ(buffer, "VerStamp:");
 
     FakeHost host;
-    host.ServeFile("f", string(40000, 'x') + "VerStamp: late");
+    host.ServeFile("f", string(kReadChunkSize + 100, 'x') + "VerStamp: late");
     host.FailCall(FakeHost::kRead, 2, EACCES);
     EXPECT_EQ(FileVerGetLANVerStringFromFile("f", buffer, &size), static_cast<uint32_t>(EACCES));
     EXPECT_EQ(host.OpenFiles(), 0);
@@ -197,6 +203,80 @@ TEST(FileLookups, SignatureOfTheLibraryItself) {
     EXPECT_EQ(shared.code, 0u);
     EXPECT_EQ(shared.text.rfind("@#filever:", 0), 0u) << shared.text;
     EXPECT_EQ(Find(FILEVER_STATIC_PATH).code, FILEVER_ERROR_NOT_FOUND);
+}
+
+// A signature lookup whose scan read the whole file answers the "VerStamp:"
+// lookup that follows on the same unchanged file, without reading it again.
+TEST(FileLookups, VerStampAnswerOfTheSignatureScanIsKeptForTheSameFile) {
+    const string lan = "VerStamp: LAN 1.2";
+    struct Lan {
+        uint32_t code;
+        string text;
+    };
+    const auto askLan = [](const char *path) {
+        char buffer[64] = "?";
+        uint32_t size = sizeof buffer;
+        const uint32_t code = FileVerGetLANVerStringFromFile(path, buffer, &size);
+        return Lan{code, code == 0 ? buffer : ""};
+    };
+    const string bytes = "junk " + lan + string(1, '\0') + string(kReadChunkSize, 'x');
+    {
+        FakeHost host;
+        host.ServeFile("f", bytes);
+        host.ServeFile("g", "no text");
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
+        const int reads = host.Calls(FakeHost::kRead);
+        const Lan kept = askLan("f");
+        EXPECT_EQ(kept.code, 0u);
+        EXPECT_EQ(kept.text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kRead), reads);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 1);
+        // Asked again, by the caller buffer protocol's second call, too.
+        EXPECT_EQ(askLan("f").text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kRead), reads);
+        // A file without a text keeps that answer as well.
+        EXPECT_EQ(Find("g").code, FILEVER_ERROR_NOT_FOUND);
+        EXPECT_EQ(askLan("g").code, FILEVER_ERROR_NOT_FOUND);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 2);
+        // One file at most: "f" is read again.
+        EXPECT_EQ(askLan("f").text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 3);
+    }
+    {
+        // A changed file is read again, and a signature found ends the scan
+        // early, so nothing is kept.
+        FakeHost host;
+        host.ServeFile("f", bytes);
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
+        host.ServeFile("f", "other " + lan + " now");
+        EXPECT_EQ(askLan("f").text, lan + " now");
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 2);
+        host.ServeFile("f", "@#ACME:1.0#@d\n" + lan);
+        EXPECT_EQ(Find("f").code, 0u);
+        EXPECT_EQ(askLan("f").text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 4);
+    }
+    {
+        // Times not older than the scan's start: the file may have changed
+        // while it was read, so it is read again.
+        FakeHost host;
+        host.fileTimesNs = INT64_MAX;
+        host.ServeFile("f", bytes);
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
+        EXPECT_EQ(askLan("f").text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 2);
+    }
+    {
+        // A real file, through the Linux table, once the host's clock has
+        // passed its times.
+        TempDir dir;
+        const string path = dir.Write("f", bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        FakeHost host;
+        EXPECT_EQ(Find(path.c_str()).code, FILEVER_ERROR_NOT_FOUND);
+        EXPECT_EQ(askLan(path.c_str()).text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 1);
+    }
 }
 
 }  // namespace

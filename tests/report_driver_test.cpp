@@ -163,14 +163,15 @@ TEST(ReportDriver, DriverAttribute) {
         {.what = "a value of 10 bytes has no text", .name = "p.drv", .bytes = "", .version = "0123456789",
          .out = NoTexts("p.drv") + ".VERSION extended attribute: \n", .status = 0, .asked = {4 + 8 + 9 + 10}},
         {.what = "size query refused", .name = "p.drv", .bytes = "no text", .version = value,
-         .hostFailures = {{FakeHost::kQueryPathAttributeSize, 1, EACCES}}, .out = printer,
+         .hostFailures = {{FakeHost::kListPathAttributes, 1, EACCES}}, .out = printer,
          .err = "Unable to query EAs for file p.drv\n", .status = 41},
         {.what = "reply buffer not allocated", .name = "p.drv", .bytes = "no text", .version = value,
          .failing = {1}, .out = printer, .err = "Unable to allocate EA buffer size " +
                                                  std::to_string(replySize) + "\n",
          .status = 42, .asked = {replySize}},
         {.what = "attribute query refused", .name = "p.drv", .bytes = "no text", .version = value,
-         .hostFailures = {{FakeHost::kQueryPathAttributes, 1, EIO}}, .out = printer,
+         // The size query's get of the value is the first, the query's the second.
+         .hostFailures = {{FakeHost::kGetPathAttribute, 2, EIO}}, .out = printer,
          .err = "Unable to read .VERSION extended attribute\n", .status = 43, .asked = {replySize}},
         // Without attributes the list is empty (4 bytes) and holds no entry.
         {.what = "no attributes", .name = "p.drv", .bytes = "", .out = NoTexts("p.drv"),
@@ -190,46 +191,19 @@ TEST(ReportDriver, DriverAttribute) {
     }
 }
 
-// A host that reports an attribute list smaller than its own length field.
-uint32_t TinyListSize(const char *, uint32_t *size) {
-    *size = 2;
-    return 0;
-}
-uint32_t EmptyListSize(const char *, uint32_t *size) {
-    *size = 0;
-    return 0;
-}
-
-TEST(ReportDriver, ReportedListSmallerThanItsLengthField) {
-    for (auto sizeQuery : {TinyListSize, EmptyListSize}) {
-        FakeHost host;
-        HostOps ops = Host();
-        ops.queryPathAttributeSize = sizeQuery;
-        const HostOps *previous = SetHostOps(&ops);
-        const Report got = RunReport("missing.drv", {});
-        SetHostOps(previous);
-        // The length field is written inside the buffer; the host finds no
-        // room in it for an entry.
-        EXPECT_EQ(got.output.err, "Incorrect path/filename missing.drv\nIncorrect path/filename missing.drv\n"
-                                  "Unable to read .VERSION extended attribute\n");
-        EXPECT_EQ(got.status, 43u);
-        ASSERT_EQ(got.asked.size(), 1u);
-        EXPECT_GE(got.asked[0], 4u);
-    }
-}
-
 TEST(ReportDriver, CodesWithoutAMessageOfTheirOwn) {
     // EACCES (13) is no library code, so it can only have come from the host.
     const Case cases[] = {
-        // The cascade's last source, ".VERSION", is refused by the host.
+        // The cascade's last source, ".VERSION", is refused by the host (the
+        // list refused, each attribute is asked for by name).
         {.what = "lookup", .name = "f", .bytes = "VerStamp: x",
-         .hostFailures = {{FakeHost::kQueryFileAttributes, 2, EACCES}},
+         .hostFailures = {{FakeHost::kListAttributes, 1, EIO}, {FakeHost::kGetAttribute, 2, EACCES}},
          .out = "unknown return code 13 from FileVerGetVersionStringFromFile\n"
                 "MARKLIST-format string:  VerStamp: x\n",
          .err = kNoDriver, .status = 44},
-        // Stage 1 finds no path, so the first read is the LAN scan's.
+        // Stage 1 cannot open the file, so the first read is the LAN scan's.
         {.what = "LAN lookup", .name = "f", .bytes = "VerStamp: x",
-         .hostFailures = {{FakeHost::kTestPath, 1, ENOENT}, {FakeHost::kRead, 1, EACCES}},
+         .hostFailures = {{FakeHost::kOpen, 1, ENOENT}, {FakeHost::kRead, 1, EACCES}},
          .out = "unknown return code 13 from FileVerGetLANVerStringFromFile\n",
          .err = "Incorrect path/filename f\n" + kNoDriver, .status = 44},
     };

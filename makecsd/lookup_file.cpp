@@ -1,0 +1,72 @@
+#include "lookup_file.h"
+
+#include "filever_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+uint32_t LookupFile::Open(const char *path) {
+    if (const uint32_t rc = file_.Open(path); rc != 0)
+        return rc;
+    uint32_t rc = file_.Stat(&info_);
+    if (rc == 0 && !info_.regular)
+        rc = info_.directory ? kHostIsDirectory : kHostNotRegular;
+    if (rc != 0)
+        file_.Close();
+    return rc;
+}
+
+uint32_t LookupFile::ReadHead() {
+    if (headRead_)
+        return 0;
+    uint32_t delivered = 0;
+    if (const uint32_t rc = file_.ReadAt(0, cBuf, kReadChunkSize, &delivered); rc != 0)
+        return rc;
+    headRead_ = true;
+    headSize_ = delivered;
+    return 0;
+}
+
+uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) const {
+    uint32_t taken = 0;
+    if (headRead_ && offset < headSize_) {
+        taken = static_cast<uint32_t>(std::min<uint64_t>(count, headSize_ - offset));
+        std::memcpy(dest, cBuf + offset, taken);
+    }
+    if (taken == count || (HeadIsWholeFile() && offset + taken >= headSize_)) {
+        *delivered = taken;
+        return 0;
+    }
+    uint32_t rest = 0;
+    if (const uint32_t rc = file_.ReadFullyAt(offset + taken, static_cast<unsigned char *>(dest) + taken,
+                                              count - taken, &rest);
+        rc != 0) {
+        *delivered = 0;
+        return rc;
+    }
+    *delivered = taken + rest;
+    return 0;
+}
+
+uint32_t LookupFile::GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length) {
+    if (names_ == Names::kNotAsked) {
+        uint32_t used = 0;
+        names_ = file_.ListAttributes(nameList_, sizeof nameList_, &used) == 0 ? Names::kListed : Names::kUnknown;
+        nameListLength_ = used;
+    }
+    if (names_ == Names::kListed) {
+        const std::string_view wanted(name);
+        bool listed = false;
+        for (std::size_t at = 0; at < nameListLength_ && !listed;) {
+            const std::size_t n = strnlen(nameList_ + at, nameListLength_ - at);
+            listed = std::string_view(nameList_ + at, n) == wanted;
+            at += n + 1;
+        }
+        if (!listed) {
+            *length = 0;
+            return 0;
+        }
+    }
+    return file_.GetAttribute(name, value, size, length);
+}

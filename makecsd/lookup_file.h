@@ -1,0 +1,59 @@
+// The file of one public lookup. It is opened once and described once by the
+// host; its first bytes are read once into the read buffer cBuf, where the
+// executable header source finds its headers and the scanner its first
+// chunk; its attribute names are listed once, so that a file without the
+// attributes asked for costs one call. Every source of the cascade works on
+// it, and it is closed when the lookup ends.
+#ifndef FILEVER_LOOKUP_FILE_H
+#define FILEVER_LOOKUP_FILE_H
+
+#include "host_ops.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class LookupFile {
+public:
+    // Opens path and asks the host what it is. Returns 0, or the host's
+    // code; anything but a regular file is closed again unread and refused
+    // with kHostIsDirectory or kHostNotRegular.
+    uint32_t Open(const char *path);
+
+    const HostFileInfo &Info() const { return info_; }
+    const HostFile &File() const { return file_; }
+
+    // Reads the file's first bytes into cBuf, once: one read of up to a
+    // chunk. Returns 0 or the host's code of the failed read (a failed read
+    // is tried again on the next call).
+    uint32_t ReadHead();
+    // The bytes of the head in cBuf, once read and until ReleaseHead.
+    bool HasHead() const { return headRead_; }
+    uint32_t HeadSize() const { return headSize_; }
+    // The head holds the whole file, as far as its size tells.
+    bool HeadIsWholeFile() const { return headRead_ && info_.size != 0 && headSize_ >= info_.size; }
+    // cBuf is about to be written: the head is gone.
+    void ReleaseHead() { headRead_ = false; }
+
+    // Reads count bytes from offset until they are in or the file ends, as
+    // HostFile::ReadFullyAt does, taking what the head holds from it.
+    uint32_t ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) const;
+
+    // An attribute's value, as HostFile::GetAttribute gives it; a name that
+    // the file's list of attributes lacks has an empty value without a call.
+    uint32_t GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length);
+
+private:
+    HostFile file_;
+    HostFileInfo info_;
+    bool headRead_ = false;
+    uint32_t headSize_ = 0;
+
+    enum class Names : uint8_t { kNotAsked, kListed, kUnknown };
+    Names names_ = Names::kNotAsked;
+    // The file's attribute names, each with its NUL; a longer list is not
+    // kept, and every attribute is then asked for by name.
+    char nameList_[512] = {};
+    uint32_t nameListLength_ = 0;
+};
+
+#endif  // FILEVER_LOOKUP_FILE_H
