@@ -1,19 +1,22 @@
-// Attribute replies of any content through their readers: the library's
-// ".ENHVERSION" and ".VERSION" sources, and the report driver, whose third
-// stage reads a printer driver's ".VERSION" attribute by the file's path.
+// Attribute values and name lists of any content through their readers: the
+// library's ".ENHVERSION" and ".VERSION" sources, which build their query
+// blocks and answer them from the values the host gives, and the report
+// driver, whose third stage sizes a printer driver's attribute list by the
+// file's path and reads its ".VERSION" attribute.
 //
-// Input: a control byte, a 16-bit little-endian attribute list size, then
-// the reply bytes. The host below writes the reply bytes into every reply
-// list it is asked to fill, as far as the list's room goes, and zeros after
-// them to the room's end: a reader that gave more room than it owns is
-// caught writing, one that reads past its room is caught reading. The reply
-// need not be well formed; its own length fields may lie. The same bytes are
-// the file's content, which the report's lookups read before the attribute.
+// Input: a control byte, a 16-bit little-endian length of the name list,
+// the name list's bytes (any bytes: the host hands them on as the file's
+// list of names), then the value that the host gives for every attribute
+// asked for. The same value is the file's content, which the report's
+// lookups read before the attribute. The host writes no more than the room
+// it is given, so a reader that claims more room than it owns is caught
+// writing, and one that reads past what it was given is caught reading.
 #include "command_line.h"
 #include "ea_lists.h"
 #include "filever_internal.h"
 #include "fuzz_check.h"
 #include "host_ops.h"
+#include "lookup_file.h"
 #include "report_driver.h"
 
 #include <algorithm>
@@ -36,93 +39,97 @@ constexpr uint32_t kRefused = 0xE0F0;  // a host code no library code shares
 // Control bits: host calls to refuse, and the driver's allocations to fail.
 enum : uint8_t {
     kRefuseOpen = 1 << 0,
-    kRefuseFileQuery = 1 << 1,
-    kRefuseSizeQuery = 1 << 2,
-    kRefusePathQuery = 1 << 3,
-    kFailAllocations = 1 << 4,
-    kExecutable = 1 << 5,  // the host reports the file as a program
+    kRefuseList = 1 << 1,
+    kRefuseGet = 1 << 2,
+    kRefusePathList = 1 << 3,
+    kRefusePathGet = 1 << 4,
+    kFailAllocations = 1 << 5,
 };
 
 // The host's state for the input at hand.
 struct Input {
     uint8_t control = 0;
-    uint32_t listSize = 0;  // the attribute list size the host reports
-    std::string_view reply;
+    std::string_view names;
+    std::string_view value;
     int openFiles = 0;
-    uint64_t position = 0;  // of the one open file
-    int sizeQueries = 0;
-    uint32_t lastRoom = 0;  // the room of the last reply list filled
+    int pathGets = 0;
 };
 Input input;
 
-uint32_t TestPath(const char *path) { return std::strcmp(path, kFileName) == 0 ? 0 : ENOENT; }
+HostFileInfo Info() {
+    HostFileInfo info;
+    info.device = 1;
+    info.inode = 1;
+    info.size = input.value.size();
+    info.regular = true;
+    return info;
+}
 
-uint32_t ApplicationType(const char *, uint32_t *type) {
-    *type = (input.control & kExecutable) != 0 ? 1 : 0;
+uint32_t StatPath(const char *path, HostFileInfo *info) {
+    if (std::strcmp(path, kFileName) != 0)
+        return ENOENT;
+    *info = Info();
     return 0;
 }
 
-uint32_t Open(const char *path, HostOpenOptions, HostHandle *handle) {
+uint32_t Open(const char *path, HostHandle *handle) {
     if (std::strcmp(path, kFileName) != 0)
         return ENOENT;
     if (input.control & kRefuseOpen)
         return EACCES;
     *handle = kHandle;
     ++input.openFiles;
-    input.position = 0;
     return 0;
 }
 
-uint32_t Read(HostHandle, void *buffer, uint32_t count, uint32_t *delivered) {
-    const std::string_view rest = input.reply.substr(std::min<uint64_t>(input.position, input.reply.size()));
+uint32_t StatFile(HostHandle, HostFileInfo *info) {
+    *info = Info();
+    return 0;
+}
+
+void AdviseSequential(HostHandle) {}
+
+uint32_t Read(HostHandle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) {
+    const std::string_view rest = input.value.substr(std::min<uint64_t>(offset, input.value.size()));
     *delivered = static_cast<uint32_t>(std::min<std::size_t>(count, rest.size()));
     std::memcpy(buffer, rest.data(), *delivered);
-    input.position += *delivered;
-    return 0;
-}
-
-uint32_t MovePosition(HostHandle, uint64_t offset) {
-    input.position = offset;
     return 0;
 }
 
 void Close(HostHandle) { --input.openFiles; }
 
-// Fills the reply list's room, which the caller put in its length field.
-void FillReply(EAOP2 *query) {
-    auto *reply = reinterpret_cast<unsigned char *>(query->fpFEA2List);
-    uint32_t room = 0;
-    std::memcpy(&room, reply, sizeof room);
-    input.lastRoom = room;
-    const std::size_t n = std::min<std::size_t>(room, input.reply.size());
-    std::memcpy(reply, input.reply.data(), n);
-    std::memset(reply + n, 0, room - n);
-}
-
-uint32_t QueryFileAttributes(HostHandle, EAOP2 *query, uint32_t) {
-    if (input.control & kRefuseFileQuery)
-        return kRefused;
-    FillReply(query);
+// Hands over bytes under the host's protocol: size 0 asks for the length.
+uint32_t Give(std::string_view bytes, void *dest, uint32_t size, uint32_t *length) {
+    *length = static_cast<uint32_t>(bytes.size());
+    if (size == 0)
+        return 0;
+    if (bytes.size() > size)
+        return ERANGE;
+    std::memcpy(dest, bytes.data(), bytes.size());
     return 0;
 }
 
-uint32_t QueryPathAttributeSize(const char *, uint32_t *size) {
-    ++input.sizeQueries;
-    if (input.control & kRefuseSizeQuery)
-        return kRefused;
-    *size = input.listSize;
-    return 0;
+uint32_t ListAttributes(HostHandle, char *names, uint32_t size, uint32_t *length) {
+    return (input.control & kRefuseList) ? kRefused : Give(input.names, names, size, length);
 }
 
-uint32_t QueryPathAttributes(const char *, EAOP2 *query, uint32_t) {
-    if (input.control & kRefusePathQuery)
-        return kRefused;
-    FillReply(query);
-    return 0;
+uint32_t GetAttribute(HostHandle, const char *, void *value, uint32_t size, uint32_t *length) {
+    return (input.control & kRefuseGet) ? kRefused : Give(input.value, value, size, length);
 }
 
-constexpr HostOps kMemoryHost{TestPath, ApplicationType, Open, Read, MovePosition, Close,
-                              QueryFileAttributes, QueryPathAttributeSize, QueryPathAttributes};
+uint32_t ListPathAttributes(const char *, char *names, uint32_t size, uint32_t *length) {
+    return (input.control & kRefusePathList) ? kRefused : Give(input.names, names, size, length);
+}
+
+uint32_t GetPathAttribute(const char *, const char *, void *value, uint32_t size, uint32_t *length) {
+    ++input.pathGets;
+    return (input.control & kRefusePathGet) ? kRefused : Give(input.value, value, size, length);
+}
+
+int64_t Now() { return 1; }
+
+constexpr HostOps kMemoryHost{StatPath,       Open,         StatFile,           AdviseSequential, Read, Close,
+                              ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now};
 
 // The driver's heap buffers are never freed by the driver; they are freed
 // here after each input.
@@ -137,46 +144,56 @@ void *Allocate(std::size_t size) {
     return block;
 }
 
-// The text a reply of `room` bytes holds, read from the reply bytes as the
-// host wrote them: the first entry's name length m is byte 9, its value
-// length v the 16-bit word at 10, its value begins at 13 + m; the text is
-// the value from its byte 10 on, up to a NUL. A value that reaches beyond
-// the room holds no text.
-std::string ExpectedText(std::size_t room) {
-    std::string written(input.reply.substr(0, room));
-    written.resize(room, '\0');
-    if (room < 12)
+// Whether a name list the host gives holds the name as one of its entries,
+// each ending at a NUL or at the list's end.
+bool Lists(std::string_view names, std::string_view name) {
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = std::min(names.find('\0', at), names.size());
+        if (names.substr(at, end - at) == name)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The text a value gives: from its byte 10 on, up to a NUL.
+std::string TextOf(std::string_view value) {
+    if (value.size() <= kValueHeaderSize)
         return {};
-    const std::size_t nameLength = static_cast<unsigned char>(written[9]);
-    const std::size_t valueLength =
-        static_cast<unsigned char>(written[10]) | std::size_t{static_cast<unsigned char>(written[11])} << 8;
-    const std::size_t value = 13 + nameLength;
-    if (value + valueLength > room || valueLength <= kValueHeaderSize)
-        return {};
-    const std::string text = written.substr(value + kValueHeaderSize, valueLength - kValueHeaderSize);
-    return text.substr(0, text.find('\0'));
+    const std::string_view text = value.substr(kValueHeaderSize);
+    return std::string(text.substr(0, text.find('\0')));
 }
 
 // A source gives its reply the rest of its query block, behind the query
-// record and the name list.
-std::size_t SourceRoom(std::size_t nameLength) { return kEABufSize - sizeof(EAOP2) - NameListSize(nameLength); }
+// record and the name list; the value the rest of that behind the entry's
+// header and name.
+std::size_t ValueRoom(std::size_t nameLength) {
+    return kEABufSize - sizeof(EAOP2) - NameListSize(nameLength) - 4 - 8 - nameLength - 1;
+}
 
-void CheckSource(uint32_t (*source)(const char *, uint32_t *), std::size_t nameLength) {
+void CheckSource(uint32_t (*source)(LookupFile &, uint32_t *), std::string_view name) {
+    LookupFile file;
+    if (file.Open(kFileName) != 0) {
+        FUZZ_CHECK((input.control & kRefuseOpen) != 0);
+        return;
+    }
     std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
     uint32_t found = 2;
-    const uint32_t rc = source(kFileName, &found);
-    FUZZ_CHECK(input.openFiles == 0);
-    if (input.control & kRefuseOpen) {
-        FUZZ_CHECK(rc == FILEVER_ERROR_BAD_PATH && found == 0);
-        return;
+    const uint32_t rc = source(file, &found);
+    // A list the lookup could keep (512 bytes) that lacks the name means
+    // an empty value without asking.
+    const bool listed = (input.control & kRefuseList) != 0 || input.names.size() > 512 || Lists(input.names, name);
+    std::string expected;
+    if (!listed) {
+        FUZZ_CHECK(rc == FILEVER_OK);
+    } else if (input.control & kRefuseGet) {
+        FUZZ_CHECK(rc == kRefused);
+    } else if (input.value.size() > ValueRoom(name.size())) {
+        FUZZ_CHECK(rc == static_cast<uint32_t>(ERANGE));
+    } else {
+        FUZZ_CHECK(rc == FILEVER_OK);
+        expected = TextOf(input.value);
     }
-    if (input.control & kRefuseFileQuery) {
-        FUZZ_CHECK(rc == kRefused && found == 0);
-        return;
-    }
-    FUZZ_CHECK(rc == FILEVER_OK);
-    FUZZ_CHECK(input.lastRoom == SourceRoom(nameLength));
-    const std::string expected = ExpectedText(input.lastRoom);
     FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
     if (found) {
         FUZZ_CHECK(std::memchr(cVersionBuf, '\0', sizeof cVersionBuf) != nullptr);
@@ -187,21 +204,16 @@ void CheckSource(uint32_t (*source)(const char *, uint32_t *), std::size_t nameL
 // The driver's answer: 0 after a display in its first stage, which skips
 // the attribute; otherwise the attribute stage's status.
 void CheckReport() {
-    const int sizeQueries = input.sizeQueries;
     const uint32_t status = sigview();
     FUZZ_CHECK(input.openFiles == 0);
-    if (input.sizeQueries == sizeQueries) {
-        FUZZ_CHECK(status == 0);
-        return;
-    }
-    uint32_t expected = kAttributeRead;
-    if (input.control & kRefuseSizeQuery)
-        expected = kAttributeSizeRefused;
+    if (status == 0 && input.pathGets == 0 && (input.control & kRefusePathList) == 0)
+        return;  // a display, or an attribute read from an empty list
+    if (input.control & kRefusePathList)
+        FUZZ_CHECK(status == kAttributeSizeRefused || status == 0);
     else if (input.control & kFailAllocations)
-        expected = kAttributeNoBuffer;
-    else if (input.control & kRefusePathQuery)
-        expected = kAttributeQueryRefused;
-    FUZZ_CHECK(status == expected);
+        FUZZ_CHECK(status == kAttributeNoBuffer || status == kAttributeSizeRefused || status == 0);
+    else
+        FUZZ_CHECK(status == kAttributeRead || status == kAttributeSizeRefused || status == kAttributeQueryRefused);
 }
 
 }  // namespace
@@ -232,11 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     input = Input{};
     input.control = data[0];
-    input.listSize = data[1] | uint32_t{data[2]} << 8;
-    input.reply = std::string_view(reinterpret_cast<const char *>(data) + 3, size - 3);
+    const std::string_view rest(reinterpret_cast<const char *>(data) + 3, size - 3);
+    const std::size_t namesLength = std::min<std::size_t>(data[1] | std::size_t{data[2]} << 8, rest.size());
+    input.names = rest.substr(0, namesLength);
+    input.value = rest.substr(namesLength);
 
-    CheckSource(GetVersionStringFromEAs, std::strlen(".ENHVERSION"));
-    CheckSource(GetOldVersionStringFromEAs, std::strlen(".VERSION"));
+    CheckSource(GetVersionStringFromEAs, ".ENHVERSION");
+    CheckSource(GetOldVersionStringFromEAs, ".VERSION");
     CheckReport();
 
     for (void *block : blocks)

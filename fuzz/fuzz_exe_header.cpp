@@ -3,10 +3,13 @@
 //
 // Input: one byte that caps the bytes each read delivers (0: all asked for),
 // one byte that chooses a host call to fail (bits 0-1: none, open, read or
-// move; bits 2-7: which call of that kind, from 1), then the file's bytes,
-// served from memory.
+// the file's description; bits 2-7: which call of that kind, from 1), then
+// the file's bytes, served from memory. The type and the description are
+// read from one open file, as a lookup reads them: the headers come from the
+// head that the type's reading leaves, or from reads of their own.
 #include "exe_header.h"
 #include "fake_host.h"
+#include "lookup_file.h"
 #include "filever_internal.h"
 #include "fuzz_check.h"
 
@@ -58,43 +61,51 @@ std::string DescriptionOf(std::string_view file) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
-constexpr FakeHost::Op kFailable[] = {FakeHost::kOpCount, FakeHost::kOpen, FakeHost::kRead, FakeHost::kMovePosition};
+constexpr FakeHost::Op kFailable[] = {FakeHost::kOpCount, FakeHost::kOpen, FakeHost::kRead, FakeHost::kStatFile};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 2)
         return 0;
-    const std::string_view file(reinterpret_cast<const char *>(data) + 2, size - 2);
+    const std::string_view bytes(reinterpret_cast<const char *>(data) + 2, size - 2);
     FakeHost host;
-    host.ServeFile(kFileName, std::string(file));
+    host.ServeFile(kFileName, std::string(bytes));
     host.maxDelivery = data[0];
     const FakeHost::Op failing = kFailable[data[1] & 3];
     const int failingCall = (data[1] >> 2) + 1;
     if (failing != FakeHost::kOpCount)
         host.FailCall(failing, failingCall, EIO);
 
-    uint32_t type = 0xFFFFFFFF;
-    if (ApplicationTypeFromHeader(Host(), kFileName, &type) == 0)
-        FUZZ_CHECK(type == 0 || type == 1 || type == 2 || type == 3 || type == kAppTypeLibrary ||
-                   type == (kAppTypeLibrary | kAppTypeProtectedLibrary));
-    FUZZ_CHECK(host.OpenFiles() == 0);
+    {
+        LookupFile file;
+        if (file.Open(kFileName) != 0) {
+            FUZZ_CHECK(host.OpenFiles() == 0);
+            return 0;
+        }
+        uint32_t type = 0xFFFFFFFF;
+        if (ApplicationTypeFromHeader(file, &type) == 0)
+            FUZZ_CHECK(type == 0 || type == 1 || type == 2 || type == 3 || type == kAppTypeLibrary ||
+                       type == (kAppTypeLibrary | kAppTypeProtectedLibrary));
+        else
+            FUZZ_CHECK(type == 0);
 
-    // Whether the failure falls into the description's reading.
-    const bool failureAhead = failing != FakeHost::kOpCount && failingCall > host.Calls(failing);
+        // Whether the failure falls into the description's reading.
+        const bool failureAhead = failing != FakeHost::kOpCount && failingCall > host.Calls(failing);
 
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
-    uint32_t found = 2;
-    const uint32_t rc = GetVersionStringFromExehdr(kFileName, &found);
-    FUZZ_CHECK(host.OpenFiles() == 0);
-    // A description has at most 255 bytes and its NUL.
-    FUZZ_CHECK(std::memchr(cVersionBuf, '\0', 256) != nullptr);
-    FUZZ_CHECK(found == (cVersionBuf[0] != '\0' ? 1u : 0u));
-    FUZZ_CHECK(!found || rc == 0);
-    if (!failureAhead) {
-        const std::string expected = DescriptionOf(file);
-        FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
-        FUZZ_CHECK(expected == cVersionBuf);
+        std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+        uint32_t found = 2;
+        const uint32_t rc = GetVersionStringFromExehdr(file, &found);
+        // A description has at most 255 bytes and its NUL.
+        FUZZ_CHECK(std::memchr(cVersionBuf, '\0', 256) != nullptr);
+        FUZZ_CHECK(found == (cVersionBuf[0] != '\0' ? 1u : 0u));
+        FUZZ_CHECK(!found || rc == 0);
+        if (!failureAhead) {
+            const std::string expected = DescriptionOf(bytes);
+            FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
+            FUZZ_CHECK(expected == cVersionBuf);
+        }
     }
+    FUZZ_CHECK(host.OpenFiles() == 0);
     return 0;
 }
