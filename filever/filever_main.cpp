@@ -45,7 +45,7 @@ constexpr char kHelpText[] =
     "                  sorted order; links to directories are not followed\n"
     "    --json        one JSON object per file, on a line of its own\n"
     "    -j N          look files up in N worker processes (default: the\n"
-    "                  number of online processors, at most 8)\n"
+    "                  number of processors it may run on, at most 8)\n"
     "    --            ends the options\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"

@@ -1,5 +1,7 @@
 #include "worker_slices.h"
 
+#include <sched.h>
+
 #include "output.h"
 
 #include <fcntl.h>
@@ -136,11 +138,19 @@ int WaitFor(const Worker &worker) {
 
 }  // namespace
 
+// The processors this process may run on, which a CPU set (taskset, a
+// container's quota of processors) may make fewer than those online.
 unsigned DefaultWorkers() {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    if (online < 1)
+    long usable = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        usable = CPU_COUNT(&set);
+    if (usable < 1)
+        usable = sysconf(_SC_NPROCESSORS_ONLN);
+    if (usable < 1)
         return 1;
-    return static_cast<unsigned>(std::min<long>(online, kMaxDefaultWorkers));
+    return static_cast<unsigned>(std::min<long>(usable, kMaxDefaultWorkers));
 }
 
 int RunInSlices(std::size_t count, unsigned workers, const SliceJob &job) {
