@@ -61,11 +61,13 @@ verdict() {
 
 # goal_row NAME VALUE OP LIMIT [NOTE]: one line of a table of goals.
 goal_row() {
-    printf '%-30s %8s  %-8s %-7s %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")" "${5:-}"
+    local line
+    line=$(printf '%-30s %8s  %-8s %-7s %s' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")" "${5:-}")
+    echo "${line%"${line##*[! ]}"}"
 }
 
 # goal_header: the heading of that table.
-goal_header() { printf '%-30s %8s  %-8s %-7s\n' "measure" "value" "goal" "result"; }
+goal_header() { printf '%-30s %8s  %-8s %s\n' "measure" "value" "goal" "result"; }
 
 # print_machine: the processors the figures were taken on.
 print_machine() {
