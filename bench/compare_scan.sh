@@ -18,8 +18,9 @@
 # Every command is timed the same way, best of SCAN_BENCH_RUNS (default 5)
 # runs after one that warms the cache, process start included. The script
 # measures and reports: a missed goal is printed, never an error. It exits
-# non-zero only for a bad argument or size, or when sigview or python3 (which
-# writes the files) is missing; a missing strace or what leaves its figure out.
+# non-zero only for a bad argument or size, too little room in TMPDIR, or when
+# sigview or python3 (which writes the files) is missing; a missing strace or
+# what is named and its figures left out.
 # Usage: bench/compare_scan.sh [BUILD_DIR]   (default build/release)
 # The files go in a temporary directory under TMPDIR (default /tmp).
 set -euo pipefail
