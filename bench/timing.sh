@@ -14,22 +14,24 @@ now_us() {
 
 # best_of [--warm] [--quiet] OUT CMD ARGS...: runs the command $runs times
 # (default 5) with its output sent to OUT and prints the shortest wall time
-# in seconds. --warm runs it once more first, untimed, to bring its files into the page
-# cache; --quiet drops its standard error. Exit status 1 is "no match" (or
-# "not found in every file"); above 1 is an error.
+# in seconds. --warm runs it once more first, untimed, to bring its files
+# into the page cache; --quiet drops its standard error, which is otherwise
+# left as it is (not reopened: a reopened /dev/stderr would truncate the
+# caller's log when its output and errors go to one file). Exit status 1 is
+# "no match" (or "not found in every file"); above 1 is an error.
 best_of() {
-    local warm=0 errors=/dev/stderr out best='' i rc t0
+    local warm=0 quiet=0 out best='' i rc t0
     while [[ $1 == --warm || $1 == --quiet ]]; do
-        if [[ $1 == --warm ]]; then warm=1; else errors=/dev/null; fi
+        if [[ $1 == --warm ]]; then warm=1; else quiet=1; fi
         shift
     done
     out=$1
     shift
-    if ((warm)); then "$@" >"$out" 2>"$errors" || true; fi
+    if ((warm)); then run_to "$quiet" "$out" "$@" || true; fi
     for ((i = 0; i < ${runs:-5}; i++)); do
         now_us; t0=$now
         rc=0
-        "$@" >"$out" 2>"$errors" || rc=$?
+        run_to "$quiet" "$out" "$@" || rc=$?
         now_us
         if ((rc > 1)); then
             echo "${0##*/}: '$*' exited with $rc" >&2
@@ -38,6 +40,14 @@ best_of() {
         if [[ -z $best ]] || ((now - t0 < best)); then best=$((now - t0)); fi
     done
     printf '%d.%06d\n' $((best / 1000000)) $((best % 1000000))
+}
+
+# run_to QUIET OUT CMD ARGS...: the command with its output in OUT and, when
+# QUIET is 1, its standard error dropped.
+run_to() {
+    local quiet=$1 out=$2
+    shift 2
+    if ((quiet)); then "$@" >"$out" 2>/dev/null; else "$@" >"$out"; fi
 }
 
 # what, in $what_cmd: on PATH, or where Debian's cssc package keeps it (off
