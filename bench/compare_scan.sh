@@ -1,36 +1,57 @@
 #!/usr/bin/env bash
-# Sets the file content scanner (scan_bench scan) against plain tools on files
-# in the page cache:
-#   - a large random file with no "@#" (1 GiB; SCAN_BENCH_BIG), which every
-#     tool must read to the end: the scanner against cat, grep -F and, where it
-#     is installed (on PATH or in Debian's cssc package), what; and the
-#     scanner's 32 KiB reads alone, the floor that its read size sets;
-#   - a flood file of "@#A:" against a random file of the same size (64 MiB;
-#     SCAN_BENCH_SMALL): the cost of a signature start every four bytes;
-#   - the scanner's peak resident set on the small and the large file, which
-#     should not grow with the file.
+# Sets the built sigview (BUILD_DIR/findsig/sigview FILE, the whole tool with
+# its process start) against plain tools on files in the page cache, and
+# prints each figure beside its goal:
+#   - a large file of random bytes without "@#" (1 GiB; SCAN_BENCH_BIG),
+#     which must be read to its end: sigview against cat, grep -c -F -a '@#'
+#     and, where it is installed (on PATH or in Debian's cssc package), what;
+#     and dd with the read size that sigview was seen to use, the floor that
+#     this read size sets;
+#   - the reads sigview makes on that file (under strace): the number of
+#     calls and the bytes they return against the file's size, 1.00x when
+#     every byte is read once;
+#   - sigview's peak resident set on 16 MiB and on the large file, which
+#     should not grow with the file;
+#   - worst contents, 64 MiB each (SCAN_BENCH_SMALL): short patterns that
+#     start or nearly start a version text, repeated, each set against random
+#     bytes of the same size.
 # Every command is timed the same way, best of SCAN_BENCH_RUNS (default 5)
-# runs, process start included. The goals are printed beside the ratios; a
-# missed goal is reported, never an error.
+# runs after one that warms the cache, process start included. The script
+# measures and reports: a missed goal is printed, never an error. It exits
+# non-zero only for a bad argument or size, too little room in TMPDIR, or when
+# sigview or python3 (which writes the files) is missing; a missing strace or
+# what is named and its figures left out.
 # Usage: bench/compare_scan.sh [BUILD_DIR]   (default build/release)
 # The files go in a temporary directory under TMPDIR (default /tmp).
 set -euo pipefail
 
+if (($# > 1)) || [[ ${1:-} == -* ]]; then
+    echo "usage: bench/compare_scan.sh [BUILD_DIR]   (default build/release)" >&2
+    exit 2
+fi
 build_dir=${1:-build/release}
 big=${SCAN_BENCH_BIG:-1G}
 small=${SCAN_BENCH_SMALL:-64M}
 runs=${SCAN_BENCH_RUNS:-5}
-scanner=$build_dir/bench/scan_bench
+rss_small=16M
+sigview=$build_dir/findsig/sigview
 
-if [[ ! -x $scanner ]]; then
-    echo "compare_scan: $scanner not found; build the release preset first" >&2
+# shellcheck source=bench/timing.sh
+source "$(dirname "$0")/timing.sh"
+
+if [[ ! -x $sigview ]]; then
+    echo "compare_scan: $sigview not found; build the release preset first" >&2
     exit 1
 fi
+command -v python3 >/dev/null || { echo "compare_scan: python3 is needed to write the files" >&2; exit 1; }
 
 # SIZE with an optional K/M/G suffix (powers of 1024) to bytes.
 to_bytes() {
     local n=${1%[kKmMgG]}
-    [[ $n =~ ^[0-9]+$ ]] || { echo "compare_scan: bad size '$1'" >&2; return 1; }
+    if [[ ! $n =~ ^[0-9]+$ ]] || ((n == 0)); then
+        echo "compare_scan: bad size '$1'" >&2
+        return 1
+    fi
     case $1 in
         *[kK]) echo $((n << 10)) ;;
         *[mM]) echo $((n << 20)) ;;
@@ -40,11 +61,17 @@ to_bytes() {
 }
 big_bytes=$(to_bytes "$big")
 small_bytes=$(to_bytes "$small")
+rss_small_bytes=$(to_bytes "$rss_small")
+
+# The worst contents: a label and the pattern that fills the file.
+labels=('"@#"' '"@#A:\n"' '"@#A:"' '"@#A\r:1@"' '"VerStamp"' '"Ve"' '"@#" + 38 letters')
+patterns=('@#' $'@#A:\n' '@#A:' $'@#A\r:1@' 'VerStamp' 'Ve' '@#ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl')
 
 tmp=$(mktemp -d -t scan_bench.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
+tmp=$(cd "$tmp" && pwd -P)  # strace names files by their real path
 
-need_kib=$(((big_bytes + 2 * small_bytes) / 1024 + 1024))
+need_kib=$(((big_bytes + rss_small_bytes + (${#patterns[@]} + 1) * small_bytes) / 1024 + 1024))
 free_kib=$(df -Pk "$tmp" | awk 'NR == 2 { print $4 }')
 if ((free_kib < need_kib)); then
     echo "compare_scan: $tmp has $((free_kib / 1024)) MiB free, the files need $((need_kib / 1024)) MiB;" \
@@ -52,66 +79,168 @@ if ((free_kib < need_kib)); then
     exit 1
 fi
 
-# shellcheck source=bench/timing.sh
-source "$(dirname "$0")/timing.sh"
+# write_random FILE SIZE: SIZE pseudo-random bytes in which no '@' occurs, so
+# that no version signature starts anywhere; the same SIZE gives the same bytes.
+write_random() {
+    python3 - "$1" "$2" <<'EOF'
+import random, sys
+path, size = sys.argv[1], int(sys.argv[2])
+no_at = bytes(b if b != 0x40 else 0x41 for b in range(256))
+rng = random.Random(size)
+with open(path, "wb") as f:
+    while size > 0:
+        n = min(size, 1 << 20)
+        f.write(rng.randbytes(n).translate(no_at))
+        size -= n
+EOF
+}
 
-# field NAME: the value of NAME=... in the scanner's last output line.
-field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" "$tmp/out"; }
+# write_repeated FILE SIZE PATTERN: PATTERN over and over, cut to exactly SIZE.
+write_repeated() {
+    python3 - "$1" "$2" "$3" <<'EOF'
+import os, sys
+path, size, pattern = sys.argv[1], int(sys.argv[2]), os.fsencode(sys.argv[3])
+block = pattern * max(1, (1 << 20) // len(pattern))
+with open(path, "wb") as f:
+    while size > 0:
+        f.write(block[:size])
+        size -= min(size, len(block))
+EOF
+}
 
-echo "making files in $tmp: $big random, $small random, $small flood"
-"$scanner" random "$tmp/big" "$big"
-"$scanner" random "$tmp/plain" "$small"
-"$scanner" flood "$tmp/flood" "$small"
-cat "$tmp/big" "$tmp/plain" "$tmp/flood" >/dev/null
+# peak_rss_kib CMD ARGS...: the peak resident set of the command, in KiB.
+peak_rss_kib() {
+    python3 - "$@" <<'EOF'
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+EOF
+}
 
-t_scan=$(best_of "$tmp/out" "$scanner" scan "$tmp/big" 0 1)
-found_big=$(field found)
-rss_big=$(field maxrss_kib)
-t_read=$(best_of /dev/null "$scanner" read "$tmp/big" 1)
-t_cat=$(best_of /dev/null cat "$tmp/big")
-t_grep=$(best_of /dev/null grep -c -F -a '@#' "$tmp/big")
+have_strace=0
+command -v strace >/dev/null && have_strace=1
+
+# file_reads FILE CMD ARGS...: runs the command under strace and prints
+# "CALLS BYTES ASKED MAPS" for FILE alone: the read calls made on it, the
+# bytes they returned, the size most often asked for ("-" when none) and the
+# number of times it was mapped into memory.
+file_reads() {
+    local file=$1
+    shift
+    rm -f "$tmp"/strace.*
+    strace -ff -qq -y -s 0 -e trace=read,pread64,readv,preadv,preadv2,mmap \
+        -o "$tmp/strace" "$@" >/dev/null 2>&1 || true
+    cat "$tmp"/strace.* | awk -v tag="<$file>," '
+        index($0, tag) == 0 { next }
+        /^mmap\(/ { maps++; next }
+        $(NF - 1) != "=" || $NF !~ /^[0-9]+$/ { next }
+        {
+            calls++
+            bytes += $NF
+            head = $0
+            sub(/\) *= [0-9]+$/, "", head)
+            n = split(head, arg, ", ")
+            if (head ~ /^read\(/) asked[arg[n]]++
+            else if (head ~ /^pread64\(/) asked[arg[n - 1]]++
+        }
+        END {
+            most = "-"
+            for (a in asked) if (most == "-" || asked[a] > asked[most]) most = a
+            printf "%d %.0f %s %d\n", calls, bytes, most, maps
+        }'
+    rm -f "$tmp"/strace.*
+}
+
+# answer FILE: sigview's first line about FILE, below its banner, with FILE
+# for the file's name.
+answer() {
+    local line
+    line=$("$sigview" "$1" 2>/dev/null | sed -n '2{s/[[:space:]]\{1,\}/ /g;p;q;}')
+    echo "${line//"$1"/FILE}"
+}
+
+print_machine
+echo "sigview: $sigview"
+echo "making files in $tmp: $big random, $rss_small random, $small random, ${#patterns[@]} of $small worst contents"
+write_random "$tmp/big" "$big_bytes"
+write_random "$tmp/rss" "$rss_small_bytes"
+write_random "$tmp/random" "$small_bytes"
+for i in "${!patterns[@]}"; do
+    write_repeated "$tmp/worst$i" "$small_bytes" "${patterns[i]}"
+done
+cat "$tmp"/* >/dev/null
+
+t_sigview=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/big")
+t_cat=$(best_of --warm /dev/null cat "$tmp/big")
+t_grep=$(best_of --warm /dev/null grep -c -F -a '@#' "$tmp/big")
 find_what
 t_what=''
 if [[ -n $what_cmd ]]; then
-    t_what=$(best_of /dev/null "$what_cmd" "$tmp/big")
+    t_what=$(best_of --warm --quiet /dev/null "$what_cmd" "$tmp/big")
 fi
-t_plain=$(best_of "$tmp/out" "$scanner" scan "$tmp/plain" 0 1)
-rss_small=$(field maxrss_kib)
-t_flood=$(best_of "$tmp/out" "$scanner" scan "$tmp/flood" 0 1)
-found_flood=$(field found)
-
-# verdict VALUE OP LIMIT: "met" or "missed".
-verdict() { awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "<=" ? v <= l : v < l); print (ok ? "met" : "missed") }'; }
+reads=''
+asked=''
+t_dd=''
+if ((have_strace)); then
+    reads=$(file_reads "$tmp/big" "$sigview" "$tmp/big")
+    read -r read_calls read_bytes asked read_maps <<<"$reads"
+    if [[ $asked =~ ^[0-9]+$ ]] && ((asked > 0)); then
+        t_dd=$(best_of --warm --quiet /dev/null dd if="$tmp/big" of=/dev/null bs="$asked")
+    fi
+fi
 
 echo
 echo "best of $runs runs, files in the page cache"
-printf '%-34s %10s\n' "command" "seconds"
-printf '%-34s %10s   found=%s\n' "scanner, $big random" "$t_scan" "$found_big"
-printf '%-34s %10s\n' "32 KiB reads only, $big random" "$t_read"
-printf '%-34s %10s\n' "cat, $big random" "$t_cat"
-printf '%-34s %10s\n' "grep -c -F -a '@#', $big random" "$t_grep"
+echo
+printf '%-44s %10s\n' "$big of random bytes without \"@#\"" "seconds"
+printf '%-44s %10s   %s\n' "sigview FILE" "$t_sigview" "$(answer "$tmp/big")"
+printf '%-44s %10s\n' "cat FILE" "$t_cat"
+printf '%-44s %10s\n' "grep -c -F -a '@#' FILE" "$t_grep"
 if [[ -n $t_what ]]; then
-    printf '%-34s %10s\n' "what, $big random" "$t_what"
-else
-    printf '%-34s %10s\n' "what, $big random" "(not installed)"
+    printf '%-44s %10s\n' "what FILE" "$t_what"
 fi
-printf '%-34s %10s   found=%s\n' "scanner, $small flood" "$t_flood" "$found_flood"
-printf '%-34s %10s\n' "scanner, $small random" "$t_plain"
+if [[ -n $t_dd ]]; then
+    printf '%-44s %10s   %s\n' "dd bs=$asked (sigview's read size)" "$t_dd" "the floor that this read size sets"
+fi
+[[ -n $t_what ]] || missing what cssc "sigview/what"
+((have_strace)) || missing strace strace "the reads and the dd floor"
 
 echo
-printf '%-16s %7s  %-8s %s\n' "ratio" "value" "goal" "result"
-row() {  # row NAME A B OP LIMIT
-    local r
-    r=$(ratio "$2" "$3")
-    printf '%-16s %7s  %-8s %s\n' "$1" "$r" "$4 $5" "$(verdict "$r" "$4" "$5")"
-}
-row "scanner/cat" "$t_scan" "$t_cat" "<=" 1.15
-printf '%-16s %7s  %s\n' "reads only/cat" "$(ratio "$t_read" "$t_cat")" "(the floor that 32 KiB reads set)"
-row "scanner/grep" "$t_scan" "$t_grep" "<" 1
+goal_header
+r_cat=$(ratio "$t_sigview" "$t_cat")
+aim="(aim 1.1: $(verdict "$r_cat" "<=" 1.1))"
+goal_row "sigview/cat" "$r_cat" "<=" 1.3 "$aim"
+goal_row "sigview/grep" "$(ratio "$t_sigview" "$t_grep")" "<" 1
 if [[ -n $t_what ]]; then
-    row "scanner/what" "$t_scan" "$t_what" "<" 1
+    goal_row "sigview/what" "$(ratio "$t_sigview" "$t_what")" "<" 1
 fi
-row "flood/plain" "$t_flood" "$t_plain" "<=" 2
+if [[ -n $t_dd ]]; then
+    printf '%-30s %8s  %s\n' "dd bs=$asked/cat" "$(ratio "$t_dd" "$t_cat")" "(no goal: the floor of that read size)"
+fi
+if [[ -n $reads ]]; then
+    once=$(ratio "$read_bytes" "$big_bytes")
+    note="$read_calls reads, $read_bytes bytes of $big_bytes"
+    ((read_maps == 0)) || note+=", and $read_maps mmaps of the file"
+    goal_row "bytes read/file size" "$once" "<=" 1.01 "($note)"
+fi
+
+rss_low=$(peak_rss_kib "$sigview" "$tmp/rss")
+rss_high=$(peak_rss_kib "$sigview" "$tmp/big")
+goal_row "peak RSS growth, KiB" "$((rss_high - rss_low))" "<=" 1024 "($rss_low KiB on $rss_small, $rss_high KiB on $big)"
 
 echo
-echo "scanner peak RSS: $rss_small KiB on $small, $rss_big KiB on $big"
+t_random=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/random")
+echo "worst contents, $small each: sigview FILE against $small of random bytes ($t_random s)"
+printf '%-20s %9s %9s  %-6s %-7s %6s  %s\n' "repeated" "seconds" "x random" "goal" "result" "read" "sigview says"
+for i in "${!patterns[@]}"; do
+    t=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/worst$i")
+    r=$(ratio "$t" "$t_random")
+    once='-'
+    if ((have_strace)); then
+        read -r _ read_bytes _ _ <<<"$(file_reads "$tmp/worst$i" "$sigview" "$tmp/worst$i")"
+        once=$(ratio "$read_bytes" "$small_bytes")x
+    fi
+    printf '%-20s %9s %9s  %-6s %-7s %6s  %s\n' "${labels[i]}" "$t" "$r" "<= 3" "$(verdict "$r" "<=" 3)" \
+        "$once" "$(answer "$tmp/worst$i")"
+done
+echo "(read: the bytes sigview read from the file against its size)"
