@@ -419,15 +419,18 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
         offset += delivered;
         found = feed(bytes, delivered);
     }
-    if (!found) {
+    // The file was read to its end: the side search has seen every byte,
+    // whether or not the signature search accepts a text at the end.
+    const bool wholeFile = !found;
+    if (wholeFile) {
         found = scanner.Finish();
-        if (signatureMode && !found)
+        if (signatureMode)
             sideScanner.Finish();
     }
     if (!signatureMode) {
         std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
         KeepVerStampAnswer(info, scanStart, found);
-    } else if (!found) {
+    } else if (wholeFile) {
         KeepVerStampAnswer(info, scanStart, sideScanner.Found());
     }
     *pfFound = found ? 1u : 0u;
