@@ -3,12 +3,16 @@
 //
 //     filever show [-r] [--json] [-j N] PATH...
 //     filever compare A B | prereq A B | pack TEXT | unpack WORD
+//     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever --help | -h | --version
 //
-// The command line is strict: a subcommand, its options (show only, before
-// its PATHs, "--" ending them), its operands; anything else is a usage
+// The command line is strict: a subcommand, its options (before its
+// operands, "--" ending them), its operands; anything else is a usage
 // error, status 2.
+#include "attribute_commands.h"
 #include "field_text.h"
+#include "lint_command.h"
+#include "make_command.h"
 #include "output.h"
 #include "show_command.h"
 #include "version_commands.h"
@@ -31,10 +35,14 @@ constexpr char kHelpText[] =
     "       filever prereq A B\n"
     "       filever pack TEXT\n"
     "       filever unpack WORD\n"
+    "       filever make --vendor V --revision R [OPTION...]\n"
+    "       filever lint [--json] TEXT...\n"
+    "       filever set [--old] FILE TEXT\n"
+    "       filever unset [--old] FILE\n"
     "       filever --help | -h\n"
     "       filever --version\n"
     "\n"
-    "Finds, compares and packs version signatures.\n"
+    "Finds, compares, packs, writes and checks version signatures.\n"
     "\n"
     "  show PATH...    the version text of each file: its version signature, or\n"
     "                  else its VerStamp text. One line per file that has a text\n"
@@ -53,17 +61,46 @@ constexpr char kHelpText[] =
     "  pack TEXT       the module version word of TEXT, as 0xXXXXXXXX\n"
     "  unpack WORD     MAJOR.MINOR.BUILD and the FVM_* flags of a module version\n"
     "                  word, decimal or 0x-prefixed hexadecimal\n"
+    "  make            one signature built from these options, checked to read\n"
+    "                  back as given (a value that would not is refused):\n"
+    "    --vendor V      the vendor (required): at most 31 characters, no ':',\n"
+    "                    '#' or '.'\n"
+    "    --revision R    MAJOR.MINOR in decimal (required); more parts are\n"
+    "                    allowed, with a warning, as nothing but sigview shows them\n"
+    "    --description D at most 79 characters\n"
+    "    --plain         the plain form: @#V:R#@ D; without it the extended form,\n"
+    "                    with these fields:\n"
+    "    --date @SECONDS | --date 'Www Mmm dd hh:mm:ss yyyy'\n"
+    "                    the build date, in UTC (default: SOURCE_DATE_EPOCH when\n"
+    "                    set, else now)\n"
+    "    --machine M     the build machine, at most 11 characters (default: the\n"
+    "                    host name, cut with a warning)\n"
+    "    --asd A, --language L, --country C, --build N, --fixpak F\n"
+    "                    the ASD feature (11), language and country codes (3),\n"
+    "                    build number and FixPak version (11)\n"
+    "    --uniprocessor  mark the module uniprocessor\n"
+    "    --def           print the line DESCRIPTION '...' of a module-definition\n"
+    "                    file instead of the bare text\n"
+    "  lint TEXT...    one line per mistake found in each text, OPERAND: FIELD\n"
+    "                  \"PART\": WHAT; @PATH checks the text that show reports\n"
+    "    --json        one JSON object per operand, with its findings\n"
+    "  set FILE TEXT   give FILE the signature TEXT in its .ENHVERSION attribute\n"
+    "                  (user..ENHVERSION); the file's bytes stay as they are\n"
+    "  unset FILE      remove that attribute\n"
+    "    --old         the .VERSION attribute (user..VERSION) instead\n"
     "\n"
     "A, B and TEXT are version texts (\"@#VENDOR:1.2#@ description\", \"1.2\",\n"
     "\"VerStamp: ...\"), or @PATH for the version signature of the file PATH\n"
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
     "Exit status:\n"
-    "  0  success\n"
+    "  0  success; for lint, every text clean\n"
     "  1  nothing found: a file without a version text, or a text that does not\n"
-    "     parse; for unpack, a word that holds no version\n"
-    "  2  usage error\n"
-    "  3  a file that could not be read; over several files, 3 over 1 over 0\n";
+    "     parse; for unpack, a word that holds no version; for lint, a finding;\n"
+    "     for unset, no attribute to remove\n"
+    "  2  usage error, or a value that make or set cannot take\n"
+    "  3  a file that could not be read, or whose attribute could not be\n"
+    "     changed; over several files, 3 over 1 over 0\n";
 
 int Print(const std::string &text) {
     if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
@@ -162,6 +199,14 @@ int main(int argc, char *argv[]) {
             return Usage("unpack takes one operand, WORD");
         return RunUnpack(args[1]);
     }
+    if (command == "make")
+        return RunMake(args);
+    if (command == "lint")
+        return RunLint(args);
+    if (command == "set")
+        return RunSet(args);
+    if (command == "unset")
+        return RunUnset(args);
     if (!command.empty() && command[0] == '-')
         return Usage("unknown option: " + FieldText(command));
     return Usage("unknown subcommand: " + FieldText(command));

@@ -3,6 +3,7 @@
 #include "bit_names.h"
 #include "field_text.h"
 #include "file_lookup.h"
+#include "operand_text.h"
 #include "output.h"
 
 #include <unistd.h>
@@ -21,36 +22,6 @@ std::string NameList(uint32_t word, const BitName (&table)[N]) {
     for (const char *name : NamesOfSetBits(word, table))
         list += std::string(" ") + name;
     return list;
-}
-
-// An operand is a version text, or "@PATH" for the signature of the file
-// PATH; a text that starts with "@#" is a signature, not a file.
-bool NamesFile(const std::string &operand) {
-    return operand.size() >= 1 && operand[0] == '@' && operand.compare(0, 2, "@#") != 0;
-}
-
-// The text an operand stands for. A text that does not parse, a file
-// without a signature or one that cannot be read is reported, and leaves
-// status at its worst.
-std::optional<std::string> TextOf(const std::string &operand, int &status) {
-    if (!NamesFile(operand)) {
-        FILEVERINFO record;
-        const uint32_t code = FileVerParseVersionString(operand.c_str(), FILEVER_INFO_LEVEL, &record);
-        const Outcome outcome = ParseOutcome(code);
-        if (outcome == Outcome::kFound)
-            return operand;
-        ReportError(FieldText(operand) + ": " + ReasonFor(outcome, code, operand, kNoSignature));
-        status = WorseStatus(status, StatusFor(outcome));
-        return std::nullopt;
-    }
-    const std::string path = operand.substr(1);
-    const TextLookup lookup = LookUpSignature(path);
-    const Outcome outcome = LookupOutcome(lookup.code, lookup.textFound);
-    if (outcome == Outcome::kFound)
-        return lookup.text;
-    ReportError(FieldText(path) + ": " + ReasonFor(outcome, lookup.code, path, kNoSignature));
-    status = WorseStatus(status, StatusFor(outcome));
-    return std::nullopt;
 }
 
 // Writes one line to standard output; a status of 3 when it cannot.

@@ -1,0 +1,218 @@
+#include "attribute_commands.h"
+
+#include "field_text.h"
+#include "file_lookup.h"
+#include "operand_text.h"
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// The library asks for an attribute with one query block of 1024 bytes
+// that holds, one behind the other, the query record (two pointers and a
+// 32-bit error offset), the list that names the attribute and the list
+// that the reply fills; the value has to fit the rest of the block.
+struct QueryRecord {
+    void *names;
+    void *reply;
+    uint32_t errorOffset;
+};
+constexpr std::size_t kQueryBlockSize = 1024;
+// List length, next-entry offset, name length, the name and its NUL.
+constexpr std::size_t NameListSize(std::size_t nameLength) { return 4 + 4 + 1 + nameLength + 1; }
+// List length, then the entry: next-entry offset, flags, name length, value
+// length, the name and its NUL.
+constexpr std::size_t ReplyBeforeValue(std::size_t nameLength) { return 4 + 4 + 1 + 1 + 2 + nameLength + 1; }
+// The multi-valued header in front of the text: five 16-bit words.
+constexpr std::size_t kValueHeaderSize = 10;
+
+struct Attribute {
+    const char *name;       // as the library names it
+    const char *linuxName;  // the extended attribute that keeps it
+};
+constexpr Attribute kEnhancedVersion{".ENHVERSION", "user..ENHVERSION"};
+constexpr Attribute kOldVersion{".VERSION", "user..VERSION"};
+
+// The value of the attribute in the multi-valued form the library reads:
+// value type 0xFFDF (multi-valued, multi-typed), code page 0, 1 entry, the
+// entry's type 0xFFFD (text) and its length, all five 16-bit little-endian
+// words, then the text without a NUL. The library takes the text from byte
+// 10 on.
+std::string MultiValuedValue(std::string_view text) {
+    const uint16_t words[] = {0xFFDF, 0, 1, 0xFFFD, static_cast<uint16_t>(text.size())};
+    std::string value;
+    for (const uint16_t word : words) {
+        value += static_cast<char>(word & 0xFF);
+        value += static_cast<char>(word >> 8);
+    }
+    value += text;
+    return value;
+}
+
+// FILE [TEXT]: the operands behind the options, and --old.
+struct AttributeArgs {
+    bool old = false;
+    std::vector<std::string> operands;
+};
+
+std::optional<AttributeArgs> ParseArgs(const std::vector<std::string> &args) {
+    AttributeArgs parsed;
+    std::size_t i = 1;
+    for (; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "-")
+            break;
+        if (arg != "--old") {
+            ReportUsageError(args[0] + ": unknown option: " + FieldText(arg));
+            return std::nullopt;
+        }
+        if (parsed.old) {
+            ReportUsageError(args[0] + ": --old given twice");
+            return std::nullopt;
+        }
+        parsed.old = true;
+    }
+    parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    return parsed;
+}
+
+// An open regular file. The name is looked at before it is opened, so that
+// no FIFO or device is ever opened; the open descriptor is looked at again,
+// so that a name replaced meanwhile is refused, and the attribute is then
+// written through the descriptor, so that it reaches the file that was
+// looked at or none. Symbolic links are followed, as the library's lookups
+// follow them.
+class RegularFile {
+public:
+    explicit RegularFile(const std::string &path) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            why_ = WhyNotOpened(path);
+            return;
+        }
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            why_ = std::string("cannot open: ") + std::strerror(errno);
+            return;
+        }
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            why_ = S_ISDIR(st.st_mode) ? "cannot open: is a directory" : "cannot open: not a regular file";
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RegularFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    int Fd() const { return fd_; }
+    const std::string &Why() const { return why_; }
+
+private:
+    int fd_ = -1;
+    std::string why_;
+};
+
+// A failure to change an attribute, in words that say what to do.
+std::string AttributeFailure(int error) {
+    std::string reason = std::strerror(error);
+    switch (error) {
+    case ENOTSUP:
+        return reason + ": the file system keeps no user. attributes; mount it with user attributes "
+                        "(the user_xattr option) or keep the file on one that has them";
+    case EROFS:
+        return reason + ": remount the file system read-write";
+    case EACCES:
+        return reason + ": only a user who may write the file may change its attributes";
+    case EPERM:
+        return reason + ": the file may be immutable or append-only (see lsattr), or not yours to change";
+    case ENOSPC:
+    case EDQUOT:
+        return reason + ": no room for the attribute on the file system";
+    default:
+        return reason;
+    }
+}
+
+}  // namespace
+
+std::size_t LongestAttributeText(std::size_t nameLength) {
+    return kQueryBlockSize - sizeof(QueryRecord) - NameListSize(nameLength) - ReplyBeforeValue(nameLength) -
+           kValueHeaderSize;
+}
+
+int RunSet(const std::vector<std::string> &args) {
+    const std::optional<AttributeArgs> parsed = ParseArgs(args);
+    if (!parsed)
+        return kStatusUsage;
+    if (parsed->operands.size() != 2) {
+        ReportUsageError("set takes two operands, FILE and TEXT");
+        return kStatusUsage;
+    }
+    const Attribute &attribute = parsed->old ? kOldVersion : kEnhancedVersion;
+    const std::string &path = parsed->operands[0];
+    int status = kStatusOk;
+    const std::optional<std::string> text = TextOf(parsed->operands[1], status);
+    if (!text)
+        return status;
+    const std::size_t longest = LongestAttributeText(std::strlen(attribute.name));
+    if (text->size() > longest) {
+        ReportError("set: the text has " + std::to_string(text->size()) + " characters; the library reads back at most " +
+                    std::to_string(longest) + " from " + attribute.name);
+        return kStatusUsage;
+    }
+    const RegularFile file(path);
+    if (file.Fd() < 0) {
+        ReportError(FieldText(path) + ": " + file.Why());
+        return kStatusUnreadable;
+    }
+    const std::string value = MultiValuedValue(*text);
+    if (fsetxattr(file.Fd(), attribute.linuxName, value.data(), value.size(), 0) != 0) {
+        ReportError(FieldText(path) + ": cannot set " + attribute.name + ": " + AttributeFailure(errno));
+        return kStatusUnreadable;
+    }
+    return kStatusOk;
+}
+
+int RunUnset(const std::vector<std::string> &args) {
+    const std::optional<AttributeArgs> parsed = ParseArgs(args);
+    if (!parsed)
+        return kStatusUsage;
+    if (parsed->operands.size() != 1) {
+        ReportUsageError("unset takes one operand, FILE");
+        return kStatusUsage;
+    }
+    const Attribute &attribute = parsed->old ? kOldVersion : kEnhancedVersion;
+    const std::string &path = parsed->operands[0];
+    const RegularFile file(path);
+    if (file.Fd() < 0) {
+        ReportError(FieldText(path) + ": " + file.Why());
+        return kStatusUnreadable;
+    }
+    if (fremovexattr(file.Fd(), attribute.linuxName) != 0) {
+        if (errno == ENODATA) {
+            ReportError(FieldText(path) + ": no " + attribute.name + " attribute to remove");
+            return kStatusNotFound;
+        }
+        ReportError(FieldText(path) + ": cannot remove " + attribute.name + ": " + AttributeFailure(errno));
+        return kStatusUnreadable;
+    }
+    return kStatusOk;
+}
