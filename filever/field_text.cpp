@@ -26,3 +26,10 @@ std::string FieldText(std::string_view bytes) {
     AppendFieldText(out, bytes);
     return out;
 }
+
+std::string Quoted(std::string_view bytes) {
+    std::string quoted(1, '"');
+    AppendFieldText(quoted, bytes);
+    quoted += '"';
+    return quoted;
+}

@@ -14,4 +14,7 @@ void AppendFieldText(std::string &out, std::string_view bytes);
 // The bytes as AppendFieldText writes them.
 std::string FieldText(std::string_view bytes);
 
+// The bytes as AppendFieldText writes them, between double quotes.
+std::string Quoted(std::string_view bytes);
+
 #endif  // FILEVER_COMMAND_FIELD_TEXT_H

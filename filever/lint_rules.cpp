@@ -19,8 +19,6 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + FieldText(text) + "\""; }
-
 // The conversions of a date format that a build leaves in a text when it
 // never ran it through date or strftime.
 constexpr std::string_view kDateConversions = "aAbBcCdDeFgGhHIjmMpRsSTuUVwWxXyYzZ";
@@ -442,7 +440,11 @@ std::vector<Finding> LintText(std::string_view text) { return Linter(text).Run()
 
 std::string FindingText(const Finding &finding) {
     std::string text = finding.field;
-    if (finding.part)
-        text += " " + Quoted(*finding.part);
-    return text + ": " + finding.what;
+    if (finding.part) {
+        text += ' ';
+        text += Quoted(*finding.part);
+    }
+    text += ": ";
+    text += finding.what;
+    return text;
 }

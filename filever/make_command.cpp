@@ -40,8 +40,6 @@ const OptionSpec *FindOption(std::string_view name) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + FieldText(text) + "\""; }
-
 int Usage(const std::string &message) {
     ReportUsageError(message);
     return kStatusUsage;
@@ -180,8 +178,11 @@ std::optional<std::string> ReadsBackOtherwise(const SignatureParts &parts, const
     const uint32_t flags = parts.extended ? FV_EXTENDED_FORMAT | (parts.uniprocessor ? FV_UNIPROCESSOR : 0) : 0;
     if (record.ulMajor != major || record.ulMinor != minor || record.ulBuild != build || record.flFlags != flags)
         return std::string("the numbers or flags read back otherwise");
-    const std::string fileVersion = std::to_string(major) + "." + std::to_string(minor) +
-                                    (build != 0 ? "." + std::to_string(build) : std::string());
+    std::string fileVersion = std::to_string(major) + "." + std::to_string(minor);
+    if (build != 0) {
+        fileVersion += '.';
+        fileVersion += std::to_string(build);
+    }
     std::optional<std::string> why;
     if ((why = field("the vendor", record.szVendor, parts.vendor)) ||
         (why = field("the description", record.szDescription, parts.description)) ||

@@ -243,15 +243,15 @@ TEST(FileLookups, VerStampAnswerOfTheSignatureScanIsKeptForTheSameFile) {
         EXPECT_EQ(host.Calls(FakeHost::kOpen), 3);
     }
     {
-        // A changed file is read again, and a signature found ends the scan
-        // early, so nothing is kept.
+        // A changed file is read again, and a signature found before the
+        // file's end ends the scan early, so nothing is kept.
         FakeHost host;
         host.ServeFile("f", bytes);
         EXPECT_EQ(Find("f").code, FILEVER_ERROR_NOT_FOUND);
         host.ServeFile("f", "other " + lan + " now");
         EXPECT_EQ(askLan("f").text, lan + " now");
         EXPECT_EQ(host.Calls(FakeHost::kOpen), 2);
-        host.ServeFile("f", "@#ACME:1.0#@d\n" + lan);
+        host.ServeFile("f", "@#ACME:1.0#@d\n" + string(2 * kReadChunkSize, 'x') + lan);
         EXPECT_EQ(Find("f").code, 0u);
         EXPECT_EQ(askLan("f").text, lan);
         EXPECT_EQ(host.Calls(FakeHost::kOpen), 4);
