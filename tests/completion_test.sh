@@ -100,10 +100,10 @@ expect() {
 }
 
 # Subcommands and the command's own options.
-expect "filever " show compare prereq pack unpack
-expect "filever s" show
+expect "filever " show compare prereq pack unpack make lint set unset
+expect "filever s" show set
 expect "filever p" prereq pack
-expect "filever s^ file" show
+expect "filever s^ file" show set
 expect "filever -" --help -h --version
 expect "filever --v" --version
 expect "filever --help " 
@@ -154,6 +154,32 @@ COMP_WORDBREAKS=${default_breaks//:/}
 expect "filever show a:" a:b
 expect "filever compare @a:" @a:b
 COMP_WORDBREAKS=$default_breaks
+
+# make: its options, and nothing for their values.
+expect "filever make --v" --vendor
+expect "filever make --vendor ACME --r" --revision
+expect "filever make --vendor " 
+expect "filever make --vendor=ACME --p" --plain
+expect "filever make --plain --d" --description --date --def
+expect "filever make --date @0 f"
+
+# lint: --json, then texts and @PATH operands, as many as wanted.
+expect "filever lint -" --json
+expect "filever lint @fi" @file
+expect "filever lint @file @di" @dir/
+expect "filever lint --json -- @f" @file
+expect "filever lint f"
+expect "filever lint @#"
+
+# set and unset: --old, FILE as a name, then set's TEXT as @PATH.
+expect "filever set -" --old
+expect "filever set fi" file
+expect "filever set --old di" dir/
+expect "filever set file @fi" @file
+expect "filever set file fi"
+expect "filever set file @file @f"
+expect "filever unset --old my" "my file"
+expect "filever unset file @f"
 
 # unpack: a number, nothing to complete.
 expect "filever unpack "
