@@ -3,6 +3,9 @@
 //   scan_bench random FILE SIZE     pseudo-random bytes with no "@#" anywhere, so a
 //                                   search must read the whole file and find nothing
 //   scan_bench flood FILE SIZE      "@#A:" repeated: a signature start every 4 bytes
+//   scan_bench pattern FILE SIZE TEXT
+//                                   TEXT repeated; it takes the escapes \n, \r, \t, \0,
+//                                   \\ and \xHH, so that contents made to be slow can be written
 //   scan_bench read FILE [REPEAT]   only reads the file in the scanner's 32,768-byte
 //                                   chunks: the floor that the read size sets
 //   scan_bench scan FILE [MODE] [REPEAT]
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +37,7 @@ constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 int Usage() {
     std::fputs("usage: scan_bench random FILE SIZE\n"
                "       scan_bench flood FILE SIZE\n"
+               "       scan_bench pattern FILE SIZE TEXT\n"
                "       scan_bench read FILE [REPEAT]\n"
                "       scan_bench scan FILE [MODE] [REPEAT]\n"
                "SIZE takes a K, M or G suffix (powers of 1024)\n",
@@ -144,6 +149,38 @@ void FloodFill(unsigned char *data, std::size_t count, uint64_t offset) {
     for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(kPattern[(offset + i) % 4]);
 }
 
+// TEXT with its escapes replaced by the bytes they stand for; false on an
+// unknown or cut escape.
+bool Unescape(const char *text, std::string &out) {
+    for (const char *at = text; *at != '\0'; ++at) {
+        if (*at != '\\') {
+            out.push_back(*at);
+            continue;
+        }
+        switch (*++at) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case '0': out.push_back('\0'); break;
+            case '\\': out.push_back('\\'); break;
+            case 'x': {
+                unsigned value = 0;
+                for (int i = 0; i < 2; ++i) {
+                    const char c = *++at;
+                    const char *digits = "0123456789abcdef";
+                    const char *d = c != '\0' ? std::strchr(digits, c | 0x20) : nullptr;
+                    if (d == nullptr) return false;
+                    value = value * 16 + static_cast<unsigned>(d - digits);
+                }
+                out.push_back(static_cast<char>(value));
+                break;
+            }
+            default: return false;
+        }
+    }
+    return !out.empty();
+}
+
 // Reads the file through the host layer as the scanner does, scanning nothing.
 uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
     *found = 0;
@@ -191,6 +228,15 @@ int main(int argc, char **argv) {
         if (argc != 4 || !ParseSize(argv[3], size)) return Usage();
         if (command == "flood") return WriteFile(path, size, FloodFill);
         return WriteFile(path, size, RandomFill{});
+    }
+    if (command == "pattern") {
+        uint64_t size = 0;
+        std::string text;
+        if (argc != 5 || !ParseSize(argv[3], size) || !Unescape(argv[4], text)) return Usage();
+        return WriteFile(path, size, [&text](unsigned char *data, std::size_t count, uint64_t offset) {
+            for (std::size_t i = 0; i < count; ++i)
+                data[i] = static_cast<unsigned char>(text[(offset + i) % text.size()]);
+        });
     }
     if (command == "scan") {
         uint32_t mode = kSearchSignature;
