@@ -454,13 +454,14 @@ bool ContentScanner::ScanView(const View &view) {
     uint64_t p = start;
     bool haveBehind = false;
     BlockMasks block{}, behind{};
+    bool dense = false;  // the last block held candidates: the next one likely does too
     while (p < judgeEnd) {
         Markers markers{{'@', '@'}, {'#', '#'}};
         if (!signatureMode_)
             markers = Markers{{'V', 'V'}, {'e', 'e'}};
         else if (verStampResult_ != nullptr && !verStampFound_)
             markers = Markers{{'@', 'V'}, {'#', 'e'}};
-        const uint64_t hit = view.PosOf(kernels.skip(view.At(p), view.At(judgeEnd), markers));
+        const uint64_t hit = dense ? p : view.PosOf(kernels.skip(view.At(p), view.At(judgeEnd), markers));
         if (hit != p) {
             // Blocks without a candidate; only a line's end matters in them.
             haveBehind = false;
@@ -476,7 +477,7 @@ bool ContentScanner::ScanView(const View &view) {
             kernels.classes(view.At(p), block);
         kernels.classes(view.At(p + 64), behind);
         haveBehind = true;
-        if (JudgeBlock(view, p, std::min(p + 64, judgeEnd), block, behind))
+        if (JudgeBlock(view, p, std::min(p + 64, judgeEnd), block, behind, dense))
             return true;
         p += 64;
     }
@@ -491,14 +492,17 @@ bool ContentScanner::ScanView(const View &view) {
 // Bit k of a block mask stands for the byte at base + 63 - k; `behind` holds
 // the classes of the 64 bytes after the block.
 bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
-                                const BlockMasks &behind) {
+                                const BlockMasks &behind, bool &hadCandidates) {
     const uint64_t valid = ~uint64_t{0} << static_cast<unsigned>(base + 64 - limit);
     const Bits128 colon = Pair(cur.colon, behind.colon);
+    hadCandidates = false;
 
     // "VerStamp:": 'V', then 'e', and ':' eight bytes after the 'V'.
     if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_)) {
-        const Bits128 starts = Pair(cur.vee, behind.vee) & Before(Pair(cur.ee, behind.ee), 1) & Before(colon, 8);
-        if ((starts.hi & valid) != 0 && JudgeVerStamps(view, base, starts.hi & valid))
+        const Bits128 pairs = Pair(cur.vee, behind.vee) & Before(Pair(cur.ee, behind.ee), 1);
+        hadCandidates = (pairs.hi & valid) != 0;
+        const uint64_t starts = (pairs & Before(colon, 8)).hi & valid;
+        if (starts != 0 && JudgeVerStamps(view, base, starts))
             return true;
         if (!signatureMode_)
             return false;
@@ -509,6 +513,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     const Bits128 high = Pair(cur.high, behind.high);
     const uint64_t terminators = cur.terminator & valid;
     const uint64_t candidates = (at & Before(hash, 1)).hi & valid;
+    hadCandidates = hadCandidates || candidates != 0;
     if (candidates == 0) {
         if (terminators != 0)
             lineFirst_ = kNone;

@@ -111,7 +111,8 @@ private:
     static Hit Find(NextOf &cache, Finder finder, const View &view, uint64_t pos, uint64_t limit);
     void ExtendClosing(const View &view);
     bool ScanView(const View &view);
-    bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next);
+    bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next,
+                    bool &hadCandidates);
     bool JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates);
     uint64_t LengthMask(const View &view, uint64_t base, const BlockMasks &cur, const BlockMasks &next,
                         uint64_t wanted);
