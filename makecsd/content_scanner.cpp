@@ -191,8 +191,10 @@ const unsigned char *SkipBaseline(const unsigned char *from, const unsigned char
     return from;
 }
 
-void ClassesBaseline(const unsigned char *block, BlockMasks &m) {
-    m = BlockMasks{};
+void ClassesBaseline(const unsigned char *block, BlockMasks &out) {
+    // Built in a local: the block's bytes may alias `out`, which would send
+    // every step through memory.
+    BlockMasks m{};
     for (int j = 0; j < 4; ++j) {
         // Bytes 48 - 16j to 63 - 16j become bits 16j to 16j + 15.
         const __m128i x = Reverse(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 48 - 16 * j)));
@@ -208,6 +210,7 @@ void ClassesBaseline(const unsigned char *block, BlockMasks &m) {
         m.vee |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('V'))) << shift;
         m.ee |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('e'))) << shift;
     }
+    out = m;
 }
 
 // The wide path: the same work 32 bytes at a time, compiled for AVX2 alone
@@ -237,12 +240,12 @@ FILEVER_AVX2 const unsigned char *SkipWide(const unsigned char *from, const unsi
     return from;
 }
 
-FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &m) {
+FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &out) {
     // Reverses the bytes within each 16-byte lane; swapping the lanes after
     // it reverses all 32.
     const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
                                              11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    m = BlockMasks{};
+    BlockMasks m{};
     for (int j = 0; j < 2; ++j) {
         // Bytes 32 - 32j to 63 - 32j become bits 32j to 32j + 31.
         __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 - 32 * j));
@@ -260,6 +263,7 @@ FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &m) {
         m.ee |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('e')));
 #undef FILEVER_BITS32
     }
+    out = m;
 }
 
 constexpr Kernels kWideKernels = {SkipWide, ClassesWide};
@@ -572,8 +576,10 @@ uint64_t ContentScanner::LengthMask(const View &view, uint64_t base, const Block
     const uint64_t within = cur.terminator != 0 ? ~uint64_t{0} << LowestBit(cur.terminator) : 0;
     if ((wanted & ~within) == 0)
         return within;
-    const Hit t = Find(terminatorAhead_, FindFirstOf<TerminatorClass>, view, base + 128, base + 64 + kTextSize);
-    if (!t.found)
+    // Searched to the view's end, so that the blocks that follow find the
+    // answer remembered.
+    const Hit t = Find(terminatorAhead_, FindFirstOf<TerminatorClass>, view, base + 128, view.SearchEnd(kNone));
+    if (!t.found || t.pos >= base + 64 + kTextSize)
         return within;
     const uint64_t reach = base + 63 + kTextSize - t.pos;  // bits 0 to reach lie 4096 bytes or less before it
     return within | (reach >= 63 ? ~uint64_t{0} : (uint64_t{2} << reach) - 1);
