@@ -8,12 +8,17 @@
 //                                   \\ and \xHH, so that contents made to be slow can be written
 //   scan_bench read FILE [REPEAT]   only reads the file in the scanner's 32,768-byte
 //                                   chunks: the floor that the read size sets
+//   scan_bench core FILE MODE CHUNK [REPEAT]
+//                                   the scanner core alone, fed reads of CHUNK bytes;
+//                                   MODE 2 is a signature search with the side look
+//                                   for "VerStamp:" (prints as scan does)
 //   scan_bench scan FILE [MODE] [REPEAT]
 //                                   runs the search REPEAT times (default 5) and prints
 //                                   one line: seconds=BEST found=FLAG maxrss_kib=PEAK
 //                                   (best wall time, found flag, peak resident set)
 // SIZE takes a K, M or G suffix (powers of 1024). bench/compare_scan.sh drives it
 // and sets the results against cat, grep and what.
+#include "content_scanner.h"
 #include "filever_internal.h"
 #include "host_ops.h"
 
@@ -39,6 +44,7 @@ int Usage() {
                "       scan_bench flood FILE SIZE\n"
                "       scan_bench pattern FILE SIZE TEXT\n"
                "       scan_bench read FILE [REPEAT]\n"
+               "       scan_bench core FILE MODE CHUNK [REPEAT]\n"
                "       scan_bench scan FILE [MODE] [REPEAT]\n"
                "SIZE takes a K, M or G suffix (powers of 1024)\n",
                stderr);
@@ -196,6 +202,33 @@ uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
     }
 }
 
+// The core fed by reads of g_coreChunk bytes; mode 2 adds the side look.
+std::size_t g_coreChunk = kReadChunkSize;
+uint32_t CoreOnly(const char *path, uint32_t *found, uint32_t mode) {
+    *found = 0;
+    HostFile file;
+    if (const uint32_t rc = file.Open(path, HostOpenOptions{HostShare::kDenyNone, true}); rc != 0)
+        return rc;
+    static std::vector<unsigned char> buffer;
+    buffer.resize(g_coreChunk);
+    static char side[kVersionBufSize];
+    ContentScanner scanner(mode == 2 ? kSearchSignature : mode, cVersionBuf, mode == 2 ? side : nullptr);
+    for (;;) {
+        uint32_t delivered = 0;
+        const auto want = static_cast<uint32_t>(std::min<std::size_t>(g_coreChunk, UINT32_MAX));
+        if (const uint32_t rc = file.Read(buffer.data(), want, &delivered); rc != 0)
+            return rc;
+        if (delivered == 0) {
+            scanner.Finish();
+            break;
+        }
+        if (scanner.Feed(buffer.data(), delivered))
+            break;
+    }
+    *found = scanner.Found() ? 1u : mode == 2 && scanner.VerStampFound() ? 2u : 0u;
+    return 0;
+}
+
 template <typename Search>
 int Time(Search search, const char *path, uint32_t mode, uint32_t repeat) {
     double best = 0;
@@ -245,6 +278,16 @@ int main(int argc, char **argv) {
             (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
             return Usage();
         return Time(SearchFileForVersionString, path, mode, repeat);
+    }
+    if (command == "core") {
+        uint32_t mode = 0;
+        uint32_t chunk = 0;
+        uint32_t repeat = 5;
+        if (argc < 5 || argc > 6 || !ParseUnsigned(argv[3], mode) || mode > 2 || !ParseUnsigned(argv[4], chunk) ||
+            chunk == 0 || (argc > 5 && (!ParseUnsigned(argv[5], repeat) || repeat == 0)))
+            return Usage();
+        g_coreChunk = chunk;
+        return Time(CoreOnly, path, mode, repeat);
     }
     if (command == "read") {
         uint32_t repeat = 5;
