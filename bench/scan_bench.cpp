@@ -3,8 +3,15 @@
 //   scan_bench random FILE SIZE     pseudo-random bytes with no "@#" anywhere, so a
 //                                   search must read the whole file and find nothing
 //   scan_bench flood FILE SIZE      "@#A:" repeated: a signature start every 4 bytes
-//   scan_bench read FILE [REPEAT]   only reads the file in the scanner's 32,768-byte
+//   scan_bench pattern FILE SIZE TEXT
+//                                   TEXT repeated; it takes the escapes \n, \r, \t, \0,
+//                                   \\ and \xHH, so that contents made to be slow can be written
+//   scan_bench read FILE [REPEAT]   only reads the file in the scanner's own-size
 //                                   chunks: the floor that the read size sets
+//   scan_bench core FILE MODE CHUNK [REPEAT]
+//                                   the scanner core alone, fed reads of CHUNK bytes;
+//                                   MODE 2 is a signature search with the side look
+//                                   for "VerStamp:" (prints as scan does)
 //   scan_bench scan FILE [MODE] [REPEAT]
 //                                   runs the search REPEAT times (default 5) and prints
 //                                   one line: seconds=BEST found=FLAG maxrss_kib=PEAK
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +42,9 @@ constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 int Usage() {
     std::fputs("usage: scan_bench random FILE SIZE\n"
                "       scan_bench flood FILE SIZE\n"
+               "       scan_bench pattern FILE SIZE TEXT\n"
                "       scan_bench read FILE [REPEAT]\n"
+               "       scan_bench core FILE MODE CHUNK [REPEAT]\n"
                "       scan_bench scan FILE [MODE] [REPEAT]\n"
                "SIZE takes a K, M or G suffix (powers of 1024)\n",
                stderr);
@@ -145,6 +155,38 @@ void FloodFill(unsigned char *data, std::size_t count, uint64_t offset) {
     for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(kPattern[(offset + i) % 4]);
 }
 
+// TEXT with its escapes replaced by the bytes they stand for; false on an
+// unknown or cut escape.
+bool Unescape(const char *text, std::string &out) {
+    for (const char *at = text; *at != '\0'; ++at) {
+        if (*at != '\\') {
+            out.push_back(*at);
+            continue;
+        }
+        switch (*++at) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case '0': out.push_back('\0'); break;
+            case '\\': out.push_back('\\'); break;
+            case 'x': {
+                unsigned value = 0;
+                for (int i = 0; i < 2; ++i) {
+                    const char c = *++at;
+                    const char *digits = "0123456789abcdef";
+                    const char *d = c != '\0' ? std::strchr(digits, c | 0x20) : nullptr;
+                    if (d == nullptr) return false;
+                    value = value * 16 + static_cast<unsigned>(d - digits);
+                }
+                out.push_back(static_cast<char>(value));
+                break;
+            }
+            default: return false;
+        }
+    }
+    return !out.empty();
+}
+
 // Reads the file through the host layer as the scanner does, scanning nothing.
 uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
     *found = 0;
@@ -160,6 +202,35 @@ uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
             return 0;
         offset += delivered;
     }
+}
+
+// The core fed by reads of g_coreChunk bytes; mode 2 adds the side look.
+std::size_t g_coreChunk = kReadChunkSize;
+uint32_t CoreOnly(const char *path, uint32_t *found, uint32_t mode) {
+    *found = 0;
+    HostFile file;
+    if (const uint32_t rc = file.Open(path); rc != 0)
+        return rc;
+    file.AdviseSequential();
+    static std::vector<unsigned char> buffer;
+    buffer.resize(g_coreChunk);
+    static char side[kVersionBufSize];
+    ContentScanner scanner(mode == 2 ? kSearchSignature : mode, cVersionBuf, mode == 2 ? side : nullptr);
+    for (uint64_t offset = 0;;) {
+        uint32_t delivered = 0;
+        const auto want = static_cast<uint32_t>(std::min<std::size_t>(g_coreChunk, UINT32_MAX));
+        if (const uint32_t rc = file.ReadAt(offset, buffer.data(), want, &delivered); rc != 0)
+            return rc;
+        offset += delivered;
+        if (delivered == 0) {
+            scanner.Finish();
+            break;
+        }
+        if (scanner.Feed(buffer.data(), delivered))
+            break;
+    }
+    *found = scanner.Found() ? 1u : mode == 2 && scanner.VerStampFound() ? 2u : 0u;
+    return 0;
 }
 
 template <typename Search>
@@ -195,6 +266,15 @@ int main(int argc, char **argv) {
         if (command == "flood") return WriteFile(path, size, FloodFill);
         return WriteFile(path, size, RandomFill{});
     }
+    if (command == "pattern") {
+        uint64_t size = 0;
+        std::string text;
+        if (argc != 5 || !ParseSize(argv[3], size) || !Unescape(argv[4], text)) return Usage();
+        return WriteFile(path, size, [&text](unsigned char *data, std::size_t count, uint64_t offset) {
+            for (std::size_t i = 0; i < count; ++i)
+                data[i] = static_cast<unsigned char>(text[(offset + i) % text.size()]);
+        });
+    }
     if (command == "scan") {
         uint32_t mode = kSearchSignature;
         uint32_t repeat = 5;
@@ -205,6 +285,16 @@ int main(int argc, char **argv) {
             return SearchFileContent(name, found, searchMode, kReadChunkSize);
         };
         return Time(scan, path, mode, repeat);
+    }
+    if (command == "core") {
+        uint32_t mode = 0;
+        uint32_t chunk = 0;
+        uint32_t repeat = 5;
+        if (argc < 5 || argc > 6 || !ParseUnsigned(argv[3], mode) || mode > 2 || !ParseUnsigned(argv[4], chunk) ||
+            chunk == 0 || (argc > 5 && (!ParseUnsigned(argv[5], repeat) || repeat == 0)))
+            return Usage();
+        g_coreChunk = chunk;
+        return Time(CoreOnly, path, mode, repeat);
     }
     if (command == "read") {
         uint32_t repeat = 5;

@@ -2,12 +2,15 @@
 //
 // Input: a 16-bit little-endian control word, then the file's bytes. Bit 15
 // of the word chooses the search ("VerStamp:" texts when set, signatures
-// otherwise) and bits 0-14 the chunk size less one (1 to 32,768 bytes).
+// otherwise), bit 14 the vector path (the wide one when set and the processor
+// has it) and bits 0-13 the chunk size less one (1 to 16,384 bytes).
 //
 // The bytes go through the scanner core in chunks of that size, and through
 // the library's file search with reads that deliver at most that many bytes.
 // Both must give the reference's answer: the found flag, the text, and zeros
-// behind the text to the end of the 4096-byte result.
+// behind the text to the end of the 4096-byte result. A signature scan also
+// looks for the first "VerStamp:" text beside; when it finds no signature,
+// that answer must be the reference's "VerStamp:" answer.
 #include "content_scanner.h"
 #include "fake_host.h"
 #include "filever_internal.h"
@@ -37,10 +40,13 @@ bool HoldsText(const Result &result, const std::string &text) {
 }
 
 // Feeds the whole file, also after a text has been accepted: the scanner
-// must then keep its answer and leave the result alone.
-bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Result &result) {
+// must then keep its answer and leave the result alone. In signature mode
+// the side look writes to `side` and reports through *sideFound.
+bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Result &result, Result &side,
+                  bool *sideFound) {
     result.fill('x');
-    ContentScanner scanner(mode, result.data());
+    side.fill('y');
+    ContentScanner scanner(mode, result.data(), side.data());
     bool found = false;
     Result accepted{};
     for (std::size_t at = 0; at < file.size(); at += chunk) {
@@ -56,6 +62,11 @@ bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Resul
     FUZZ_CHECK(scanner.Found() == finished);
     if (found)
         FUZZ_CHECK(result == accepted);
+    *sideFound = scanner.VerStampFound();
+    if (mode != kSearchSignature) {
+        FUZZ_CHECK(!*sideFound);
+        FUZZ_CHECK(std::all_of(side.begin(), side.end(), [](char c) { return c == 'y'; }));
+    }
     return finished;
 }
 
@@ -66,14 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     const uint32_t control = data[0] | uint32_t{data[1]} << 8;
     const uint32_t mode = (control & 0x8000) != 0 ? kSearchVerStamp : kSearchSignature;
-    const std::size_t chunk = (control & 0x7FFF) + 1;
+    const ScanPath path = (control & 0x4000) != 0 ? ScanPath::kWide : ScanPath::kBaseline;
+    const std::size_t chunk = (control & 0x3FFF) + 1;
     const std::string_view file(reinterpret_cast<const char *>(data) + 2, size - 2);
+    if (!SetScanPath(path))
+        SetScanPath(ScanPath::kBaseline);
 
     const ScanResult expected = ReferenceScan(file, mode);
 
     Result result;
-    FUZZ_CHECK(ScanInChunks(file, mode, chunk, result) == expected.found);
+    Result side;
+    bool sideFound = false;
+    FUZZ_CHECK(ScanInChunks(file, mode, chunk, result, side, &sideFound) == expected.found);
     FUZZ_CHECK(!expected.found || HoldsText(result, expected.text));
+    if (mode == kSearchSignature && !expected.found) {
+        const ScanResult verStamp = ReferenceScan(file, kSearchVerStamp);
+        FUZZ_CHECK(sideFound == verStamp.found);
+        FUZZ_CHECK(verStamp.found ? HoldsText(side, verStamp.text)
+                                  : std::all_of(side.begin(), side.end(), [](char c) { return c == 'y'; }));
+    }
 
     // The file search reads through the host table, in full-size reads cut
     // short by the host. A host per input: it keeps what its reads delivered.

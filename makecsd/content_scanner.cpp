@@ -10,16 +10,22 @@
 // Its text runs from the '@' to the first CR, LF or NUL after the ':', or to
 // an earlier NUL, and is cut to 4095 bytes. A candidate whose first NUL lies
 // more than 4096 bytes away turns its first CR or LF into a NUL for the rest
-// of the scan; later candidates see that NUL when they count and copy.
+// of the scan; later candidates see that NUL when they copy.
 //
 // A "VerStamp:" text is accepted at the first "VerStamp:" in the file and
 // runs to the next NUL, cut to 4095 bytes.
 //
-// The first acceptable candidate in file order wins. Candidates that the
-// bytes at hand cannot decide are kept in a small window until the next
-// chunk arrives. The unbounded parts are remembered as positions instead: the
-// closing search, which every waiting candidate shares, and the CR or LF that
-// a long candidate turned into a NUL.
+// The first acceptable candidate in file order wins. The three tests above
+// depend on the file's bytes alone (a NUL made from a CR or LF is still one
+// of the bytes that end a line), so whole blocks of candidates are judged at
+// once with bit masks; only a candidate that passes them all is looked at
+// byte by byte, to copy its text. The one thing the turned NULs change is
+// where a text ends, and only when a CR or LF lies inside the vendor: that
+// needs the first candidate of the line, which the scanner remembers.
+//
+// Candidates that the bytes at hand cannot decide are kept in a small window
+// until the next chunk arrives. The unbounded part, the closing search, is
+// remembered as positions instead.
 #include "content_scanner.h"
 
 #include "host_ops.h"
@@ -27,13 +33,33 @@
 #include "lookup_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define FILEVER_SCAN_X86 1
+#endif
+
+// The classes of the 64 bytes of a block that the judging looks at. Bit k
+// stands for byte 63 - k: the masks run from the block's end to its start, so
+// that the carries of an addition travel from a byte towards those before
+// it, which is the way the scan rules look (each asks what comes next).
+struct BlockMasks {
+    uint64_t at;          // '@'
+    uint64_t hash;        // '#'
+    uint64_t colon;       // ':'
+    uint64_t high;        // 0x80 or more
+    uint64_t terminator;  // NUL, CR or LF
+    uint64_t vee;         // 'V'
+    uint64_t ee;          // 'e'
+};
 
 namespace {
 
 // ---- Searches for classes of bytes ---------------------------------------
-// Sixteen bytes at a time, with the compilers' portable vector types: the
-// scanner spends its time in these loops on files full of candidates.
+// Sixteen bytes at a time, with the compilers' portable vector types, for the
+// searches beside the block code.
 
 using Block = uint8_t __attribute__((vector_size(16)));
 constexpr std::ptrdiff_t kBlockSize = sizeof(Block);
@@ -82,14 +108,6 @@ const unsigned char *FindPair(const unsigned char *from, const unsigned char *to
     return to;
 }
 
-struct VendorEndClass {  // ':' or a byte of 0x80 or more
-    static bool Matches(unsigned char c) { return c == ':' || c >= 0x80; }
-    static bool AnyIn(const unsigned char *p) {
-        Block b;
-        LoadBlock(b, p);
-        return AnySet((b == ':') | (b >= 0x80));
-    }
-};
 struct TerminatorClass {  // NUL, CR or LF
     static bool Matches(unsigned char c) { return c == 0 || c == '\r' || c == '\n'; }
     static bool AnyIn(const unsigned char *p) {
@@ -122,14 +140,246 @@ void StoreText(char *dest, const unsigned char *text, std::size_t length) {
 constexpr char kVerStampMarker[] = "VerStamp:";
 constexpr std::size_t kVerStampMarkerSize = sizeof kVerStampMarker - 1;
 
+// ---- The vector code ------------------------------------------------------
+// Two jobs, on blocks of 64 bytes: skip the blocks where no marker starts
+// (the two bytes "@#" or "Ve"), and class the bytes of a block that holds one.
+// Each path does both; callers guarantee 65 readable bytes for a skip and 64
+// for the classes.
+
+// The two-byte starts looked for; the same one twice when only one is.
+struct Markers {
+    unsigned char first[2];
+    unsigned char second[2];
+};
+
+using SkipFunction = const unsigned char *(*)(const unsigned char *from, const unsigned char *limit,
+                                              const Markers &markers);
+using ClassFunction = void (*)(const unsigned char *block, BlockMasks &out);
+
+struct Kernels {
+    SkipFunction skip;  // the first block start from, from + 64, ... below limit with a marker, or >= limit
+    ClassFunction classes;
+};
+
+#if FILEVER_SCAN_X86
+
+// The 16 bytes in reverse order, so that the byte mask comes out with bit k
+// for byte 15 - k.
+inline __m128i Reverse(__m128i x) {
+    x = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 1, 2, 3));
+    x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+    x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+inline uint64_t Bits16(__m128i x) { return static_cast<uint16_t>(_mm_movemask_epi8(x)); }
+
+const unsigned char *SkipBaseline(const unsigned char *from, const unsigned char *limit, const Markers &m) {
+    const __m128i f0 = _mm_set1_epi8(static_cast<char>(m.first[0]));
+    const __m128i s0 = _mm_set1_epi8(static_cast<char>(m.second[0]));
+    const __m128i f1 = _mm_set1_epi8(static_cast<char>(m.first[1]));
+    const __m128i s1 = _mm_set1_epi8(static_cast<char>(m.second[1]));
+    for (; from < limit; from += 64) {
+        __m128i any = _mm_setzero_si128();
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i + 1));
+            any = _mm_or_si128(any, _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(b, s0)),
+                                                 _mm_and_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(b, s1))));
+        }
+        if (_mm_movemask_epi8(any) != 0)
+            return from;
+    }
+    return from;
+}
+
+void ClassesBaseline(const unsigned char *block, BlockMasks &out) {
+    // Built in a local: the block's bytes may alias `out`, which would send
+    // every step through memory.
+    BlockMasks m{};
+    for (int j = 0; j < 4; ++j) {
+        // Bytes 48 - 16j to 63 - 16j become bits 16j to 16j + 15.
+        const __m128i x = Reverse(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 48 - 16 * j)));
+        const int shift = 16 * j;
+        m.at |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('@'))) << shift;
+        m.hash |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('#'))) << shift;
+        m.colon |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8(':'))) << shift;
+        m.high |= Bits16(x) << shift;
+        m.terminator |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()),
+                                            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')))))
+                        << shift;
+        m.vee |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('V'))) << shift;
+        m.ee |= Bits16(_mm_cmpeq_epi8(x, _mm_set1_epi8('e'))) << shift;
+    }
+    out = m;
+}
+
+// The wide path: the same work 32 bytes at a time, compiled for AVX2 alone
+// so that the rest of the library runs on any x86-64.
+#define FILEVER_AVX2 __attribute__((target("avx2")))
+
+FILEVER_AVX2 const unsigned char *SkipWide(const unsigned char *from, const unsigned char *limit,
+                                           const Markers &m) {
+    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(m.first[0]));
+    const __m256i s0 = _mm256_set1_epi8(static_cast<char>(m.second[0]));
+    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(m.first[1]));
+    const __m256i s1 = _mm256_set1_epi8(static_cast<char>(m.second[1]));
+    for (; from < limit; from += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 1));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 33));
+        const __m256i hit0 =
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a0, f0), _mm256_cmpeq_epi8(b0, s0)),
+                            _mm256_and_si256(_mm256_cmpeq_epi8(a0, f1), _mm256_cmpeq_epi8(b0, s1)));
+        const __m256i hit1 =
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a1, f0), _mm256_cmpeq_epi8(b1, s0)),
+                            _mm256_and_si256(_mm256_cmpeq_epi8(a1, f1), _mm256_cmpeq_epi8(b1, s1)));
+        if (!_mm256_testz_si256(_mm256_or_si256(hit0, hit1), _mm256_or_si256(hit0, hit1)))
+            return from;
+    }
+    return from;
+}
+
+FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &out) {
+    // Reverses the bytes within each 16-byte lane; swapping the lanes after
+    // it reverses all 32.
+    const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                             11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    BlockMasks m{};
+    for (int j = 0; j < 2; ++j) {
+        // Bytes 32 - 32j to 63 - 32j become bits 32j to 32j + 31.
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 - 32 * j));
+        x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, reverse), _MM_SHUFFLE(1, 0, 3, 2));
+        const int shift = 32 * j;
+#define FILEVER_BITS32(v) (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v))) << shift)
+        m.at |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('@')));
+        m.hash |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('#')));
+        m.colon |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(':')));
+        m.high |= FILEVER_BITS32(x);
+        m.terminator |= FILEVER_BITS32(_mm256_or_si256(
+            _mm256_cmpeq_epi8(x, _mm256_setzero_si256()),
+            _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')))));
+        m.vee |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('V')));
+        m.ee |= FILEVER_BITS32(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('e')));
+#undef FILEVER_BITS32
+    }
+    out = m;
+}
+
+constexpr Kernels kWideKernels = {SkipWide, ClassesWide};
+
+bool WideAvailable() { return __builtin_cpu_supports("avx2"); }
+
+#else  // no x86 vector unit: plain C++, byte by byte
+
+const unsigned char *SkipBaseline(const unsigned char *from, const unsigned char *limit, const Markers &m) {
+    for (; from < limit; from += 64)
+        for (int i = 0; i < 64; ++i)
+            if ((from[i] == m.first[0] && from[i + 1] == m.second[0]) ||
+                (from[i] == m.first[1] && from[i + 1] == m.second[1]))
+                return from;
+    return from;
+}
+
+void ClassesBaseline(const unsigned char *block, BlockMasks &m) {
+    m = BlockMasks{};
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char c = block[63 - k];
+        const uint64_t bit = uint64_t{1} << k;
+        m.at |= c == '@' ? bit : 0;
+        m.hash |= c == '#' ? bit : 0;
+        m.colon |= c == ':' ? bit : 0;
+        m.high |= c >= 0x80 ? bit : 0;
+        m.terminator |= c == 0 || c == '\r' || c == '\n' ? bit : 0;
+        m.vee |= c == 'V' ? bit : 0;
+        m.ee |= c == 'e' ? bit : 0;
+    }
+}
+
+constexpr Kernels kWideKernels = {SkipBaseline, ClassesBaseline};
+
+bool WideAvailable() { return false; }
+
+#endif
+
+constexpr Kernels kBaselineKernels = {SkipBaseline, ClassesBaseline};
+
+const Kernels *&ActiveKernels() {
+    static const Kernels *active = DefaultScanPath() == ScanPath::kWide ? &kWideKernels : &kBaselineKernels;
+    return active;
+}
+
+// ---- Masks of two blocks ---------------------------------------------------
+// A block and the one behind it as one 128-bit mask: `hi` holds the block
+// (bit 64 + k for its byte 63 - k), `lo` the block behind it (bit k for its
+// byte 63 - k). Bit r thus stands for the byte 127 - r from the block's start.
+
+struct Bits128 {
+    uint64_t lo;
+    uint64_t hi;
+};
+
+inline Bits128 Pair(uint64_t block, uint64_t behind) { return {behind, block}; }
+inline Bits128 operator&(Bits128 a, Bits128 b) { return {a.lo & b.lo, a.hi & b.hi}; }
+inline Bits128 operator|(Bits128 a, Bits128 b) { return {a.lo | b.lo, a.hi | b.hi}; }
+inline Bits128 operator^(Bits128 a, Bits128 b) { return {a.lo ^ b.lo, a.hi ^ b.hi}; }
+inline Bits128 operator~(Bits128 a) { return {~a.lo, ~a.hi}; }
+
+// Moves every mark to the byte `s` places before it (0 < s < 64).
+inline Bits128 Before(Bits128 a, unsigned s) { return {a.lo << s, (a.hi << s) | (a.lo >> (64 - s))}; }
+
+inline Bits128 Add(Bits128 a, Bits128 b, uint64_t carry) {
+    uint64_t lo = 0;
+    const bool c1 = __builtin_add_overflow(a.lo, b.lo, &lo);
+    const bool c2 = __builtin_add_overflow(lo, carry, &lo);
+    return {lo, a.hi + b.hi + static_cast<uint64_t>(c1) + static_cast<uint64_t>(c2)};
+}
+
+// Marks every byte whose nearest stop at or after it is a good one, given the
+// good stops and `through`: the bytes that are no stop, and the good stops.
+// A carry of 1 stands for a good stop behind the two blocks. One addition:
+// the carry out of each good stop runs back through the bytes before it and
+// dies at the first stop that is not good.
+inline Bits128 NearestIsGood(Bits128 good, Bits128 through, uint64_t carry) {
+    return ((Add(good, through, carry) ^ through) & through) | good;
+}
+
+inline int HighestBit(uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int LowestBit(uint64_t x) { return __builtin_ctzll(x); }
+
 }  // namespace
+
+// ---- The path in use -------------------------------------------------------
+
+bool ScanPathAvailable(ScanPath path) { return path == ScanPath::kBaseline || WideAvailable(); }
+
+ScanPath DefaultScanPath() {
+    const char *baseline = std::getenv("FILEVER_SCAN_BASELINE");
+    if (baseline != nullptr && std::strcmp(baseline, "1") == 0)
+        return ScanPath::kBaseline;
+    return WideAvailable() ? ScanPath::kWide : ScanPath::kBaseline;
+}
+
+bool SetScanPath(ScanPath path) {
+    if (!ScanPathAvailable(path))
+        return false;
+    ActiveKernels() = path == ScanPath::kWide ? &kWideKernels : &kBaselineKernels;
+    return true;
+}
+
+ScanPath CurrentScanPath() {
+    return ActiveKernels() == &kWideKernels && WideAvailable() ? ScanPath::kWide : ScanPath::kBaseline;
+}
 
 // ---- The core --------------------------------------------------------------
 
-ContentScanner::ContentScanner(uint32_t searchMode, char *result)
+ContentScanner::ContentScanner(uint32_t searchMode, char *result, char *verStampResult)
     : signatureMode_(searchMode == kSearchSignature),
-      lookahead_(signatureMode_ ? kSignatureLookahead : kVerStampLookahead),
-      result_(result) {}
+      result_(result),
+      verStampResult_(signatureMode_ ? verStampResult : nullptr),
+      lookahead_(signatureMode_ ? kSignatureLookahead : kVerStampLookahead) {}
 
 uint64_t ContentScanner::View::SearchEnd(uint64_t limit) const {
     return std::min(limit, End() + (eof ? 1 : 0));
@@ -140,7 +390,7 @@ ContentScanner::Hit ContentScanner::Find(NextOf &cache, Finder finder, const Vie
     const bool reusable = cache.valid && cache.from <= pos &&
                           (cache.found ? pos <= cache.at : pos <= cache.scanned);
     if (!reusable)
-        cache = NextOf{true, pos, pos, false, 0, false};
+        cache = NextOf{true, pos, pos, false, 0};
     if (cache.found)
         return {cache.at, cache.at < limit};
     const uint64_t end = view.SearchEnd(limit);
@@ -183,6 +433,10 @@ void ContentScanner::ExtendClosing(const View &view) {
     }
 }
 
+bool ContentScanner::HasTerminator(const View &view, uint64_t from, uint64_t to) {
+    return from < to && FindFirstOf<TerminatorClass>(view.At(from), view.At(to)) != view.At(to);
+}
+
 bool ContentScanner::ScanView(const View &view) {
     // A waiting candidate is decided by its closing, which the new bytes may
     // hold. The file's end without one fails it.
@@ -197,85 +451,207 @@ bool ContentScanner::ScanView(const View &view) {
             }
         }
     }
-    // A terminator that counts as a NUL is followed through every byte, so
-    // that the candidates behind it find it wherever it lies.
-    if (terminator_.marked)
-        Find(terminator_, FindFirstOf<TerminatorClass>, view, std::max(terminator_.from, view.base),
-             view.SearchEnd(UINT64_MAX));
 
-    // Only a marker's first two bytes start the tests of a candidate. The
-    // view's last byte may be the first of them, with the second yet to come.
-    const unsigned char first = signatureMode_ ? '@' : 'V';
-    const unsigned char second = signatureMode_ ? '#' : 'e';
+    // Candidates before judgeEnd have every byte that decides them at hand.
     const uint64_t end = view.End();
-    uint64_t p = std::max(next_, view.base);
-    while (p < end) {
-        const unsigned char *hit = FindPair(view.At(p), view.At(end), first, second);
-        if (hit == view.At(end)) {
-            if (view.eof || view.Byte(end - 1) != first) {
-                p = end;
+    const uint64_t judgeEnd = view.eof ? end : end >= lookahead_ ? end - lookahead_ + 1 : 0;
+    const Kernels &kernels = *ActiveKernels();
+    const uint64_t start = std::max(next_, view.base);
+    uint64_t p = start;
+    bool haveBehind = false;
+    BlockMasks block{}, behind{};
+    bool dense = false;  // the last block held candidates: the next one likely does too
+    while (p < judgeEnd) {
+        Markers markers{{'@', '@'}, {'#', '#'}};
+        if (!signatureMode_)
+            markers = Markers{{'V', 'V'}, {'e', 'e'}};
+        else if (verStampResult_ != nullptr && !verStampFound_)
+            markers = Markers{{'@', 'V'}, {'#', 'e'}};
+        const uint64_t hit = dense ? p : view.PosOf(kernels.skip(view.At(p), view.At(judgeEnd), markers));
+        if (hit != p) {
+            // Blocks without a candidate; only a line's end matters in them.
+            haveBehind = false;
+            if (lineFirst_ != kNone && HasTerminator(view, p, std::min(hit, judgeEnd)))
+                lineFirst_ = kNone;
+            p = hit;
+            if (p >= judgeEnd)
                 break;
-            }
-            hit = view.At(end - 1);
         }
-        p = view.PosOf(hit);
-        const Verdict verdict = signatureMode_ ? JudgeSignature(view, p) : JudgeVerStamp(view, p);
-        if (verdict == Verdict::kAccepted) {
-            found_ = true;
+        if (haveBehind)
+            block = behind;
+        else
+            kernels.classes(view.At(p), block);
+        kernels.classes(view.At(p + 64), behind);
+        haveBehind = true;
+        if (JudgeBlock(view, p, std::min(p + 64, judgeEnd), block, behind, dense))
             return true;
-        }
-        if (verdict == Verdict::kDefer)
-            break;
-        ++p;
-        // Behind a terminator that counts as a NUL, every candidate more than
-        // 4096 bytes before it fails its length with nothing left to change:
-        // skip them at once.
-        if (terminator_.marked) {
-            const uint64_t bound = terminator_.found ? terminator_.at : terminator_.scanned;
-            if (bound > kTextSize)
-                p = std::max(p, std::min(bound - kTextSize, end));
-        }
+        p += 64;
     }
-    next_ = p;
+    const uint64_t decided = std::max(start, judgeEnd);
+    next_ = FirstUndecided(view, decided);
+    if (lineFirst_ != kNone && HasTerminator(view, decided, next_))
+        lineFirst_ = kNone;
     return false;
 }
 
-ContentScanner::Verdict ContentScanner::JudgeSignature(const View &view, uint64_t p) {
-    const uint64_t end = view.End();
-    if (p + 1 == end && !view.eof)
-        return Verdict::kDefer;
-    if (view.Byte(p + 1) != '#')
-        return Verdict::kNext;
-    if (!view.eof && p + lookahead_ > end)
-        return Verdict::kDefer;
+// The candidates of the block [base, base + 64) before limit, all at once.
+// Bit k of a block mask stands for the byte at base + 63 - k; `behind` holds
+// the classes of the 64 bytes after the block.
+bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
+                                const BlockMasks &behind, bool &hadCandidates) {
+    const uint64_t valid = ~uint64_t{0} << static_cast<unsigned>(base + 64 - limit);
+    const Bits128 colon = Pair(cur.colon, behind.colon);
+    hadCandidates = false;
 
-    // Vendor: up to the first ':' or byte of 0x80 or more, which must be one
-    // of the first 40 bytes; the end of the file before it fails.
-    const Hit vendor = Find(vendorEnd_, FindFirstOf<VendorEndClass>, view, p + 2, p + 40);
-    if (!vendor.found || view.Byte(vendor.pos) != ':')
-        return Verdict::kNext;
-    const uint64_t colon = vendor.pos;
-    if (view.eof && colon + 1 == end)
-        return Verdict::kNext;  // nothing can follow the ':'
-
-    // Length: the first NUL, CR or LF must lie at most 4096 bytes behind the
-    // '@'. When no NUL does, the first CR or LF is turned into one, for good.
-    const Hit term = Find(terminator_, FindFirstOf<TerminatorClass>, view, p, p + kTextSize + 1);
-    Hit nul = term;
-    if (!terminator_.marked && !(term.found && view.Byte(term.pos) == 0))
-        nul = Find(nul_, FindNul, view, p, p + kTextSize + 1);
-    if (!nul.found) {
-        terminator_.marked = true;
-        Find(terminator_, FindFirstOf<TerminatorClass>, view, p, view.SearchEnd(UINT64_MAX));
+    // "VerStamp:": 'V', then 'e', and ':' eight bytes after the 'V'.
+    if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_)) {
+        const Bits128 pairs = Pair(cur.vee, behind.vee) & Before(Pair(cur.ee, behind.ee), 1);
+        hadCandidates = (pairs.hi & valid) != 0;
+        const uint64_t starts = (pairs & Before(colon, 8)).hi & valid;
+        if (starts != 0 && JudgeVerStamps(view, base, starts))
+            return true;
+        if (!signatureMode_)
+            return false;
     }
-    if (!term.found)
-        return Verdict::kNext;
 
-    // Closing. While a candidate waits for its closing, every later one that
-    // passes shares it: its own closing search would start inside the same
-    // stretch without a stop. Either the waiting one wins or all fail.
+    const Bits128 at = Pair(cur.at, behind.at);
+    const Bits128 hash = Pair(cur.hash, behind.hash);
+    const Bits128 high = Pair(cur.high, behind.high);
+    const uint64_t terminators = cur.terminator & valid;
+    const uint64_t candidates = (at & Before(hash, 1)).hi & valid;
+    hadCandidates = hadCandidates || candidates != 0;
+    if (candidates == 0) {
+        if (terminators != 0)
+            lineFirst_ = kNone;
+        return false;
+    }
+
+    // Vendor: the first ':' or byte of 0x80 or more from the third byte on is
+    // a ':'. The bound of 40 bytes is left to JudgeSignature.
+    const uint64_t vendorEnds = Before(NearestIsGood(colon, ~high, 0), 2).hi;
+
+    // Closing: for a ':' at c, the first '#' from c + 1 on comes before the
+    // first '@' from c + 2 on. Which of the two comes first behind the two
+    // blocks is asked only when no '#' or '@' lies in their last 23 bytes,
+    // the bytes that the closings of the block's candidates cannot skip.
+    const Bits128 events = at | hash;
+    uint64_t carry = 0;
+    if ((events.lo & ((uint64_t{1} << 23) - 1)) == 0) {
+        const Hit ahead = Find(closingAhead_, FindFirstOf<ClosingClass>, view, base + 128, view.SearchEnd(kNone));
+        if (ahead.found)
+            carry = view.Byte(ahead.pos) == '#';
+        else
+            carry = view.eof ? 0 : 1;  // unknown yet: let JudgeSignature decide
+    }
+    const Bits128 nextIsHash = NearestIsGood(hash, ~at, carry);
+    const Bits128 closes = colon & (Before(hash, 1) | Before(nextIsHash, 2));
+    const Bits128 stops = colon | high;
+    uint64_t survivors = candidates & Before(NearestIsGood(closes, ~stops | closes, 0), 2).hi;
     if (waiting_)
-        return Verdict::kNext;
+        survivors = 0;  // they share the waiting candidate's closing, and come after it
+    if (survivors != 0)
+        survivors &= LengthMask(view, base, cur, behind, survivors);
+
+    const uint64_t eligible = candidates & vendorEnds;
+    uint64_t rest = valid;
+    while (survivors != 0) {
+        const int k = HighestBit(survivors);
+        const uint64_t upTo = rest & (~uint64_t{0} << k);  // the bytes up to the survivor
+        FollowSegment(view, base, terminators & upTo, eligible & upTo);
+        rest &= ~upTo;
+        survivors &= ~upTo;
+        if (JudgeSignature(view, base + 63 - static_cast<unsigned>(k)))
+            return true;
+        if (waiting_)
+            survivors = 0;
+    }
+    FollowSegment(view, base, terminators & rest, eligible & rest);
+    return false;
+}
+
+// The candidates of the block whose first NUL, CR or LF lies at most 4096
+// bytes behind them, among those asked for.
+uint64_t ContentScanner::LengthMask(const View &view, uint64_t base, const BlockMasks &cur,
+                                    const BlockMasks &behind, uint64_t wanted) {
+    if (behind.terminator != 0)
+        return ~uint64_t{0};
+    const uint64_t within = cur.terminator != 0 ? ~uint64_t{0} << LowestBit(cur.terminator) : 0;
+    if ((wanted & ~within) == 0)
+        return within;
+    // Searched to the view's end, so that the blocks that follow find the
+    // answer remembered.
+    const Hit t = Find(terminatorAhead_, FindFirstOf<TerminatorClass>, view, base + 128, view.SearchEnd(kNone));
+    if (!t.found || t.pos >= base + 64 + kTextSize)
+        return within;
+    const uint64_t reach = base + 63 + kTextSize - t.pos;  // bits 0 to reach lie 4096 bytes or less before it
+    return within | (reach >= 63 ? ~uint64_t{0} : (uint64_t{2} << reach) - 1);
+}
+
+// Follows the lines through a stretch of the block: `terminators` and
+// `eligible` (candidates whose vendor may pass) within it.
+void ContentScanner::FollowSegment(const View &view, uint64_t base, uint64_t terminators, uint64_t eligible) {
+    if (terminators != 0) {
+        eligible &= (uint64_t{1} << LowestBit(terminators)) - 1;  // behind the stretch's last line end
+        lineFirst_ = kNone;
+    } else if (lineFirst_ != kNone) {
+        return;
+    }
+    while (eligible != 0) {
+        const int k = HighestBit(eligible);
+        const uint64_t p = base + 63 - static_cast<unsigned>(k);
+        if (VendorColon(view, p) != kNone) {
+            lineFirst_ = p;
+            return;
+        }
+        eligible &= ~(uint64_t{1} << k);
+    }
+}
+
+bool ContentScanner::JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates) {
+    while (candidates != 0) {
+        const int k = HighestBit(candidates);
+        candidates &= ~(uint64_t{1} << k);
+        const uint64_t p = base + 63 - static_cast<unsigned>(k);
+        // The view holds 9 bytes from p, or zeros behind the file's end.
+        if (std::memcmp(view.At(p), kVerStampMarker, kVerStampMarkerSize) != 0)
+            continue;
+        const uint64_t stop = std::min(view.End(), p + kTextSize - 1);
+        const auto length = static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p));
+        if (signatureMode_) {
+            StoreText(verStampResult_, view.At(p), length);
+            verStampFound_ = true;
+            return false;
+        }
+        StoreText(result_, view.At(p), length);
+        found_ = true;
+        return true;
+    }
+    return false;
+}
+
+// The ':' that ends the vendor of the candidate at p: the first ':' or byte
+// of 0x80 or more among its bytes 3 to 40, and a ':'. kNone when there is none.
+uint64_t ContentScanner::VendorColon(const View &view, uint64_t p) {
+    const uint64_t end = std::min(p + 40, view.End());
+    for (uint64_t v = p + 2; v < end; ++v) {
+        const unsigned char c = *view.At(v);
+        if (c == ':')
+            return v;
+        if (c >= 0x80)
+            return kNone;
+    }
+    return kNone;
+}
+
+// A candidate that the block masks let through: checks it byte by byte and
+// copies its text.
+bool ContentScanner::JudgeSignature(const View &view, uint64_t p) {
+    const uint64_t colon = VendorColon(view, p);
+    if (colon == kNone)
+        return false;
+
+    // Closing. Candidates share the search while its start stays inside the
+    // stretch already searched.
     const uint64_t from = colon + 1;
     const bool reusable = closing_.valid && closing_.from <= from &&
                           (closing_.found ? from <= closing_.at : from < closing_.scanned);
@@ -283,48 +659,65 @@ ContentScanner::Verdict ContentScanner::JudgeSignature(const View &view, uint64_
         closing_ = ClosingSearch{true, from, from, false, 0, false};
     ExtendClosing(view);
     if (closing_.found && !closing_.pass)
-        return Verdict::kNext;
+        return false;
 
-    const uint64_t textNul = terminator_.marked ? term.pos : nul.pos;
+    const uint64_t limit = view.SearchEnd(p + kTextSize + 1);
+    const uint64_t terminator = view.PosOf(FindFirstOf<TerminatorClass>(view.At(p), view.At(limit)));
+    if (terminator == limit)
+        return false;
     if (closing_.found) {
-        CopySignature(view, p, colon, term.pos, textNul, result_);
-        return Verdict::kAccepted;
+        CopySignature(view, p, colon, terminator, result_);
+        found_ = true;
+        return true;
     }
     if (view.eof)
-        return Verdict::kNext;  // no closing before the end of the file
+        return false;  // no closing before the end of the file
     waiting_ = true;
-    CopySignature(view, p, colon, term.pos, textNul, held_);
-    return Verdict::kNext;
+    CopySignature(view, p, colon, terminator, held_);
+    return false;
 }
 
 // The text runs from the '@' to the first CR, LF or NUL after the ':', or to
-// an earlier NUL (`nul`, a CR or LF turned into one included), cut to 4095
-// bytes. `terminator` is the first NUL, CR or LF after the '@'.
+// an earlier NUL, cut to 4095 bytes. `terminator` is the first NUL, CR or LF
+// after the '@'. A CR or LF inside the vendor ends the text when it counts as
+// a NUL: when the first NUL lies more than 4096 bytes behind the line's first
+// candidate with a good vendor, which turned it into one.
 void ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator,
-                                   uint64_t nul, char *dest) {
+                                   char *dest) const {
     const uint64_t cut = p + kTextSize - 1;
     uint64_t textEnd = terminator;
-    if (terminator < colon) {
-        const uint64_t limit = view.SearchEnd(cut);
-        textEnd = colon + 1 < limit ? view.PosOf(FindFirstOf<TerminatorClass>(view.At(colon + 1), view.At(limit)))
-                                    : limit;
+    if (terminator < colon && view.Byte(terminator) != 0) {
+        const uint64_t first = std::min(lineFirst_, p);
+        const uint64_t nulLimit = view.SearchEnd(first + kTextSize + 1);
+        const bool turned = nulLimit <= p || FindNul(view.At(p), view.At(nulLimit)) == view.At(nulLimit);
+        if (!turned) {
+            const uint64_t nul = view.PosOf(FindNul(view.At(p), view.At(nulLimit)));
+            const uint64_t limit = view.SearchEnd(cut);
+            const uint64_t lineEnd = view.PosOf(FindFirstOf<TerminatorClass>(view.At(colon + 1), view.At(limit)));
+            textEnd = std::min(nul, lineEnd);
+        }
     }
-    const uint64_t stop = std::min({textEnd, nul, cut, view.End()});
+    const uint64_t stop = std::min({textEnd, cut, view.End()});
     StoreText(dest, view.At(p), static_cast<std::size_t>(stop - p));
 }
 
-ContentScanner::Verdict ContentScanner::JudgeVerStamp(const View &view, uint64_t p) {
+// The first position at or after `from` that may start a candidate the
+// view cannot decide: a marker's two bytes, or its first byte as the last.
+uint64_t ContentScanner::FirstUndecided(const View &view, uint64_t from) const {
     const uint64_t end = view.End();
-    const auto available = static_cast<std::size_t>(std::min<uint64_t>(end - p, kVerStampMarkerSize));
-    if (std::memcmp(view.At(p), kVerStampMarker, available) != 0)
-        return Verdict::kNext;
-    if (available < kVerStampMarkerSize)
-        return view.eof ? Verdict::kNext : Verdict::kDefer;
-    if (!view.eof && p + lookahead_ > end)
-        return Verdict::kDefer;
-    const uint64_t stop = std::min(end, p + kTextSize - 1);
-    StoreText(result_, view.At(p), static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p)));
-    return Verdict::kAccepted;
+    if (from >= end)
+        return end;
+    uint64_t first = end;
+    const auto look = [&](unsigned char a, unsigned char b) {
+        first = std::min(first, view.PosOf(FindPair(view.At(from), view.At(end), a, b)));
+        if (view.Byte(end - 1) == a)
+            first = std::min(first, end - 1);
+    };
+    if (signatureMode_)
+        look('@', '#');
+    if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_))
+        look('V', 'e');
+    return first;
 }
 
 // Keeps the undecided bytes from next_ to the view's end for the next chunk.
@@ -368,7 +761,7 @@ bool ContentScanner::Finish() {
     finished_ = true;
     if (tailLen_ == 0)
         tailBase_ = fed_;
-    window_[tailLen_] = 0;
+    std::memset(window_ + tailLen_, 0, kPadding);
     return ScanView(View{window_, tailBase_, tailLen_, true});
 }
 
@@ -383,14 +776,8 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
     // The "VerStamp:" answer is written where it is kept; in a signature
     // search it is looked for on the same pass.
     char *verStamp = VerStampScratch();
-    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp);
-    ContentScanner sideScanner(kSearchVerStamp, verStamp);
-    const auto feed = [&](const unsigned char *data, std::size_t size) {
-        const bool found = scanner.Feed(data, size);
-        if (signatureMode && !found)
-            sideScanner.Feed(data, size);
-        return found;
-    };
+    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp,
+                           signatureMode ? verStamp : nullptr);
 
     const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
     const auto *bytes = reinterpret_cast<const unsigned char *>(cBuf);
@@ -398,7 +785,7 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
     bool found = false;
     if (file.HasHead()) {
         offset = file.HeadSize();
-        found = feed(bytes, file.HeadSize());
+        found = scanner.Feed(bytes, file.HeadSize());
     }
     file.ReleaseHead();
     bool advised = false;
@@ -417,22 +804,16 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
         if (delivered == 0)
             break;
         offset += delivered;
-        found = feed(bytes, delivered);
+        found = scanner.Feed(bytes, delivered);
     }
-    // The file was read to its end: the side search has seen every byte,
-    // whether or not the signature search accepts a text at the end.
-    const bool wholeFile = !found;
-    if (wholeFile) {
+    if (!found)
         found = scanner.Finish();
-        if (signatureMode)
-            sideScanner.Finish();
-    }
-    if (!signatureMode) {
+    // Only a signature search that took the whole file without accepting a
+    // text has looked at every byte for "VerStamp:" as well.
+    if (!signatureMode)
         std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
-        KeepVerStampAnswer(info, scanStart, found);
-    } else if (wholeFile) {
-        KeepVerStampAnswer(info, scanStart, sideScanner.Found());
-    }
+    if (!signatureMode || !found)
+        KeepVerStampAnswer(info, scanStart, signatureMode ? scanner.VerStampFound() : found);
     *pfFound = found ? 1u : 0u;
     return FILEVER_OK;
 }

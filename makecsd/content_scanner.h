@@ -5,7 +5,9 @@
 // of one scan over the whole file, with a NUL imagined behind its last byte.
 // The scanner keeps a bounded window of the bytes that a candidate still
 // needs, plus a few remembered positions, so it runs in time linear in the
-// file's size and in memory independent of it.
+// file's size and in memory independent of it. It judges 64 bytes at a time
+// with bit masks, so that a file full of candidates costs little more than
+// one without.
 #ifndef FILEVER_CONTENT_SCANNER_H
 #define FILEVER_CONTENT_SCANNER_H
 
@@ -14,12 +16,39 @@
 #include <cstddef>
 #include <cstdint>
 
+// The vector code that finds candidates. Both give the same answers; the wide
+// one is used where the processor has it, unless FILEVER_SCAN_BASELINE=1 is
+// set in the environment when the first scanner is made.
+enum class ScanPath {
+    kBaseline,  // 16 bytes at a time (SSE2 on x86-64; plain C++ elsewhere)
+    kWide,      // 32 bytes at a time (AVX2)
+};
+
+// Whether the processor and the build can run the path.
+bool ScanPathAvailable(ScanPath path);
+// The path that scanners use from now on; false, and no change, when the
+// path is not available. For tests and benchmarks.
+bool SetScanPath(ScanPath path);
+ScanPath CurrentScanPath();
+// The path chosen when nothing was set: the wide one where available, unless
+// FILEVER_SCAN_BASELINE is 1. Reads the environment on every call.
+ScanPath DefaultScanPath();
+
+struct BlockMasks;  // the classes of 64 bytes, defined with the block code
+
 class ContentScanner {
 public:
     // searchMode 0 looks for signatures ("@#"), any other value for
     // "VerStamp:" texts. An accepted text is written to result: the text, then
     // zeros up to its 4096th byte, which is always zero.
-    ContentScanner(uint32_t searchMode, char *result);
+    //
+    // verStampResult, in signature mode only, asks for a look for the first
+    // "VerStamp:" text in the same pass. When the signature search takes the
+    // whole file (Finish returns false), VerStampFound() and the 4096 bytes of
+    // verStampResult are what a scan in "VerStamp:" mode of the same bytes
+    // gives: the text, then zeros, or no text and the buffer left as it was.
+    // Once a signature is found, the side answer means nothing.
+    ContentScanner(uint32_t searchMode, char *result, char *verStampResult = nullptr);
 
     // Scans the next size bytes of the file. Returns true once a text has
     // been accepted; later calls then do nothing.
@@ -30,10 +59,13 @@ public:
     bool Finish();
 
     bool Found() const { return found_; }
+    // The side look for a "VerStamp:" text found one (see the constructor).
+    bool VerStampFound() const { return verStampFound_; }
 
 private:
     // Contiguous bytes of the file [base, base + size). At the end of the file
-    // the byte behind the last one is a readable NUL.
+    // the byte behind the last one is a readable NUL, and so are the
+    // kPadding bytes behind it.
     struct View {
         const unsigned char *data;
         uint64_t base;
@@ -58,9 +90,6 @@ private:
         uint64_t scanned = 0;  // [from, scanned) holds no byte of the class
         bool found = false;    // ... and `at` is the first one
         uint64_t at = 0;
-        // Terminators only: the terminator this entry tracks counts as a NUL
-        // (see Marked below).
-        bool marked = false;
     };
     struct Hit {
         uint64_t pos;  // the byte found, or where the search ended
@@ -79,14 +108,20 @@ private:
         bool pass = false;  // that byte is '#'
     };
 
-    enum class Verdict { kNext, kDefer, kAccepted };
-
     static Hit Find(NextOf &cache, Finder finder, const View &view, uint64_t pos, uint64_t limit);
     void ExtendClosing(const View &view);
     bool ScanView(const View &view);
-    Verdict JudgeSignature(const View &view, uint64_t p);
-    Verdict JudgeVerStamp(const View &view, uint64_t p);
-    void CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, uint64_t nul, char *dest);
+    bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next,
+                    bool &hadCandidates);
+    bool JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates);
+    uint64_t LengthMask(const View &view, uint64_t base, const BlockMasks &cur, const BlockMasks &next,
+                        uint64_t wanted);
+    void FollowSegment(const View &view, uint64_t base, uint64_t terminators, uint64_t eligible);
+    bool JudgeSignature(const View &view, uint64_t p);
+    static uint64_t VendorColon(const View &view, uint64_t p);
+    static bool HasTerminator(const View &view, uint64_t from, uint64_t to);
+    void CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, char *dest) const;
+    uint64_t FirstUndecided(const View &view, uint64_t from) const;
     void KeepTail(const View &view);
 
     // A found text and its NUL fill the library's result buffer at most.
@@ -96,11 +131,17 @@ private:
     // copied for at most 4095 bytes.
     static constexpr std::size_t kSignatureLookahead = kTextSize + 1;
     static constexpr std::size_t kVerStampLookahead = kTextSize - 1;
+    // Zeros behind the last chunk's kept bytes, so that the block code reads
+    // whole blocks there too.
+    static constexpr std::size_t kPadding = 256;
+    static constexpr uint64_t kNone = UINT64_MAX;
 
     const bool signatureMode_;
-    const std::size_t lookahead_;
     char *const result_;
+    char *const verStampResult_;  // the side look's buffer, or null
+    const std::size_t lookahead_;
     bool found_ = false;
+    bool verStampFound_ = false;
     bool finished_ = false;
 
     uint64_t fed_ = 0;   // bytes delivered so far
@@ -108,14 +149,21 @@ private:
 
     // Undecided bytes [tailBase_, tailBase_ + tailLen_) and, behind them, the
     // head of the next chunk.
-    unsigned char window_[2 * kTextSize + 2] = {};
+    unsigned char window_[2 * kTextSize + 2 + kPadding] = {};
     uint64_t tailBase_ = 0;
     std::size_t tailLen_ = 0;
 
-    NextOf vendorEnd_;   // ':' or a byte of 0x80 or more
-    NextOf terminator_;  // NUL, CR or LF
-    NextOf nul_;         // NUL
+    // Lookahead for whole blocks: the next terminator (NUL, CR or LF) and the
+    // next '#' or '@' behind the two blocks at hand.
+    NextOf terminatorAhead_;
+    NextOf closingAhead_;
     ClosingSearch closing_;
+
+    // The first signature candidate with an acceptable vendor since the last
+    // NUL, CR or LF before next_, or kNone. When the first NUL behind it lies
+    // more than 4096 bytes away, the CR or LF that ends its line counts as a
+    // NUL for every candidate of the line.
+    uint64_t lineFirst_ = kNone;
 
     // A signature that passed every test but its closing, which lies beyond
     // the bytes at hand; its text is kept until the closing is found.

@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -33,10 +35,14 @@ using std::string;
 using namespace std::string_literals;
 
 // Feeds the bytes through the core in chunks whose sizes come from next().
+// With `side`, a signature scan also looks for the first "VerStamp:" text;
+// when it finds no signature, *side receives that answer, and the side
+// buffer must hold the text and zeros, or be untouched when there is none.
 template <typename NextSize>
-ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next) {
+ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next, ScanResult *side = nullptr) {
     std::vector<char> result(4096, 'x');
-    ContentScanner scanner(mode, result.data());
+    std::vector<char> sideResult(4096, 'y');
+    ContentScanner scanner(mode, result.data(), side != nullptr ? sideResult.data() : nullptr);
     std::size_t pos = 0;
     bool done = false;
     while (!done && pos < file.size()) {
@@ -46,16 +52,24 @@ ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next) {
     }
     if (!done)
         done = scanner.Finish();
-    ScanResult out;
-    out.found = done;
-    if (done) {
-        out.text = string(result.data());
+    const auto read = [](const std::vector<char> &buffer, bool found, char untouched) {
+        ScanResult out;
+        out.found = found;
+        if (!found) {
+            if (std::count(buffer.begin(), buffer.end(), untouched) != std::ptrdiff_t(buffer.size()))
+                ADD_FAILURE() << "a buffer was written although nothing was found";
+            return out;
+        }
+        out.text = string(buffer.data());
         // The text, then zeros to the end of the 4096 bytes.
-        for (std::size_t i = out.text.size(); i < result.size(); ++i)
-            if (result[i] != 0)
+        for (std::size_t i = out.text.size(); i < buffer.size(); ++i)
+            if (buffer[i] != 0)
                 ADD_FAILURE() << "byte " << i << " behind the text is not zero";
-    }
-    return out;
+        return out;
+    };
+    if (side != nullptr && !done)
+        *side = read(sideResult, scanner.VerStampFound(), 'y');
+    return read(result, done, 'x');
 }
 
 ScanResult ScanFixed(const string &file, uint32_t mode, std::size_t chunk) {
@@ -138,9 +152,82 @@ void ExpectSame(const ScanResult &want, const ScanResult &got, const string &wha
     EXPECT_EQ(want.text, got.text) << what;
 }
 
+// A signature scan with the side look for "VerStamp:": its signature answer,
+// and, when it finds none, its side answer, against the reference's.
+struct Answers {
+    ScanResult signature;
+    ScanResult verStamp;
+};
+Answers Reference(const string &file) { return {ReferenceScan(file, 0), ReferenceScan(file, 1)}; }
+
+void ExpectSameWithSide(const string &file, const Answers &want, const std::function<std::size_t()> &next,
+                        const string &what) {
+    ScanResult side;
+    side.text = "not set";
+    const ScanResult got = ScanInChunks(file, 0, next, &side);
+    ExpectSame(want.signature, got, what + " (signature beside the side look)");
+    if (!got.found)
+        ExpectSame(want.verStamp, side, what + " (side look)");
+}
+
+// Each test runs on each vector path the processor has.
+class ScanPathTest : public testing::TestWithParam<ScanPath> {
+protected:
+    void SetUp() override {
+        if (!ScanPathAvailable(GetParam()))
+            GTEST_SKIP() << "the processor lacks this path";
+        ASSERT_TRUE(SetScanPath(GetParam()));
+        ASSERT_EQ(GetParam(), CurrentScanPath());
+    }
+    void TearDown() override { SetScanPath(previous_); }
+
+private:
+    const ScanPath previous_ = CurrentScanPath();
+};
+
+std::string PathName(const testing::TestParamInfo<ScanPath> &info) {
+    return info.param == ScanPath::kWide ? "Wide" : "Baseline";
+}
+
+class ContentScannerTest : public ScanPathTest {};
+class FileScanTest : public ScanPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, ContentScannerTest, testing::Values(ScanPath::kBaseline, ScanPath::kWide), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, FileScanTest, testing::Values(ScanPath::kBaseline, ScanPath::kWide), PathName);
+
+// FILEVER_SCAN_BASELINE=1 keeps the baseline path; otherwise the wide one is
+// the default wherever it runs. A path the processor lacks cannot be set.
+TEST(ScanPathChoiceTest, EnvironmentForcesTheBaseline) {
+    const char *saved = std::getenv("FILEVER_SCAN_BASELINE");
+    const string before = saved != nullptr ? saved : "";
+    const ScanPath best = ScanPathAvailable(ScanPath::kWide) ? ScanPath::kWide : ScanPath::kBaseline;
+    setenv("FILEVER_SCAN_BASELINE", "1", 1);
+    EXPECT_EQ(ScanPath::kBaseline, DefaultScanPath());
+    setenv("FILEVER_SCAN_BASELINE", "0", 1);
+    EXPECT_EQ(best, DefaultScanPath());
+    unsetenv("FILEVER_SCAN_BASELINE");
+    EXPECT_EQ(best, DefaultScanPath());
+    if (saved != nullptr)
+        setenv("FILEVER_SCAN_BASELINE", before.c_str(), 1);
+
+    EXPECT_TRUE(ScanPathAvailable(ScanPath::kBaseline));
+    const ScanPath current = CurrentScanPath();
+    EXPECT_EQ(ScanPathAvailable(ScanPath::kWide), SetScanPath(ScanPath::kWide));
+    EXPECT_EQ(best, CurrentScanPath());
+    SetScanPath(current);
+}
+
+// The bytes with every '#' that does not follow an '@' made '$': candidates
+// stay, but few can close, so that many files hold no signature.
+string WithFewClosings(string file) {
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (file[i] == '#' && (i == 0 || file[i - 1] != '@'))
+            file[i] = '$';
+    return file;
+}
+
 // ---- Against the reference ----------------------------------------------
 
-TEST(ContentScannerTest, MatchesTheReferenceOnGeneratedFiles) {
+TEST_P(ContentScannerTest, MatchesTheReferenceOnGeneratedFiles) {
     std::mt19937 sizes(7);
     for (uint32_t seed = 1; seed <= 1500; ++seed) {
         FileGenerator gen(seed);
@@ -156,13 +243,20 @@ TEST(ContentScannerTest, MatchesTheReferenceOnGeneratedFiles) {
             if (seed % 25 == 0)
                 ExpectSame(want, ScanFixed(file, mode, 1), what + " byte by byte");
         }
+        const string what = "seed " + std::to_string(seed);
+        for (const string &bytes : {file, WithFewClosings(file)}) {
+            const Answers want = Reference(bytes);
+            ExpectSameWithSide(bytes, want, [] { return std::size_t{32768}; }, what + " in one chunk");
+            ExpectSameWithSide(bytes, want, [&] { return std::size_t{1} + sizes() % 64; },
+                               what + " in chunks of 1 to 64");
+        }
         if (HasFailure())
             return;
     }
 }
 
 // Every split of a signature by a chunk boundary, and of the runs around it.
-TEST(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
+TEST_P(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
     const string files[] = {
         "xx@#ACME:1.0#@desc\0tail"s,
         "@#ACME:1@0#@desc @#B:2#@e\r\n"s,
@@ -170,10 +264,15 @@ TEST(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
         "VerStamp: one\0VerStamp: two"s,
         "@#A:" + string(4090, 'x') + "\r@#B\rC:1#@d" + string(200, 'y') + "\0"s,
         string(5000, 'z') + "@#A:1" + string(300, 'q') + "#"s,
+        // No signature closes; the side look finds the second "VerStamp:".
+        "@#A:1 VerStam VerStamp: one\0@#B:2 VerStamp: two"s,
+        "@#A:" + string(4200, 'a') + "VerStamp: long " + string(4200, 'b') + "@#B:1\n"s,
+        "Ve@#A:1\r\nVeVerStamp@#:VerStamp:" + string(30, '\x80') + "\0"s,
     };
     for (const string &file : files) {
+        const Answers both = Reference(file);
         for (uint32_t mode : {0u, 1u}) {
-            const ScanResult want = ReferenceScan(file, mode);
+            const ScanResult want = mode == 0 ? both.signature : both.verStamp;
             for (std::size_t split = 1; split < file.size(); ++split) {
                 bool first = true;
                 const ScanResult got = ScanInChunks(file, mode, [&] {
@@ -182,8 +281,33 @@ TEST(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
                     return n;
                 });
                 ExpectSame(want, got, "split at " + std::to_string(split));
+                if (mode == 0) {
+                    first = true;
+                    ExpectSameWithSide(file, both, [&] {
+                        const std::size_t n = first ? split : file.size();
+                        first = false;
+                        return n;
+                    }, "split at " + std::to_string(split));
+                }
                 if (HasFailure())
                     return;
+            }
+            // Tiny reads put a boundary at every position, several times.
+            for (std::size_t chunk : {1, 2, 3}) {
+                for (std::size_t offset = 1; offset <= chunk; ++offset) {
+                    bool first = true;
+                    const auto next = [&] {
+                        const std::size_t n = first ? offset : chunk;
+                        first = false;
+                        return n;
+                    };
+                    const string what = "chunks of " + std::to_string(chunk) + " after " + std::to_string(offset);
+                    ExpectSame(want, ScanInChunks(file, mode, next), what);
+                    if (mode == 0) {
+                        first = true;
+                        ExpectSameWithSide(file, both, next, what);
+                    }
+                }
             }
         }
     }
@@ -199,7 +323,7 @@ struct Case {
     string text;
 };
 
-TEST(ContentScannerTest, CasesOfTheRules) {
+TEST_P(ContentScannerTest, CasesOfTheRules) {
     const string longNoNul = string(4200, 'x');
     const Case cases[] = {
         {"empty file", "", 0, false, ""},
@@ -270,7 +394,7 @@ FileScan SearchFile(const string &path, uint32_t mode, std::size_t chunk = 0) {
 }
 
 // A text split anywhere by the library's reads is found whole.
-TEST(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
+TEST_P(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
     TempDir dir;
     const struct {
         uint32_t mode;
@@ -287,7 +411,7 @@ TEST(FileScanTest, TextSplitByTheReadsAnywhereIsFoundWhole) {
     }
 }
 
-TEST(FileScanTest, MatchesTheReferenceThroughRealReads) {
+TEST_P(FileScanTest, MatchesTheReferenceThroughRealReads) {
     TempDir dir;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const string file = FileGenerator(seed * 7919).Make(seed * 1000);
@@ -306,7 +430,7 @@ TEST(FileScanTest, MatchesTheReferenceThroughRealReads) {
 
 // A failing read ends the search with the host's code, nothing found, and the
 // file closed; a failing open reads and closes nothing.
-TEST(FileScanTest, HostFailuresAreReported) {
+TEST_P(FileScanTest, HostFailuresAreReported) {
     const string second = string(kReadChunkSize, 'x') + "@#ACME:1#@d\n";  // the text in the second chunk
     const string waiting = "@#ACME:1\n" + string(kReadChunkSize + 7232, 'x') + "#";  // decided in the second chunk
     const struct {
@@ -353,7 +477,7 @@ uint32_t OverclaimingRead(HostHandle handle, uint64_t offset, void *buffer, uint
     return rc;
 }
 
-TEST(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
+TEST_P(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
     FakeHost host;
     const string file = string(40000, 'x') + "@#ACME:1#@d\n";
     host.ServeFile("f", file);
@@ -378,7 +502,7 @@ TEST(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
 // A file that grows or shrinks while it is read gives the answer for the
 // bytes the reads delivered; the reads end at the size the file had when it
 // was opened.
-TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
+TEST_P(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
     const struct {
         const char *name;
         string start;
@@ -432,7 +556,7 @@ TEST(FileScanTest, FileChangingWhileReadGivesTheAnswerForTheBytesDelivered) {
 
 // Names that are not readable regular files are refused when opened, at once
 // and without being read; the search then reports it cannot open the file.
-TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
+TEST(FileOpenTest, NamesThatAreNotReadableRegularFilesAreRefused) {
     TempDir dir;
     const string regular = dir.Write("regular", "@#ACME:1#@d\n");
     const string fifo = dir / "fifo";
@@ -480,7 +604,7 @@ TEST(FileScanTest, NamesThatAreNotReadableRegularFilesAreRefused) {
 
 // A file its reader may not read. As root every file is readable, so the
 // open is tried by a child that has given up root for an ordinary user.
-TEST(FileScanTest, FileWithoutReadPermissionIsRefused) {
+TEST(FileOpenTest, FileWithoutReadPermissionIsRefused) {
     TempDir dir;
     const string path = dir.Write("secret", "@#ACME:1#@d\n");
     ASSERT_EQ(0, chmod(path.c_str(), 0));
