@@ -6,7 +6,7 @@
 //   scan_bench pattern FILE SIZE TEXT
 //                                   TEXT repeated; it takes the escapes \n, \r, \t, \0,
 //                                   \\ and \xHH, so that contents made to be slow can be written
-//   scan_bench read FILE [REPEAT]   only reads the file in the scanner's own-size
+//   scan_bench read FILE [REPEAT]   only reads the file in the library's read-size
 //                                   chunks: the floor that the read size sets
 //   scan_bench core FILE MODE CHUNK [REPEAT]
 //                                   the scanner core alone, fed reads of CHUNK bytes;
