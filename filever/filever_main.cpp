@@ -98,7 +98,8 @@ constexpr char kHelpText[] =
     "  1  nothing found: a file without a version text, or a text that does not\n"
     "     parse; for unpack, a word that holds no version; for lint, a finding;\n"
     "     for unset, no attribute to remove\n"
-    "  2  usage error, or a value that make or set cannot take\n"
+    "  2  usage error\n"
+    "     (for make and set, also a value that they cannot take)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
     "     changed; over several files, 3 over 1 over 0\n";
 

@@ -19,13 +19,13 @@
 
 namespace {
 
-struct OptionSpec {
+struct MakeOption {
     std::string_view name;
     bool takesValue;
     bool extendedOnly;  // a field of the extended form alone
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr MakeOption kOptions[] = {
     {"--vendor", true, false},      {"--revision", true, false}, {"--description", true, false},
     {"--plain", false, false},      {"--def", false, false},     {"--date", true, true},
     {"--machine", true, true},      {"--asd", true, true},       {"--language", true, true},
@@ -33,10 +33,10 @@ constexpr OptionSpec kOptions[] = {
     {"--fixpak", true, true},
 };
 
-const OptionSpec *FindOption(std::string_view name) {
-    for (const OptionSpec &spec : kOptions)
-        if (spec.name == name)
-            return &spec;
+const MakeOption *FindOption(std::string_view name) {
+    for (const MakeOption &option : kOptions)
+        if (option.name == name)
+            return &option;
     return nullptr;
 }
 
@@ -256,13 +256,13 @@ int RunMake(const std::vector<std::string> &args) {
             return Usage("make: takes options only, not " + Quoted(arg));
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec *spec = FindOption(name);
-        if (spec == nullptr)
+        const MakeOption *option = FindOption(name);
+        if (option == nullptr)
             return Usage("make: unknown option: " + FieldText(name));
-        if (given.count(spec->name) != 0)
+        if (given.count(option->name) != 0)
             return Usage("make: " + std::string(name) + " given twice");
         std::string value;
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string_view::npos)
                 return Usage("make: " + std::string(name) + " takes no value");
         } else if (equals != std::string_view::npos) {
@@ -272,15 +272,15 @@ int RunMake(const std::vector<std::string> &args) {
         } else {
             return Usage("make: " + std::string(name) + " needs a value");
         }
-        given[spec->name] = value;
+        given[option->name] = value;
     }
     for (const char *required : {"--vendor", "--revision"})
         if (given.count(required) == 0)
             return Usage(std::string("make: ") + required + " is required");
     const bool plain = given.count("--plain") != 0;
-    for (const OptionSpec &spec : kOptions)
-        if (plain && spec.extendedOnly && given.count(spec.name) != 0)
-            return Usage("make: " + std::string(spec.name) + " is a field of the extended form, not of --plain");
+    for (const MakeOption &option : kOptions)
+        if (plain && option.extendedOnly && given.count(option.name) != 0)
+            return Usage("make: " + std::string(option.name) + " is a field of the extended form, not of --plain");
     for (const auto &[option, value] : given)
         if (std::optional<std::string> why = WhyRefused(option, value))
             return BadValue(option, value, *why);

@@ -262,6 +262,14 @@ TEST(FileverMake, DefinitionLineQuotesTheText) {
               "@#ACME:2.10#@ Joe's driver\n");
 }
 
+TEST(FileverMake, HelpNamesTheWritingCommands) {
+    const ToolRun help = Filever({"--help"});
+    for (const char *part : {"filever make --vendor V --revision R [OPTION...]\n", "filever lint [--json] TEXT...\n",
+                             "filever set [--old] FILE TEXT\n", "filever unset [--old] FILE\n", "    --def ",
+                             "    --old ", "SOURCE_DATE_EPOCH"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
 // Each refusal: nothing on standard output, status 2, and a line that names
 // the option and says why.
 TEST(FileverMake, RefusesWhatWouldNotComeBackWhole) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -278,9 +279,18 @@ TEST(FileverSet, PermissionAndReadOnlyFileSystemsAreExplained) {
     // own, needs root and util-linux's unshare.
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "a read-only mount needs root and /usr/bin/unshare";
+    // unshare and mount are no programs of ours: only the command runs under
+    // the memory checker of FILEVER_TOOL_WRAPPER, if one is set.
+    const char *wrapperVariable = std::getenv("FILEVER_TOOL_WRAPPER");
+    const bool wrapped = wrapperVariable != nullptr;
+    const std::string wrapper = wrapped ? wrapperVariable : "";
     const std::string script = "mount --bind '" + dir.Path() + "' '" + dir.Path() + "' && mount -o remount,bind,ro '" +
-                               dir.Path() + "' && exec '" FILEVER_COMMAND_PATH "' set '" + file + "' '@#ACME:1.0#@ x'";
+                               dir.Path() + "' && exec " + wrapper + " '" FILEVER_COMMAND_PATH "' set '" + file +
+                               "' '@#ACME:1.0#@ x'";
+    unsetenv("FILEVER_TOOL_WRAPPER");
     const ToolRun readOnly = RunTool("/usr/bin/unshare", {"--mount", "/bin/sh", "-c", script});
+    if (wrapped)
+        setenv("FILEVER_TOOL_WRAPPER", wrapper.c_str(), 1);
     if (readOnly.err.find("mount") == 0 || readOnly.err.find("unshare") == 0)
         GTEST_SKIP() << "no read-only mount here: " << readOnly.err;
     // Under the memcheck pass the wrapper runs unshare itself, and its own
