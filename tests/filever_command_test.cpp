@@ -291,7 +291,7 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: filever show [-r] [--json] [-j N] PATH...\n", 0), 0u) << help.out;
     for (const char *part : {"filever compare A B\n", "filever prereq A B\n", "filever pack TEXT\n",
-                             "filever unpack WORD\n", "Exit status:\n", "  2  usage error, or a value that make or set cannot take\n"})
+                             "filever unpack WORD\n", "Exit status:\n", "  2  usage error\n"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(Filever({"-h"}).out, help.out);
 

@@ -12,6 +12,13 @@
 
 namespace {
 
+// An @PATH operand.
+std::string AtPath(const std::string &path) {
+    std::string operand(1, '@');
+    operand += path;
+    return operand;
+}
+
 using namespace std::string_literals;
 
 ToolRun Filever(const std::vector<std::string> &args) { return RunTool(FILEVER_COMMAND_PATH, args); }
@@ -162,16 +169,16 @@ TEST(FileverLint, LinesStatusesAndFiles) {
     const std::string faulty = dir.Write("faulty.bin", "code\0@#ACME:1.0#@ z\x1a\n"s);
     const std::string none = dir.Write("none.txt", "nothing here\n");
 
-    const ToolRun ok = Filever({"lint", kExtended, "@" + clean, "@#ACME:2.10#@ x"});
+    const ToolRun ok = Filever({"lint", kExtended, AtPath(clean), "@#ACME:2.10#@ x"});
     EXPECT_EQ(ok.out, "");
     EXPECT_EQ(ok.err, "");
     EXPECT_EQ(ok.status, 0);
 
-    const ToolRun found = Filever({"lint", "@#:1.0#@ x", "@" + faulty, kExtended, "@" + none, "two\nlines"});
+    const ToolRun found = Filever({"lint", "@#:1.0#@ x", AtPath(faulty), kExtended, AtPath(none), "two\nlines"});
     EXPECT_EQ(found.out, "@#:1.0#@ x: vendor \"\": empty\n"
-                         "@" + faulty + ": description \" z\\x1a\": control byte \\x1a at the end of the text (a line "
+                         AtPath(faulty) + ": description \" z\\x1a\": control byte \\x1a at the end of the text (a line "
                          "end or Ctrl-Z copied from a text file?)\n"
-                         "@" + none + ": file: no version signature or VerStamp text\n"
+                         AtPath(none) + ": file: no version signature or VerStamp text\n"
                          "two\\x0alines: text: not a version text: no \"#@\" behind the revision, and no number at "
                          "its start\n"
                          "two\\x0alines: text: control byte \\x0a in the text\n");
@@ -179,7 +186,7 @@ TEST(FileverLint, LinesStatusesAndFiles) {
     EXPECT_EQ(found.status, 1);
 
     // A file that cannot be read is an error, and the others are still checked.
-    const ToolRun unreadable = Filever({"lint", "@" + (dir / "missing"), "@" + dir.Path(), "1.2"});
+    const ToolRun unreadable = Filever({"lint", AtPath(dir / "missing"), AtPath(dir.Path()), "1.2"});
     EXPECT_EQ(unreadable.out, "1.2: text: a bare version number, not a signature: without \"#@\" it has no vendor "
                               "and no description\n");
     EXPECT_EQ(unreadable.err, "filever: " + (dir / "missing") + ": cannot open: No such file or directory\n"
@@ -218,7 +225,7 @@ TEST(FileverLint, JsonHasOneObjectPerOperand) {
     TempDir dir;
     const std::string none = dir.Write("none.txt", "nothing here\n");
     const ToolRun run =
-        Filever({"lint", "--json", kExtended, "@#ACME:1.2.0#@ caf\xe9\r", "@" + none, "@" + (dir / "missing")});
+        Filever({"lint", "--json", kExtended, "@#ACME:1.2.0#@ caf\xe9\r", AtPath(none), AtPath(dir / "missing")});
     EXPECT_EQ(run.out,
               "{\"operand\":\"" + kExtended + "\",\"text\":\"" + kExtended + "\",\"findings\":[],\"error\":null}\n"
               "{\"operand\":\"@#ACME:1.2.0#@ caf\xc3\xa9\\u000d\",\"text\":\"@#ACME:1.2.0#@ caf\xc3\xa9\\u000d\","
@@ -227,9 +234,9 @@ TEST(FileverLint, JsonHasOneObjectPerOperand) {
               "1.02.0, filever show 1.02 with the file version 1.2\"},{\"field\":\"description\",\"part\":\" "
               "caf\xc3\xa9\\u000d\",\"what\":\"control byte \\\\x0d at the end of the text (a line end or Ctrl-Z "
               "copied from a text file?)\"}],\"error\":null}\n"
-              "{\"operand\":\"@" + none + "\",\"text\":null,\"findings\":[{\"field\":\"file\",\"part\":null,"
+              "{\"operand\":\"" + AtPath(none) + "\",\"text\":null,\"findings\":[{\"field\":\"file\",\"part\":null,"
               "\"what\":\"no version signature or VerStamp text\"}],\"error\":null}\n"
-              "{\"operand\":\"@" + (dir / "missing") + "\",\"text\":null,\"findings\":[],"
+              "{\"operand\":\"" + AtPath(dir / "missing") + "\",\"text\":null,\"findings\":[],"
               "\"error\":\"cannot open: No such file or directory\"}\n");
     EXPECT_EQ(run.err, "filever: " + (dir / "missing") + ": cannot open: No such file or directory\n");
     EXPECT_EQ(run.status, 3);

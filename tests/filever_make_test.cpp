@@ -41,7 +41,9 @@ std::vector<std::string> MakeArgs(const Fields &f) {
         args.push_back("--plain");
         return args;
     }
-    args.insert(args.end(), {"--date", "@" + std::to_string(f.seconds), "--machine", f.machine});
+    std::string date(1, '@');
+    date += std::to_string(f.seconds);
+    args.insert(args.end(), {"--date", date, "--machine", f.machine});
     const std::pair<const char *, const std::string *> optional[] = {
         {"--asd", &f.asd}, {"--language", &f.language}, {"--country", &f.country},
         {"--build", &f.build}, {"--fixpak", &f.fixPak}};
@@ -92,8 +94,10 @@ std::string ExpectRoundTrip(const Fields &f) {
     EXPECT_EQ(r.flFlags, f.plain ? 0u : FV_EXTENDED_FORMAT | (f.uniprocessor ? FV_UNIPROCESSOR : 0u));
     EXPECT_EQ(r.szVendor, f.vendor);
     EXPECT_EQ(r.szDescription, f.description);
-    EXPECT_EQ(r.szFileVersion, std::to_string(major) + "." + std::to_string(minor) +
-                                   (build != 0 ? "." + std::to_string(build) : ""s));
+    std::string fileVersion = std::to_string(major) + "." + std::to_string(minor);
+    if (build != 0)
+        fileVersion.append(1, '.').append(std::to_string(build));
+    EXPECT_EQ(r.szFileVersion, fileVersion);
     EXPECT_EQ(r.szDateTime, f.plain ? "" : CDate(f.seconds));
     EXPECT_EQ(r.szBuildMachine, f.plain ? "" : f.machine);
     EXPECT_EQ(r.szASDFeatureID, f.plain ? "" : f.asd);
@@ -161,7 +165,7 @@ TEST(FileverMake, RandomFieldsReadBackWhole) {
         SCOPED_TRACE("round " + std::to_string(round) + " of seed 15");
         Fields f;
         f.vendor = pick(name, 1, 1) + pick(name + " -_&+", 0, 30);
-        f.revision = number(255) + "." + number(2047) + (random() % 5 == 0 ? "." + number(99) : "");
+        f.revision = number(255) + "." + number(2047) + (random() % 5 == 0 ? std::string(1, '.').append(number(99)) : std::string());
         f.description = random() % 4 == 0 ? "" : pick(name, 1, 1) + pick(words, 0, 78);
         f.plain = random() % 3 == 0;
         f.seconds = std::uniform_int_distribution<int64_t>(0, 253402300799)(random);

@@ -293,13 +293,8 @@ TEST(FileverSet, PermissionAndReadOnlyFileSystemsAreExplained) {
         setenv("FILEVER_TOOL_WRAPPER", wrapper.c_str(), 1);
     if (readOnly.err.find("mount") == 0 || readOnly.err.find("unshare") == 0)
         GTEST_SKIP() << "no read-only mount here: " << readOnly.err;
-    // Under the memcheck pass the wrapper runs unshare itself, and its own
-    // report on unshare's mount call may come first.
-    const std::string readOnlyError =
-        "filever: " + file + ": cannot set .ENHVERSION: Read-only file system: remount the file system read-write\n";
-    EXPECT_TRUE(readOnly.err.size() >= readOnlyError.size() &&
-                readOnly.err.compare(readOnly.err.size() - readOnlyError.size(), std::string::npos, readOnlyError) == 0)
-        << readOnly.err;
+    EXPECT_EQ(readOnly.err, "filever: " + file + ": cannot set .ENHVERSION: Read-only file system: remount the file "
+                            "system read-write\n");
     EXPECT_EQ(readOnly.status, 3);
 }
 
