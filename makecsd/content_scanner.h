@@ -149,7 +149,7 @@ private:
 
     // Undecided bytes [tailBase_, tailBase_ + tailLen_) and, behind them, the
     // head of the next chunk.
-    unsigned char window_[2 * kTextSize + 2 + kPadding] = {};
+    unsigned char window_[2 * kTextSize + 2 + kPadding];  // only its bytes in use are read
     uint64_t tailBase_ = 0;
     std::size_t tailLen_ = 0;
 
@@ -168,7 +168,7 @@ private:
     // A signature that passed every test but its closing, which lies beyond
     // the bytes at hand; its text is kept until the closing is found.
     bool waiting_ = false;
-    char held_[kTextSize] = {};
+    char held_[kTextSize];  // written whole before it is read
 };
 
 class LookupFile;

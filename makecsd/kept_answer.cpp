@@ -3,8 +3,6 @@
 
 #include "filever_internal.h"
 
-#include <cstring>
-
 namespace {
 
 struct Kept {
@@ -20,7 +18,7 @@ char cKeptVerStampBuf[kVersionBufSize];
 
 char *VerStampScratch() {
     DropKeptAnswer();
-    std::memset(cKeptVerStampBuf, 0, sizeof cKeptVerStampBuf);
+    cKeptVerStampBuf[0] = '\0';  // a text found is written with its zeros to the end
     return cKeptVerStampBuf;
 }
 

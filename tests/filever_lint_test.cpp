@@ -175,9 +175,9 @@ TEST(FileverLint, LinesStatusesAndFiles) {
     EXPECT_EQ(ok.status, 0);
 
     const ToolRun found = Filever({"lint", "@#:1.0#@ x", AtPath(faulty), kExtended, AtPath(none), "two\nlines"});
-    EXPECT_EQ(found.out, "@#:1.0#@ x: vendor \"\": empty\n"
+    EXPECT_EQ(found.out, "@#:1.0#@ x: vendor \"\": empty\n" +
                          AtPath(faulty) + ": description \" z\\x1a\": control byte \\x1a at the end of the text (a line "
-                         "end or Ctrl-Z copied from a text file?)\n"
+                         "end or Ctrl-Z copied from a text file?)\n" +
                          AtPath(none) + ": file: no version signature or VerStamp text\n"
                          "two\\x0alines: text: not a version text: no \"#@\" behind the revision, and no number at "
                          "its start\n"
