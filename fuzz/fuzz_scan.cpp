@@ -43,7 +43,7 @@ bool HoldsText(const Result &result, const std::string &text) {
 // must then keep its answer and leave the result alone. In signature mode
 // the side look writes to `side` and reports through *sideFound.
 bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Result &result, Result &side,
-                  bool *sideFound) {
+                  bool *sideFound, bool *wholeFile) {
     result.fill('x');
     side.fill('y');
     ContentScanner scanner(mode, result.data(), side.data());
@@ -57,6 +57,7 @@ bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Resul
             accepted = result;
         found = now;
     }
+    *wholeFile = !found;
     const bool finished = scanner.Finish();
     FUZZ_CHECK(finished || !found);
     FUZZ_CHECK(scanner.Found() == finished);
@@ -88,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     Result result;
     Result side;
     bool sideFound = false;
-    FUZZ_CHECK(ScanInChunks(file, mode, chunk, result, side, &sideFound) == expected.found);
+    bool wholeFile = false;
+    FUZZ_CHECK(ScanInChunks(file, mode, chunk, result, side, &sideFound, &wholeFile) == expected.found);
     FUZZ_CHECK(!expected.found || HoldsText(result, expected.text));
-    if (mode == kSearchSignature && !expected.found) {
+    // The side look is complete whenever no Feed accepted a signature.
+    if (mode == kSearchSignature && wholeFile) {
         const ScanResult verStamp = ReferenceScan(file, kSearchVerStamp);
         FUZZ_CHECK(sideFound == verStamp.found);
         FUZZ_CHECK(verStamp.found ? HoldsText(side, verStamp.text)

@@ -463,7 +463,7 @@ bool ContentScanner::ScanView(const View &view) {
     bool dense = false;  // the last block held candidates: the next one likely does too
     while (p < judgeEnd) {
         Markers markers{{'@', '@'}, {'#', '#'}};
-        if (!signatureMode_)
+        if (!signatureMode_ || sideOnly_)
             markers = Markers{{'V', 'V'}, {'e', 'e'}};
         else if (verStampResult_ != nullptr && !verStampFound_)
             markers = Markers{{'@', 'V'}, {'#', 'e'}};
@@ -513,6 +513,10 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
         if (!signatureMode_)
             return false;
     }
+    // Finishing the side look alone: no signature is judged, and a text
+    // found ends it.
+    if (sideOnly_)
+        return verStampFound_;
 
     const Bits128 at = Pair(cur.at, behind.at);
     const Bits128 hash = Pair(cur.hash, behind.hash);
@@ -762,7 +766,18 @@ bool ContentScanner::Finish() {
     if (tailLen_ == 0)
         tailBase_ = fed_;
     std::memset(window_ + tailLen_, 0, kPadding);
-    return ScanView(View{window_, tailBase_, tailLen_, true});
+    const View tail{window_, tailBase_, tailLen_, true};
+    if (!ScanView(tail))
+        return false;
+    // A signature accepted at the end of the file may leave "VerStamp:"
+    // candidates behind it unjudged; the file is whole, so the side look
+    // goes on to its end.
+    if (verStampResult_ != nullptr && !verStampFound_) {
+        sideOnly_ = true;
+        waiting_ = false;
+        ScanView(tail);
+    }
+    return true;
 }
 
 // ---- Reading the file -----------------------------------------------------
@@ -806,14 +821,17 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
         offset += delivered;
         found = scanner.Feed(bytes, delivered);
     }
-    if (!found)
+    // A signature search that read the whole file, whether or not it then
+    // accepts a text at the end, has looked at every byte for "VerStamp:".
+    const bool wholeFile = !found;
+    if (wholeFile)
         found = scanner.Finish();
-    // Only a signature search that took the whole file without accepting a
-    // text has looked at every byte for "VerStamp:" as well.
-    if (!signatureMode)
+    if (!signatureMode) {
         std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
-    if (!signatureMode || !found)
-        KeepVerStampAnswer(info, scanStart, signatureMode ? scanner.VerStampFound() : found);
+        KeepVerStampAnswer(info, scanStart, found);
+    } else if (wholeFile) {
+        KeepVerStampAnswer(info, scanStart, scanner.VerStampFound());
+    }
     *pfFound = found ? 1u : 0u;
     return FILEVER_OK;
 }

@@ -44,10 +44,11 @@ public:
     //
     // verStampResult, in signature mode only, asks for a look for the first
     // "VerStamp:" text in the same pass. When the signature search takes the
-    // whole file (Finish returns false), VerStampFound() and the 4096 bytes of
-    // verStampResult are what a scan in "VerStamp:" mode of the same bytes
-    // gives: the text, then zeros, or no text and the buffer left as it was.
-    // Once a signature is found, the side answer means nothing.
+    // whole file (no Feed accepts a text, whatever Finish then answers),
+    // VerStampFound() and the 4096 bytes of verStampResult are what a scan in
+    // "VerStamp:" mode of the same bytes gives: the text, then zeros, or no
+    // text and the buffer left as it was. Once a Feed accepts a signature,
+    // the side answer means nothing.
     ContentScanner(uint32_t searchMode, char *result, char *verStampResult = nullptr);
 
     // Scans the next size bytes of the file. Returns true once a text has
@@ -139,6 +140,7 @@ private:
     const bool signatureMode_;
     char *const result_;
     char *const verStampResult_;  // the side look's buffer, or null
+    bool sideOnly_ = false;       // the signature is accepted; the side look finishes alone
     const std::size_t lookahead_;
     bool found_ = false;
     bool verStampFound_ = false;

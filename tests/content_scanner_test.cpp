@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -36,8 +37,9 @@ using namespace std::string_literals;
 
 // Feeds the bytes through the core in chunks whose sizes come from next().
 // With `side`, a signature scan also looks for the first "VerStamp:" text;
-// when it finds no signature, *side receives that answer, and the side
-// buffer must hold the text and zeros, or be untouched when there is none.
+// when it takes the whole file (no Feed accepts a signature), *side receives
+// that answer, and the side buffer must hold the text and zeros, or be
+// untouched when there is none.
 template <typename NextSize>
 ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next, ScanResult *side = nullptr) {
     std::vector<char> result(4096, 'x');
@@ -50,6 +52,7 @@ ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next, ScanRe
         done = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
         pos += n;
     }
+    const bool wholeFile = !done;
     if (!done)
         done = scanner.Finish();
     const auto read = [](const std::vector<char> &buffer, bool found, char untouched) {
@@ -67,7 +70,7 @@ ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next, ScanRe
                 ADD_FAILURE() << "byte " << i << " behind the text is not zero";
         return out;
     };
-    if (side != nullptr && !done)
+    if (side != nullptr && wholeFile)
         *side = read(sideResult, scanner.VerStampFound(), 'y');
     return read(result, done, 'x');
 }
@@ -153,7 +156,7 @@ void ExpectSame(const ScanResult &want, const ScanResult &got, const string &wha
 }
 
 // A signature scan with the side look for "VerStamp:": its signature answer,
-// and, when it finds none, its side answer, against the reference's.
+// and, when it took the whole file, its side answer, against the reference's.
 struct Answers {
     ScanResult signature;
     ScanResult verStamp;
@@ -166,7 +169,11 @@ void ExpectSameWithSide(const string &file, const Answers &want, const std::func
     side.text = "not set";
     const ScanResult got = ScanInChunks(file, 0, next, &side);
     ExpectSame(want.signature, got, what + " (signature beside the side look)");
-    if (!got.found)
+    const bool sideGiven = side.text != "not set";
+    if (!got.found) {
+        EXPECT_TRUE(sideGiven) << what;
+    }
+    if (sideGiven)
         ExpectSame(want.verStamp, side, what + " (side look)");
 }
 
@@ -268,8 +275,22 @@ TEST_P(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
         "@#A:1 VerStam VerStamp: one\0@#B:2 VerStamp: two"s,
         "@#A:" + string(4200, 'a') + "VerStamp: long " + string(4200, 'b') + "@#B:1\n"s,
         "Ve@#A:1\r\nVeVerStamp@#:VerStamp:" + string(30, '\x80') + "\0"s,
+        // A signature accepted only at the end of the file, with the first
+        // "VerStamp:" behind it: the side look still takes the whole file.
+        "@#A:1#" + string(200, 'x') + "VerStamp: late"s,
+        "@#A:1#" + string(200, 'x') + "VerStamp: late\0" + string(200, 'y') + "@#B:2#@ second"s,
+        "@#A:1" + string(300, 'x') + "#@ waits " + string(5000, 'w') + "VerStamp: later\0"s,
     };
-    for (const string &file : files) {
+    // An input the fuzzer found: signatures behind the first "VerStamp:",
+    // which the side look must not judge once a signature at the end was
+    // accepted. The fuzzer's two control bytes come first.
+    std::ifstream found(FILEVER_SOURCE_DIR "/fuzz/corpus/fuzz_scan/side_look_behind_a_signature_at_the_end",
+                        std::ios::binary);
+    const string fuzzed((std::istreambuf_iterator<char>(found)), std::istreambuf_iterator<char>());
+    ASSERT_GT(fuzzed.size(), 2u);
+    std::vector<string> all(std::begin(files), std::end(files));
+    all.push_back(fuzzed.substr(2));
+    for (const string &file : all) {
         const Answers both = Reference(file);
         for (uint32_t mode : {0u, 1u}) {
             const ScanResult want = mode == 0 ? both.signature : both.verStamp;

@@ -255,6 +255,13 @@ TEST(FileLookups, VerStampAnswerOfTheSignatureScanIsKeptForTheSameFile) {
         EXPECT_EQ(Find("f").code, 0u);
         EXPECT_EQ(askLan("f").text, lan);
         EXPECT_EQ(host.Calls(FakeHost::kOpen), 4);
+        // A text accepted only at the file's end (here one that then does
+        // not parse) leaves the whole file read, and its VerStamp answer is
+        // kept.
+        host.ServeFile("f", "@#ACME:1.0#" + string(200, 'x') + lan);
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_MALFORMED);
+        EXPECT_EQ(askLan("f").text, lan);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 5);
     }
     {
         // Times not older than the scan's start: the file may have changed
