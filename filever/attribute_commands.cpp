@@ -3,6 +3,7 @@
 #include "field_text.h"
 #include "file_lookup.h"
 #include "operand_text.h"
+#include "options.h"
 #include "output.h"
 
 #include <fcntl.h>
@@ -67,26 +68,11 @@ struct AttributeArgs {
 
 std::optional<AttributeArgs> ParseArgs(const std::vector<std::string> &args) {
     AttributeArgs parsed;
-    std::size_t i = 1;
-    for (; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-")
-            break;
-        if (arg != "--old") {
-            ReportUsageError(args[0] + ": unknown option: " + FieldText(arg));
-            return std::nullopt;
-        }
-        if (parsed.old) {
-            ReportUsageError(args[0] + ": --old given twice");
-            return std::nullopt;
-        }
-        parsed.old = true;
-    }
-    parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    const std::optional<std::size_t> first =
+        WalkOptions(args, [&](std::size_t i) { return TakeOnlyFlag(args, i, "--old", parsed.old); });
+    if (!first)
+        return std::nullopt;
+    parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(*first), args.end());
     return parsed;
 }
 

@@ -13,6 +13,7 @@
 #include "field_text.h"
 #include "lint_command.h"
 #include "make_command.h"
+#include "options.h"
 #include "output.h"
 #include "show_command.h"
 #include "version_commands.h"
@@ -141,30 +142,29 @@ std::optional<unsigned> ParseJobs(const std::string &text) {
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
-    std::size_t i = 1;
-    for (; i < args.size(); ++i) {
+    const std::optional<std::size_t> first = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-")
-            break;
         if (arg == "-r") {
             options.recursive = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "-j") {
             const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
-            if (!jobs)
-                return Usage("show: -j needs a number of worker processes, 1 or more");
+            if (!jobs) {
+                Usage("show: -j needs a number of worker processes, 1 or more");
+                return false;
+            }
             options.jobs = *jobs;
             ++i;
         } else {
-            return Usage("show: unknown option: " + FieldText(arg));
+            Usage("show: unknown option: " + FieldText(arg));
+            return false;
         }
-    }
-    options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+        return true;
+    });
+    if (!first)
+        return kStatusUsage;
+    options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(*first), args.end());
     if (options.paths.empty())
         return Usage("show: no PATH given");
     return RunShow(options);

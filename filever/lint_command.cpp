@@ -5,6 +5,7 @@
 #include "json_writer.h"
 #include "lint_rules.h"
 #include "operand_text.h"
+#include "options.h"
 #include "output.h"
 
 #include <unistd.h>
@@ -75,25 +76,11 @@ void AppendJson(std::string &out, const std::string &operand, const Checked &che
 
 int RunLint(const std::vector<std::string> &args) {
     bool asJson = false;
-    std::size_t i = 1;
-    for (; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-")
-            break;
-        if (arg != "--json") {
-            ReportUsageError("lint: unknown option: " + FieldText(arg));
-            return kStatusUsage;
-        }
-        if (asJson) {
-            ReportUsageError("lint: --json given twice");
-            return kStatusUsage;
-        }
-        asJson = true;
-    }
+    const std::optional<std::size_t> first =
+        WalkOptions(args, [&](std::size_t i) { return TakeOnlyFlag(args, i, "--json", asJson); });
+    if (!first)
+        return kStatusUsage;
+    std::size_t i = *first;
     if (i == args.size()) {
         ReportUsageError("lint: no TEXT given");
         return kStatusUsage;
