@@ -4,6 +4,6 @@
 
 namespace {
 
-[[gnu::used]] constexpr auto kToolSignature = FILEVER_BUILD_SIGNATURE("sigview - show the version signature of a file");
+FILEVER_SIGNATURE_NOTE(kToolSignature, "sigview - show the version signature of a file");
 
 }  // namespace

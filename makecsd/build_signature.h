@@ -88,7 +88,38 @@ constexpr Text<P - 1 + kStampSize + S> Make(const char (&prefix)[P], const char 
     return out;
 }
 
+// The signature as an ELF note of owner "filever". The linker puts notes
+// right behind the program headers, so the scan of the file's bytes meets
+// this text before any code, relocation or data, whose bytes may happen to
+// hold a candidate of their own.
+inline constexpr std::size_t kNoteOwnerSize = 8;  // "filever" and its NUL
+inline constexpr unsigned kNoteType = 1;
+
+constexpr std::size_t NotePadded(std::size_t size) { return (size + 3) / 4 * 4; }
+
+template <std::size_t N>
+struct Note {
+    unsigned ownerSize = kNoteOwnerSize;
+    unsigned textSize = N;
+    unsigned type = kNoteType;
+    char owner[kNoteOwnerSize] = {'f', 'i', 'l', 'e', 'v', 'e', 'r', '\0'};
+    char text[NotePadded(N)] = {};
+};
+
+template <std::size_t N>
+constexpr Note<N> AsNote(const Text<N> &text) {
+    Note<N> note;
+    for (std::size_t i = 0; i < N; ++i)
+        note.text[i] = text.chars[i];
+    return note;
+}
+
 }  // namespace build_signature
+
+// Places a build signature's note in the file (name: the variable's name).
+#define FILEVER_SIGNATURE_NOTE(name, description)                                             \
+    [[gnu::used, gnu::section(".note.filever"), gnu::aligned(4)]] constexpr auto name = \
+        build_signature::AsNote(FILEVER_BUILD_SIGNATURE(description))
 
 // The signature of a component of this project: vendor "filever", the
 // project's major and minor version, format level 1, this build's stamps,

@@ -5,7 +5,6 @@
 
 namespace {
 
-[[gnu::used]] constexpr auto kLibrarySignature =
-    FILEVER_BUILD_SIGNATURE("filever library - find, parse, compare and pack version signatures");
+FILEVER_SIGNATURE_NOTE(kLibrarySignature, "filever library - find, parse, compare and pack version signatures");
 
 }  // namespace
