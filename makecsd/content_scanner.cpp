@@ -76,9 +76,15 @@ inline bool AnySet(const Mask &mask) {
     return (words[0] | words[1]) != 0;
 }
 
+// Four blocks at a time while none holds a byte of the class, so that a long
+// stretch without one costs one test per 64 bytes; then block by block.
 template <typename Class>
 inline const unsigned char *FindFirstOf(const unsigned char *from, const unsigned char *to) {
-    while (to - from >= kBlockSize && !Class::AnyIn(from))
+    while (to - from >= 4 * kBlockSize &&
+           !AnySet(Class::In(from) | Class::In(from + kBlockSize) | Class::In(from + 2 * kBlockSize) |
+                   Class::In(from + 3 * kBlockSize)))
+        from += 4 * kBlockSize;
+    while (to - from >= kBlockSize && !AnySet(Class::In(from)))
         from += kBlockSize;
     while (from < to && !Class::Matches(*from))
         ++from;
@@ -108,20 +114,22 @@ const unsigned char *FindPair(const unsigned char *from, const unsigned char *to
     return to;
 }
 
+// A class of bytes: Matches for one byte, In for the 16 bytes at p (a lane
+// of all ones for each byte of the class).
 struct TerminatorClass {  // NUL, CR or LF
     static bool Matches(unsigned char c) { return c == 0 || c == '\r' || c == '\n'; }
-    static bool AnyIn(const unsigned char *p) {
+    static auto In(const unsigned char *p) {
         Block b;
         LoadBlock(b, p);
-        return AnySet((b == 0) | (b == '\r') | (b == '\n'));
+        return (b == 0) | (b == '\r') | (b == '\n');
     }
 };
 struct ClosingClass {  // the bytes that can stop a closing search
     static bool Matches(unsigned char c) { return c == '#' || c == '@'; }
-    static bool AnyIn(const unsigned char *p) {
+    static auto In(const unsigned char *p) {
         Block b;
         LoadBlock(b, p);
-        return AnySet((b == '#') | (b == '@'));
+        return (b == '#') | (b == '@');
     }
 };
 
@@ -500,6 +508,15 @@ bool ContentScanner::ScanView(const View &view) {
 bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
                                 const BlockMasks &behind, bool &hadCandidates) {
     const uint64_t valid = ~uint64_t{0} << static_cast<unsigned>(base + 64 - limit);
+    // Every text needs a ':' within the two blocks: a signature among its
+    // first 40 bytes, a "VerStamp:" text as its ninth. Without one, no
+    // candidate of the block passes, and only its line ends matter.
+    if ((cur.colon | behind.colon) == 0) {
+        hadCandidates = ((cur.at | cur.vee) & valid) != 0;
+        if (signatureMode_ && (cur.terminator & valid) != 0)
+            lineFirst_ = kNone;
+        return sideOnly_ && verStampFound_;
+    }
     const Bits128 colon = Pair(cur.colon, behind.colon);
     hadCandidates = false;
 
