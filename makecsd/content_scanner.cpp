@@ -710,9 +710,8 @@ void ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon,
     if (terminator < colon && view.Byte(terminator) != 0) {
         const uint64_t first = std::min(lineFirst_, p);
         const uint64_t nulLimit = view.SearchEnd(first + kTextSize + 1);
-        const bool turned = nulLimit <= p || FindNul(view.At(p), view.At(nulLimit)) == view.At(nulLimit);
-        if (!turned) {
-            const uint64_t nul = view.PosOf(FindNul(view.At(p), view.At(nulLimit)));
+        const uint64_t nul = nulLimit <= p ? nulLimit : view.PosOf(FindNul(view.At(p), view.At(nulLimit)));
+        if (nul < nulLimit) {  // a NUL near enough: the line end was not turned
             const uint64_t limit = view.SearchEnd(cut);
             const uint64_t lineEnd = view.PosOf(FindFirstOf<TerminatorClass>(view.At(colon + 1), view.At(limit)));
             textEnd = std::min(nul, lineEnd);
