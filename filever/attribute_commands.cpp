@@ -96,7 +96,7 @@ public:
             return;
         }
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            why_ = S_ISDIR(st.st_mode) ? "cannot open: is a directory" : "cannot open: not a regular file";
+            why_ = NotRegularReason(st.st_mode);
             close(fd_);
             fd_ = -1;
         }

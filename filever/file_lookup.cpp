@@ -95,10 +95,8 @@ std::string WhyNotOpened(const std::string &path) {
             return "cannot open: dangling symbolic link";
         return std::string("cannot open: ") + std::strerror(error);
     }
-    if (S_ISDIR(st.st_mode))
-        return "cannot open: is a directory";
     if (!S_ISREG(st.st_mode))
-        return "cannot open: not a regular file";
+        return NotRegularReason(st.st_mode);
     // A regular file: the host tells why it does not open, if it still
     // refuses. O_NONBLOCK keeps the open from waiting should the name have
     // become a FIFO meanwhile.
@@ -107,6 +105,10 @@ std::string WhyNotOpened(const std::string &path) {
         return std::string("cannot open: ") + std::strerror(errno);
     close(fd);
     return "cannot open";
+}
+
+std::string NotRegularReason(unsigned mode) {
+    return S_ISDIR(mode) ? "cannot open: is a directory" : "cannot open: not a regular file";
 }
 
 std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, const char *noText) {

@@ -59,6 +59,11 @@ inline constexpr char kNoSignature[] = "no version signature";
 // file".
 std::string WhyNotOpened(const std::string &path);
 
+// The reason WhyNotOpened gives for a name that is there but no regular
+// file, from its mode: "cannot open: is a directory" or "cannot open: not a
+// regular file".
+std::string NotRegularReason(unsigned mode);
+
 // The kind of text in a file's answer, for the show command.
 enum class TextKind { kNone, kSignature, kVerStamp };
 
