@@ -196,7 +196,7 @@ uint32_t ReadOnly(const char *path, uint32_t *found, uint32_t) {
     file.AdviseSequential();
     for (uint64_t offset = 0;;) {
         uint32_t delivered = 0;
-        if (const uint32_t rc = file.ReadAt(offset, cBuf, kReadChunkSize, &delivered); rc != 0)
+        if (const uint32_t rc = file.ReadAt(offset, ClassicContext().cBuf(), kReadChunkSize, &delivered); rc != 0)
             return rc;
         if (delivered == 0)
             return 0;
@@ -215,7 +215,8 @@ uint32_t CoreOnly(const char *path, uint32_t *found, uint32_t mode) {
     static std::vector<unsigned char> buffer;
     buffer.resize(g_coreChunk);
     static char side[kVersionBufSize];
-    ContentScanner scanner(mode == 2 ? kSearchSignature : mode, cVersionBuf, mode == 2 ? side : nullptr);
+    ContentScanner scanner(mode == 2 ? kSearchSignature : mode, ClassicContext().cVersionBuf,
+                           mode == 2 ? side : nullptr);
     for (uint64_t offset = 0;;) {
         uint32_t delivered = 0;
         const auto want = static_cast<uint32_t>(std::min<std::size_t>(g_coreChunk, UINT32_MAX));
@@ -282,7 +283,7 @@ int main(int argc, char **argv) {
             (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
             return Usage();
         const auto scan = [](const char *name, uint32_t *found, uint32_t searchMode) {
-            return SearchFileContent(name, found, searchMode, kReadChunkSize);
+            return SearchFileContent(ClassicContext(), name, found, searchMode, kReadChunkSize);
         };
         return Time(scan, path, mode, repeat);
     }

@@ -171,15 +171,16 @@ std::size_t ValueRoom(std::size_t nameLength) {
     return kEABufSize - sizeof(EAOP2) - NameListSize(nameLength) - 4 - 8 - nameLength - 1;
 }
 
-void CheckSource(uint32_t (*source)(LookupFile &, uint32_t *), std::string_view name) {
-    LookupFile file;
+void CheckSource(uint32_t (*source)(ContextState &, LookupFile &, uint32_t *), std::string_view name) {
+    ContextState &context = ClassicContext();
+    LookupFile file(context.cBuf());
     if (file.Open(kFileName) != 0) {
         FUZZ_CHECK((input.control & kRefuseOpen) != 0);
         return;
     }
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+    std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
     uint32_t found = 2;
-    const uint32_t rc = source(file, &found);
+    const uint32_t rc = source(context, file, &found);
     // A list the lookup could keep (512 bytes) that lacks the name means
     // an empty value without asking.
     const bool listed = (input.control & kRefuseList) != 0 || input.names.size() > 512 || Lists(input.names, name);
@@ -196,8 +197,8 @@ void CheckSource(uint32_t (*source)(LookupFile &, uint32_t *), std::string_view 
     }
     FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
     if (found) {
-        FUZZ_CHECK(std::memchr(cVersionBuf, '\0', sizeof cVersionBuf) != nullptr);
-        FUZZ_CHECK(expected == cVersionBuf);
+        FUZZ_CHECK(std::memchr(context.cVersionBuf, '\0', sizeof context.cVersionBuf) != nullptr);
+        FUZZ_CHECK(expected == context.cVersionBuf);
     }
 }
 

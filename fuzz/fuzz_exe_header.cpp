@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         host.FailCall(failing, failingCall, EIO);
 
     {
-        LookupFile file;
+        ContextState &context = ClassicContext();
+        LookupFile file(context.cBuf());
         if (file.Open(kFileName) != 0) {
             FUZZ_CHECK(host.OpenFiles() == 0);
             return 0;
@@ -93,17 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         // Whether the failure falls into the description's reading.
         const bool failureAhead = failing != FakeHost::kOpCount && failingCall > host.Calls(failing);
 
-        std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+        std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
         uint32_t found = 2;
-        const uint32_t rc = GetVersionStringFromExehdr(file, &found);
+        const uint32_t rc = GetVersionStringFromExehdr(context, file, &found);
         // A description has at most 255 bytes and its NUL.
-        FUZZ_CHECK(std::memchr(cVersionBuf, '\0', 256) != nullptr);
-        FUZZ_CHECK(found == (cVersionBuf[0] != '\0' ? 1u : 0u));
+        FUZZ_CHECK(std::memchr(context.cVersionBuf, '\0', 256) != nullptr);
+        FUZZ_CHECK(found == (context.cVersionBuf[0] != '\0' ? 1u : 0u));
         FUZZ_CHECK(!found || rc == 0);
         if (!failureAhead) {
             const std::string expected = DescriptionOf(bytes);
             FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
-            FUZZ_CHECK(expected == cVersionBuf);
+            FUZZ_CHECK(expected == context.cVersionBuf);
         }
     }
     FUZZ_CHECK(host.OpenFiles() == 0);

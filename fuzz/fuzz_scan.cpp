@@ -105,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     FakeHost host;
     host.ServeFile(kFileName, std::string(file));
     host.maxDelivery = static_cast<uint32_t>(chunk);
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+    ContextState &context = ClassicContext();
+    std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
     uint32_t found = 2;
-    FUZZ_CHECK(SearchFileContent(kFileName, &found, mode, kReadChunkSize) == FILEVER_OK);
+    FUZZ_CHECK(SearchFileContent(context, kFileName, &found, mode, kReadChunkSize) == FILEVER_OK);
     FUZZ_CHECK(found == (expected.found ? 1u : 0u));
-    FUZZ_CHECK(!expected.found || std::memcmp(cVersionBuf, result.data(), result.size()) == 0);
+    FUZZ_CHECK(!expected.found || std::memcmp(context.cVersionBuf, result.data(), result.size()) == 0);
     FUZZ_CHECK(host.OpenFiles() == 0);
     return 0;
 }

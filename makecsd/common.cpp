@@ -1,23 +1,48 @@
-// Storage and helpers that every part of the library shares: the static
-// buffers, the access brackets, the decimal conversion and the caller buffer
+// Storage and helpers that every part of the library shares: the contexts
+// and the access brackets, the decimal conversion and the caller buffer
 // protocol.
 #include "filever_internal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
-char cVersionBuf[kVersionBufSize];
-alignas(64) char cBuf[kReadChunkSize + kReadGuardSize];
-FILEVERINFO fviCompareFirst;
-FILEVERINFO fviCompareSecond;
-alignas(std::max_align_t) char cEABuf[kEABufSize];
-alignas(std::max_align_t) char cOldEABuf[kEABufSize];
-uint32_t iDataLock3;
+namespace {
 
-// The brackets mark where a lookup's use of the static storage begins and
-// ends. They take no lock: the library is meant for one thread at a time.
-void GainAccess() {}
-void FreeAccess() {}
+// Zero at start-up, as the library's static buffers always were.
+ContextState g_classicContext;
+
+}  // namespace
+
+ContextState &ClassicContext() { return g_classicContext; }
+
+ContextState *StateOf(FILEVERCONTEXT *pContext) {
+    if (pContext == nullptr)
+        return nullptr;
+    // The mark is read as bytes: a record that was never initialised holds
+    // no context whose member could be read.
+    static_assert(offsetof(ContextState, ulMagic) == 0);
+    uint64_t magic = 0;
+    std::memcpy(&magic, pContext->u.abStorage, sizeof magic);
+    if (magic != ContextState::kMagic)
+        return nullptr;
+    return std::launder(reinterpret_cast<ContextState *>(pContext->u.abStorage));
+}
+
+extern "C" FILEVER_API uint32_t FileVerInitContext(FILEVERCONTEXT *pContext) {
+    if (pContext == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    // A context initialised again is as new: nothing of its lookups is kept.
+    auto *state = new (pContext->u.abStorage) ContextState;
+    state->ulMagic = ContextState::kMagic;
+    return FILEVER_OK;
+}
+
+// The brackets mark where a lookup's use of a context begins and ends. They
+// take no lock: a context is used by one thread at a time.
+void GainAccess(ContextState &) {}
+void FreeAccess(ContextState &) {}
 
 namespace {
 

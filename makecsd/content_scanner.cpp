@@ -798,7 +798,10 @@ bool ContentScanner::Finish() {
 
 // ---- Reading the file -----------------------------------------------------
 
-uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode, std::size_t chunkSize) {
+uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
+                        std::size_t chunkSize) {
+    char *cVersionBuf = context.cVersionBuf;
+    char *cBuf = context.cBuf();
     *pfFound = 0;
     cVersionBuf[0] = '\0';
     const bool signatureMode = ulSearchMode == kSearchSignature;
@@ -806,7 +809,7 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
     const int64_t scanStart = Host().now();
     // The "VerStamp:" answer is written where it is kept; in a signature
     // search it is looked for on the same pass.
-    char *verStamp = VerStampScratch();
+    char *verStamp = VerStampScratch(context);
     ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp,
                            signatureMode ? verStamp : nullptr);
 
@@ -844,24 +847,25 @@ uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMo
         found = scanner.Finish();
     if (!signatureMode) {
         std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
-        KeepVerStampAnswer(info, scanStart, found);
+        KeepVerStampAnswer(context, info, scanStart, found);
     } else if (wholeFile) {
-        KeepVerStampAnswer(info, scanStart, scanner.VerStampFound());
+        KeepVerStampAnswer(context, info, scanStart, scanner.VerStampFound());
     }
     *pfFound = found ? 1u : 0u;
     return FILEVER_OK;
 }
 
-uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
+uint32_t SearchFileContent(ContextState &context, const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
                            std::size_t chunkSize) {
     *pfFound = 0;
-    cVersionBuf[0] = '\0';
-    LookupFile file;
+    context.cVersionBuf[0] = '\0';
+    LookupFile file(context.cBuf());
     if (file.Open(pszFileName) != 0)
         return FILEVER_ERROR_BAD_PATH;
-    return ScanLookupFile(file, pfFound, ulSearchMode, chunkSize);
+    return ScanLookupFile(context, file, pfFound, ulSearchMode, chunkSize);
 }
 
-uint32_t SearchFileForVersionString(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode) {
-    return ScanLookupFile(file, pfFound, ulSearchMode, kReadChunkSize);
+uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t *pfFound,
+                                    uint32_t ulSearchMode) {
+    return ScanLookupFile(context, file, pfFound, ulSearchMode, kReadChunkSize);
 }

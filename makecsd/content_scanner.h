@@ -178,11 +178,12 @@ class LookupFile;
 // SearchFileForVersionString with the size of its reads as a parameter, so
 // that tests can put chunk boundaries anywhere; the library reads
 // kReadChunkSize.
-uint32_t ScanLookupFile(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode, std::size_t chunkSize);
+uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
+                        std::size_t chunkSize);
 
-// Opens the file and scans it as ScanLookupFile does; FILEVER_ERROR_BAD_PATH
-// when it cannot be opened.
-uint32_t SearchFileContent(const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
+// Opens the file and scans it in the context as ScanLookupFile does;
+// FILEVER_ERROR_BAD_PATH when it cannot be opened.
+uint32_t SearchFileContent(ContextState &context, const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
                            std::size_t chunkSize);
 
 #endif  // FILEVER_CONTENT_SCANNER_H

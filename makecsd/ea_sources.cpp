@@ -2,7 +2,7 @@
 // ".ENHVERSION" or the ".VERSION" attribute of a file, and the attribute
 // queries by path of the tool's printer-driver stage.
 //
-// Each source builds its query in its own block, as the host's published
+// Each source builds its query in its own block of the lookup's context, as the host's published
 // list forms lay it out, and answers it above the host table from the
 // attribute values the host gives.
 #include "ea_lists.h"
@@ -31,8 +31,8 @@ uint32_t FetchByPath(void *context, const char *name, unsigned char *dest, uint3
 // Builds the query in block (query record, name list, reply list with the
 // rest of the block as its room), answers it from the lookup's file, and
 // takes the text from the reply's first entry.
-uint32_t ReadVersionAttribute(LookupFile &file, uint32_t *pfFound, std::string_view name, char (&block)[kEABufSize],
-                              uint32_t querySize) {
+uint32_t ReadVersionAttribute(ContextState &context, LookupFile &file, uint32_t *pfFound, std::string_view name,
+                              char (&block)[kEABufSize], uint32_t querySize) {
     *pfFound = 0;
     auto *bytes = reinterpret_cast<unsigned char *>(block);
     const std::size_t nameListAt = sizeof(EAOP2);
@@ -50,8 +50,8 @@ uint32_t ReadVersionAttribute(LookupFile &file, uint32_t *pfFound, std::string_v
         text.data[0] == '\0')
         return FILEVER_OK;
     // The text ends at its first NUL, if it holds one.
-    std::memcpy(cVersionBuf, text.data, text.size);
-    cVersionBuf[text.size] = '\0';
+    std::memcpy(context.cVersionBuf, text.data, text.size);
+    context.cVersionBuf[text.size] = '\0';
     *pfFound = 1;
     return FILEVER_OK;
 }
@@ -60,12 +60,12 @@ uint32_t ReadVersionAttribute(LookupFile &file, uint32_t *pfFound, std::string_v
 
 // ".ENHVERSION" passes the whole block as the size of its query; ".VERSION"
 // the query record alone.
-uint32_t GetVersionStringFromEAs(LookupFile &file, uint32_t *pfFound) {
-    return ReadVersionAttribute(file, pfFound, ".ENHVERSION", cEABuf, kEABufSize);
+uint32_t GetVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+    return ReadVersionAttribute(context, file, pfFound, ".ENHVERSION", context.cEABuf, kEABufSize);
 }
 
-uint32_t GetOldVersionStringFromEAs(LookupFile &file, uint32_t *pfFound) {
-    return ReadVersionAttribute(file, pfFound, ".VERSION", cOldEABuf, sizeof(EAOP2));
+uint32_t GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+    return ReadVersionAttribute(context, file, pfFound, ".VERSION", context.cOldEABuf, sizeof(EAOP2));
 }
 
 uint32_t QueryPathAttributeSize(const char *path, uint32_t *size) {

@@ -107,7 +107,8 @@ uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type) {
 
 // The module description: the first entry of the non-resident name table,
 // a length byte and that many bytes of text.
-uint32_t GetVersionStringFromExehdr(LookupFile &file, uint32_t *pfFound) {
+uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+    char *cVersionBuf = context.cVersionBuf;
     // Cleared first, so that a text of an earlier call never counts as found.
     cVersionBuf[0] = '\0';
     unsigned char buffer[kNewHeaderSize];

@@ -1,10 +1,12 @@
 // The public file lookups: a file's version signature, checked to parse, and
-// its "VerStamp:" text.
+// its "VerStamp:" text, each in a context of the caller's (the Ctx twins) or
+// in the library's one static context (the classic operations).
 //
 // Each opens the file once. A signature lookup whose scan reads the whole
-// file keeps the file's "VerStamp:" answer, so that the "VerStamp:" lookup
-// that usually follows on the same unchanged file needs nothing but the
-// host's description of the path to answer.
+// file keeps the file's "VerStamp:" answer in its context, so that the
+// "VerStamp:" lookup that usually follows on the same unchanged file, in the
+// same context, needs nothing but the host's description of the path to
+// answer.
 #include "filever_internal.h"
 #include "host_ops.h"
 #include "kept_answer.h"
@@ -16,54 +18,79 @@ namespace {
 
 bool NamesSomething(const char *pszFileName) { return pszFileName != nullptr && pszFileName[0] != '\0'; }
 
-}  // namespace
-
 // The path test is the open itself: a name that does not exist, and one that
 // cannot be opened or is no regular file, which no source could have read,
 // both give FILEVER_ERROR_BAD_PATH.
-extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszFileName, char *pszBuffer,
-                                                               uint32_t *pcbBuffer) {
+uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {
     if (!NamesSomething(pszFileName))
         return FILEVER_ERROR_BAD_PATH;
-    LookupFile file;
+    LookupFile file(context.cBuf());
     if (file.Open(pszFileName) != 0)
         return FILEVER_ERROR_BAD_PATH;
-    GainAccess();
-    uint32_t code = GetVersionStringFromFile(file, pszBuffer, pcbBuffer);
+    GainAccess(context);
+    uint32_t code = GetVersionStringFromFile(context, file, pszBuffer, pcbBuffer);
     if (code == FILEVER_OK) {
         // The text is only checked; the record is discarded.
         FILEVERINFO check;
         code = ParseVersionString(pszBuffer, &check);
     }
-    FreeAccess();
+    FreeAccess(context);
     return code;
 }
 
-extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFileName, char *pszBuffer,
-                                                              uint32_t *pcbBuffer) {
+uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {
     HostFileInfo info;
     if (!NamesSomething(pszFileName) || HostStatPath(pszFileName, &info) != 0)
         return FILEVER_ERROR_BAD_PATH;
-    GainAccess();
-    std::memset(cVersionBuf, 0, sizeof cVersionBuf);
+    GainAccess(context);
+    char *cVersionBuf = context.cVersionBuf;
+    std::memset(cVersionBuf, 0, kVersionBufSize);
     uint32_t found = 0;
     uint32_t code = FILEVER_OK;
     bool keptFound = false;
     const char *kept = nullptr;
-    if (KeptVerStampAnswer(info, &keptFound, &kept)) {
+    if (KeptVerStampAnswer(context, info, &keptFound, &kept)) {
         if (keptFound) {
-            std::memcpy(cVersionBuf, kept, sizeof cVersionBuf);
+            std::memcpy(cVersionBuf, kept, kVersionBufSize);
             found = 1;
         }
     } else {
-        LookupFile file;
+        LookupFile file(context.cBuf());
         code = file.Open(pszFileName) != 0 ? FILEVER_ERROR_BAD_PATH
-                                            : SearchFileForVersionString(file, &found, kSearchVerStamp);
+                                            : SearchFileForVersionString(context, file, &found, kSearchVerStamp);
     }
     if (found != 0)
         code = CopyToCallerBuffer(cVersionBuf, pszBuffer, pcbBuffer);
     else if (code == FILEVER_OK)
         code = FILEVER_ERROR_NOT_FOUND;
-    FreeAccess();
+    FreeAccess(context);
     return code;
+}
+
+}  // namespace
+
+extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszFileName, char *pszBuffer,
+                                                               uint32_t *pcbBuffer) {
+    return LookUpVersionString(ClassicContext(), pszFileName, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                                  char *pszBuffer, uint32_t *pcbBuffer) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return LookUpVersionString(*context, pszFileName, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFileName, char *pszBuffer,
+                                                              uint32_t *pcbBuffer) {
+    return LookUpLANVerString(ClassicContext(), pszFileName, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                                 char *pszBuffer, uint32_t *pcbBuffer) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return LookUpLANVerString(*context, pszFileName, pszBuffer, pcbBuffer);
 }

@@ -21,11 +21,16 @@
  *    fixed arrays that always hold a NUL-terminated text.
  *  - Nothing is allocated that the caller must free.
  *
- * The library is NOT re-entrant: the file lookups and the comparison
- * operations work in the library's static storage and take no lock. Call it
- * from one thread at a time; a program with several threads serialises its
- * calls. FileVerParseVersionString, FileVerCreateModuleVersion and
- * FileVerParseModuleVersion touch no shared storage.
+ * The classic operations are NOT re-entrant: the file lookups and the
+ * comparison operations work in the library's one static context and take
+ * no lock. Call them from one thread at a time; a program with several
+ * threads serialises its calls. FileVerParseVersionString,
+ * FileVerCreateModuleVersion and FileVerParseModuleVersion touch no shared
+ * storage.
+ *
+ * Every operation has a twin with the suffix Ctx that works in a context of
+ * the caller's (FILEVERCONTEXT) instead: operations on different contexts
+ * may run at the same time on different threads.
  *
  * This header is valid C99 and C++.
  */
@@ -55,6 +60,7 @@ extern "C" {
 #define FILEVER_ERROR_BUFFER_SIZE  111u   /* buffer too small (size needed stored), or no record */
 #define FILEVER_ERROR_INFO_LEVEL   124u   /* info level is not 1 */
 #define FILEVER_ERROR_BAD_PATH     161u   /* path null, empty, nonexistent, or the file not opened */
+#define FILEVER_ERROR_BAD_CONTEXT  162u   /* context null or not initialised (the Ctx operations) */
 
 /* The one defined info level: FILEVERINFO / MODULEVERINFO. */
 #define FILEVER_INFO_LEVEL 1u
@@ -110,6 +116,23 @@ typedef struct MODULEVERINFO {
 
 #pragma pack(pop)
 
+/* The working storage of the operations: the result buffer, the read
+ * buffer, the attribute query blocks, the comparison records and the kept
+ * "VerStamp:" answer of the last whole-file scan. Its contents are the
+ * library's; the caller provides the room (static, on the heap, or on a
+ * thread's stack that has FILEVER_CONTEXT_SIZE bytes to spare), initialises
+ * it with FileVerInitContext and uses it from one thread at a time. Nothing
+ * in it needs to be freed. */
+#define FILEVER_CONTEXT_SIZE 163840u
+
+typedef struct FILEVERCONTEXT {
+    union {
+        unsigned char abStorage[FILEVER_CONTEXT_SIZE];
+        uint64_t ullAlign;        /* aligns the storage for the library's records */
+        void *pAlign;
+    } u;
+} FILEVERCONTEXT;
+
 /* The layout is part of the interface: check it wherever this header is
  * compiled, in C and in C++. */
 #if defined(__cplusplus)
@@ -140,6 +163,7 @@ FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, flFlags) == 0, mv_flFlags);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMajor) == 4, mv_ulMajor);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMinor) == 8, mv_ulMinor);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulBuild) == 12, mv_ulBuild);
+FILEVER_LAYOUT_CHECK(sizeof(FILEVERCONTEXT) == FILEVER_CONTEXT_SIZE, context_size);
 
 /*
  * Finds the version signature of the file at pszFileName and checks that it
@@ -217,6 +241,40 @@ FILEVER_API uint32_t FileVerCreateModuleVersion(const char *pszVersion, uint32_t
  */
 FILEVER_API uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_t ulInfoLevel,
                                                MODULEVERINFO *pInfo);
+
+/*
+ * Contexts.
+ *
+ * FileVerInitContext makes *pContext ready for the Ctx operations: it
+ * clears whatever the context held (a context may be initialised again at
+ * any time, and is then as new). Returns 0, or FILEVER_ERROR_BAD_CONTEXT for
+ * a null pointer.
+ *
+ * Each Ctx operation takes the context as its first argument and otherwise
+ * the arguments of the classic operation of that name, with its codes and
+ * its caller buffer protocol; it works only in that context. A null context,
+ * or one that FileVerInitContext has not initialised, is refused with
+ * FILEVER_ERROR_BAD_CONTEXT before anything else is looked at. Operations on
+ * different contexts may run concurrently; one context is used by one
+ * thread at a time. The classic operations are the Ctx operations on the
+ * library's one static context.
+ */
+FILEVER_API uint32_t FileVerInitContext(FILEVERCONTEXT *pContext);
+
+FILEVER_API uint32_t FileVerGetVersionStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                        char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerGetLANVerStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                       char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerParseVersionStringCtx(FILEVERCONTEXT *pContext, const char *pszVersion,
+                                                  uint32_t ulInfoLevel, FILEVERINFO *pInfo);
+FILEVER_API uint32_t FileVerCompareVersionsCtx(FILEVERCONTEXT *pContext, const char *pszFirst,
+                                               const char *pszSecond, uint32_t *pflResult);
+FILEVER_API uint32_t BaseModuleDependencyCheckPrerequisiteCtx(FILEVERCONTEXT *pContext, const char *pszFirst,
+                                                              const char *pszSecond, uint32_t *pflResult);
+FILEVER_API uint32_t FileVerCreateModuleVersionCtx(FILEVERCONTEXT *pContext, const char *pszVersion,
+                                                   uint32_t *pulModuleVersion);
+FILEVER_API uint32_t FileVerParseModuleVersionCtx(FILEVERCONTEXT *pContext, uint32_t ulModuleVersion,
+                                                  uint32_t ulInfoLevel, MODULEVERINFO *pInfo);
 
 #ifdef __cplusplus
 }

@@ -1,37 +1,77 @@
-// Internal interface of the filever library: its static storage, the shared
+// Internal interface of the filever library: its contexts, the shared
 // helpers of the parsers and the steps behind the public operations. Nothing
 // declared here is exported from the shared library.
 #ifndef FILEVER_INTERNAL_H
 #define FILEVER_INTERNAL_H
 
 #include "filever.h"
+#include "host_ops.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
-// ---- Static storage -------------------------------------------------------
-// All of it is zero at start-up and shared by every call: the library is not
-// re-entrant.
+// ---- Contexts -------------------------------------------------------------
+// Everything one call works in lives in a context: the caller's, for the Ctx
+// operations, or the library's one static context, for the classic ones.
 
 inline constexpr std::size_t kVersionBufSize = 4096;   // longest found text + NUL
 inline constexpr std::size_t kReadChunkSize = 131072;  // one read of the content scanner
 inline constexpr std::size_t kReadGuardSize = 4;       // zero bytes behind a read
 inline constexpr std::size_t kEABufSize = 1024;        // one attribute query block
+inline constexpr std::size_t kReadAlignment = 64;      // the read buffer begins a cache line
 
-extern char cVersionBuf[kVersionBufSize];               // the text the last source found
-alignas(64) extern char cBuf[kReadChunkSize + kReadGuardSize];  // the content scanner's read buffer
-extern FILEVERINFO fviCompareFirst;                     // first text of a comparison
-extern FILEVERINFO fviCompareSecond;                    // second text of a comparison
-// The attribute query blocks begin with a query record of native pointers.
-alignas(std::max_align_t) extern char cEABuf[kEABufSize];     // ".ENHVERSION" query block
-alignas(std::max_align_t) extern char cOldEABuf[kEABufSize];  // ".VERSION" query block
-extern uint32_t iDataLock3;                             // lock word; never taken
+// The "VerStamp:" answer of the last scan that read a whole file
+// (kept_answer.h).
+struct KeptAnswer {
+    bool valid = false;
+    bool found = false;
+    uint64_t hostGeneration = 0;  // the host table the answer came from
+    HostFileInfo info;
+    char cKeptVerStampBuf[kVersionBufSize] = {};
+};
 
-// Brackets around the work of the file lookups. They take no lock.
-void GainAccess();
-void FreeAccess();
+// The storage behind a FILEVERCONTEXT. Its parts keep the names that the
+// library's static buffers had before there were contexts.
+struct ContextState {
+    static constexpr uint64_t kMagic = 0x46564358'31303030u;  // a context FileVerInitContext made
+
+    uint64_t ulMagic = 0;  // kMagic in a caller's context; the static one needs none
+    uint32_t iDataLock3 = 0;                     // lock word; never taken
+    char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
+    FILEVERINFO fviCompareFirst{};               // first text of a comparison
+    FILEVERINFO fviCompareSecond{};              // second text of a comparison
+    // The attribute query blocks begin with a query record of native pointers.
+    alignas(void *) char cEABuf[kEABufSize] = {};     // ".ENHVERSION" query block
+    alignas(void *) char cOldEABuf[kEABufSize] = {};  // ".VERSION" query block
+    KeptAnswer kept;
+    // The content scanner's read buffer cBuf, with its guard bytes, begins at
+    // the first cache line inside this room. The room is not aligned itself,
+    // so that a context needs no more alignment than the caller's record
+    // gives; and it moves along when a context is copied.
+    char cBufRoom[kReadChunkSize + kReadGuardSize + kReadAlignment - 1] = {};
+
+    char *cBuf() {
+        const auto at = reinterpret_cast<std::uintptr_t>(cBufRoom);
+        return cBufRoom + ((kReadAlignment - at % kReadAlignment) % kReadAlignment);
+    }
+};
+
+static_assert(sizeof(ContextState) <= FILEVER_CONTEXT_SIZE, "a context's state fits the public record");
+static_assert(alignof(ContextState) <= alignof(FILEVERCONTEXT), "the public record aligns a context's state");
+
+// The library's one static context, behind the classic operations.
+ContextState &ClassicContext();
+
+// The state of an initialised context, or null for a null pointer and for a
+// record that FileVerInitContext has not made a context.
+ContextState *StateOf(FILEVERCONTEXT *pContext);
+
+// Brackets around the work of the file lookups in a context. They take no
+// lock: one context is used by one thread at a time.
+void GainAccess(ContextState &context);
+void FreeAccess(ContextState &context);
 
 // ---- Shared helpers -------------------------------------------------------
 
@@ -83,36 +123,39 @@ inline constexpr uint32_t kSearchSignature = 0;  // texts that begin with "@#"
 inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerStamp:" (any nonzero mode)
 
 // Reads the lookup's file from its start, the head it already holds first,
-// then in chunks of kReadChunkSize, and copies the first acceptable text of
-// the mode into cVersionBuf (zero-filled behind it, at most 4095 bytes).
-// *pfFound is 1 when a text was copied, else 0. Returns 0 when the search
-// ran, or the host's code when a read failed. A search that read the whole
-// file keeps its "VerStamp:" answer for the file (kept_answer.h): the
-// signature search looks for that text on the same pass.
-uint32_t SearchFileForVersionString(LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode);
+// then in chunks of kReadChunkSize into the context's cBuf, and copies the
+// first acceptable text of the mode into the context's cVersionBuf
+// (zero-filled behind it, at most 4095 bytes). *pfFound is 1 when a text
+// was copied, else 0. Returns 0 when the search ran, or the host's code when
+// a read failed. A search that read the whole file keeps its "VerStamp:"
+// answer for the file in the context (kept_answer.h): the signature search
+// looks for that text on the same pass.
+uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t *pfFound,
+                                    uint32_t ulSearchMode);
 
 // ---- Sources of the cascade -----------------------------------------------
-// Each works on the lookup's open file, puts its text into cVersionBuf and
-// sets *pfFound to 1 only when it did; callers decide on the flag, not on
-// the code.
+// Each works on the lookup's open file, puts its text into the context's
+// cVersionBuf and sets *pfFound to 1 only when it did; callers decide on the
+// flag, not on the code.
 
 // The module description of an NE or LX executable behind an MZ header.
 // Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
 // header or name table; or the host's code of a failed read.
-uint32_t GetVersionStringFromExehdr(LookupFile &file, uint32_t *pfFound);
+uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound);
 
 // The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
 // its byte 10 on. Return 0, or the host's code of a refused query.
-uint32_t GetVersionStringFromEAs(LookupFile &file, uint32_t *pfFound);
-uint32_t GetOldVersionStringFromEAs(LookupFile &file, uint32_t *pfFound);
+uint32_t GetVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound);
+uint32_t GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound);
 
 // ---- Cascade --------------------------------------------------------------
 
 // 1 when the file's header makes it a program or a dynamic link library.
 uint32_t FileIsExecutable(LookupFile &file);
 
-// Finds the file's version text through the sources in order and hands it
-// over by the caller buffer protocol. Does not parse it.
-uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer);
+// Finds the file's version text through the sources in order, each working
+// in the lookup's context, and hands it over by the caller buffer protocol.
+// Does not parse it.
+uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer);
 
 #endif  // FILEVER_INTERNAL_H

@@ -1,11 +1,14 @@
 // The switch between host tables, and open files that close themselves.
 #include "host_ops.h"
 
-#include "kept_answer.h"
+#include <atomic>
 
 namespace {
 
-const HostOps *g_hostOps = &kLinuxHostOps;
+// Tests put tables in place between lookups; lookups on other threads only
+// read which table is in use.
+std::atomic<const HostOps *> g_hostOps{&kLinuxHostOps};
+std::atomic<uint64_t> g_hostGeneration{0};
 
 // Makes a call until it is not interrupted. An interrupted call has done
 // nothing (a read has delivered no byte), so making it again is safe.
@@ -28,12 +31,13 @@ uint32_t Believed(uint32_t rc, uint32_t room, uint32_t *length) {
 
 }  // namespace
 
-const HostOps &Host() { return *g_hostOps; }
+const HostOps &Host() { return *g_hostOps.load(std::memory_order_acquire); }
+
+uint64_t HostGeneration() { return g_hostGeneration.load(std::memory_order_acquire); }
 
 const HostOps *SetHostOps(const HostOps *ops) {
-    const HostOps *previous = g_hostOps;
-    g_hostOps = ops != nullptr ? ops : &kLinuxHostOps;
-    DropKeptAnswer();
+    const HostOps *previous = g_hostOps.exchange(ops != nullptr ? ops : &kLinuxHostOps, std::memory_order_acq_rel);
+    g_hostGeneration.fetch_add(1, std::memory_order_acq_rel);
     return previous;
 }
 

@@ -80,7 +80,8 @@ struct HostOps {
     int64_t (*now)();
 };
 
-// The operations of the Linux host.
+// The operations of the Linux host. Every one may be called from any number
+// of threads at once: they keep no state of their own.
 extern const HostOps kLinuxHostOps;
 
 // The table in use.
@@ -92,9 +93,14 @@ uint32_t HostListPathAttributes(const char *path, char *names, uint32_t size, ui
 uint32_t HostGetPathAttribute(const char *path, const char *name, void *value, uint32_t size, uint32_t *length);
 
 // Puts a table in place and returns the one it replaces; null restores the
-// Linux table. Whatever the library keeps of earlier lookups is dropped, as
-// it came from the other table.
+// Linux table. Whatever any context keeps of earlier lookups is no longer
+// believed, as it came from the other table. Tables are put in place between
+// lookups, not while another thread looks up.
 const HostOps *SetHostOps(const HostOps *ops);
+
+// Counts the tables put in place: what a context keeps is believed only
+// under the table it came from.
+uint64_t HostGeneration();
 
 // An open host file that is closed when it goes out of scope.
 class HostFile {

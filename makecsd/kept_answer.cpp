@@ -1,41 +1,29 @@
-// The one kept "VerStamp:" answer.
+// The kept "VerStamp:" answer of a context.
 #include "kept_answer.h"
 
-#include "filever_internal.h"
-
-namespace {
-
-struct Kept {
-    bool valid = false;
-    HostFileInfo info;
-    bool found = false;
-};
-
-Kept g_kept;
-char cKeptVerStampBuf[kVersionBufSize];
-
-}  // namespace
-
-char *VerStampScratch() {
-    DropKeptAnswer();
-    cKeptVerStampBuf[0] = '\0';  // a text found is written with its zeros to the end
-    return cKeptVerStampBuf;
+char *VerStampScratch(ContextState &context) {
+    DropKeptAnswer(context);
+    context.kept.cKeptVerStampBuf[0] = '\0';  // a text found is written with its zeros to the end
+    return context.kept.cKeptVerStampBuf;
 }
 
-void KeepVerStampAnswer(const HostFileInfo &info, int64_t scanStartNs, bool found) {
-    g_kept.valid = info.regular && info.modifiedNs < scanStartNs && info.changedNs < scanStartNs;
-    g_kept.info = info;
-    g_kept.found = found;
+void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t scanStartNs, bool found) {
+    KeptAnswer &kept = context.kept;
+    kept.valid = info.regular && info.modifiedNs < scanStartNs && info.changedNs < scanStartNs;
+    kept.hostGeneration = HostGeneration();
+    kept.info = info;
+    kept.found = found;
 }
 
-bool KeptVerStampAnswer(const HostFileInfo &info, bool *found, const char **text) {
-    if (!g_kept.valid || !g_kept.info.SameState(info)) {
-        DropKeptAnswer();
+bool KeptVerStampAnswer(ContextState &context, const HostFileInfo &info, bool *found, const char **text) {
+    const KeptAnswer &kept = context.kept;
+    if (!kept.valid || kept.hostGeneration != HostGeneration() || !kept.info.SameState(info)) {
+        DropKeptAnswer(context);
         return false;
     }
-    *found = g_kept.found;
-    *text = cKeptVerStampBuf;
+    *found = kept.found;
+    *text = kept.cKeptVerStampBuf;
     return true;
 }
 
-void DropKeptAnswer() { g_kept.valid = false; }
+void DropKeptAnswer(ContextState &context) { context.kept.valid = false; }

@@ -1,34 +1,37 @@
-// The "VerStamp:" answer of the last scan that read a whole file, kept for
-// that one file, so that the "VerStamp:" lookup that follows a signature
-// lookup on the same unchanged file answers without reading it again.
+// The "VerStamp:" answer of the last scan that read a whole file, kept in
+// the context of the lookup for that one file, so that the "VerStamp:"
+// lookup that follows a signature lookup on the same unchanged file answers
+// without reading it again.
 //
 // The answer is keyed on the file's device, inode, size and its times of
 // last modification and change, as the host told them for the open file the
-// scan read. It is kept only when both times are older than the moment the
-// scan began, so that a file written during the scan, or so shortly before
-// it that the host's time stamps cannot tell, is scanned again. One file at
-// most is kept; an answer asked for a file in any other state is not given.
+// scan read, and on the host table that read it. It is kept only when both
+// times are older than the moment the scan began, so that a file written
+// during the scan, or so shortly before it that the host's time stamps
+// cannot tell, is scanned again. One file at most is kept per context; an
+// answer asked for a file in any other state is not given.
 #ifndef FILEVER_KEPT_ANSWER_H
 #define FILEVER_KEPT_ANSWER_H
 
+#include "filever_internal.h"
 #include "host_ops.h"
 
 #include <cstdint>
 
 // Where a scan writes the "VerStamp:" text it finds alongside its own
 // search: 4096 bytes, the text and zeros behind it. Writing there drops the
-// kept answer first (DropKeptAnswer).
-char *VerStampScratch();
+// context's kept answer first.
+char *VerStampScratch(ContextState &context);
 
 // Keeps the answer now in VerStampScratch() for the file described by info,
 // whose scan began at scanStartNs (the host's clock).
-void KeepVerStampAnswer(const HostFileInfo &info, int64_t scanStartNs, bool found);
+void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t scanStartNs, bool found);
 
 // The kept answer for a file the host now describes by info: true when there
 // is one for exactly that state, with *found and, when found, the 4096 bytes
 // of the text in *text.
-bool KeptVerStampAnswer(const HostFileInfo &info, bool *found, const char **text);
+bool KeptVerStampAnswer(ContextState &context, const HostFileInfo &info, bool *found, const char **text);
 
-void DropKeptAnswer();
+void DropKeptAnswer(ContextState &context);
 
 #endif  // FILEVER_KEPT_ANSWER_H

@@ -21,7 +21,7 @@ uint32_t LookupFile::ReadHead() {
     if (headRead_)
         return 0;
     uint32_t delivered = 0;
-    if (const uint32_t rc = file_.ReadAt(0, cBuf, kReadChunkSize, &delivered); rc != 0)
+    if (const uint32_t rc = file_.ReadAt(0, cBuf_, kReadChunkSize, &delivered); rc != 0)
         return rc;
     headRead_ = true;
     headSize_ = delivered;
@@ -32,7 +32,7 @@ uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_
     uint32_t taken = 0;
     if (headRead_ && offset < headSize_) {
         taken = static_cast<uint32_t>(std::min<uint64_t>(count, headSize_ - offset));
-        std::memcpy(dest, cBuf + offset, taken);
+        std::memcpy(dest, cBuf_ + offset, taken);
     }
     if (taken == count || (HeadIsWholeFile() && offset + taken >= headSize_)) {
         *delivered = taken;

@@ -1,7 +1,7 @@
 // The file of one public lookup. It is opened once and described once by the
-// host; its first bytes are read once into the read buffer cBuf, where the
-// executable header source finds its headers and the scanner its first
-// chunk; its attribute names are listed once, so that a file without the
+// host; its first bytes are read once into the read buffer cBuf of the
+// lookup's context, where the executable header source finds its headers and
+// the scanner its first chunk; its attribute names are listed once, so that a file without the
 // attributes asked for costs one call. Every source of the cascade works on
 // it, and it is closed when the lookup ends.
 #ifndef FILEVER_LOOKUP_FILE_H
@@ -14,6 +14,9 @@
 
 class LookupFile {
 public:
+    // readBuffer is the lookup's cBuf: kReadChunkSize bytes and the guard.
+    explicit LookupFile(char *readBuffer) : cBuf_(readBuffer) {}
+
     // Opens path and asks the host what it is. Returns 0, or the host's
     // code; anything but a regular file is closed again unread and refused
     // with kHostIsDirectory or kHostNotRegular.
@@ -43,6 +46,7 @@ public:
     uint32_t GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length);
 
 private:
+    char *cBuf_;
     HostFile file_;
     HostFileInfo info_;
     bool headRead_ = false;

@@ -73,26 +73,72 @@ uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_t ulInfoLeve
     return FILEVER_OK;
 }
 
-uint32_t FileVerCompareVersions(const char *pszFirst, const char *pszSecond, uint32_t *pflResult) {
+namespace {
+
+// Parses both texts into the context's comparison records, where the
+// prerequisite check finds the builds.
+uint32_t CompareInContext(ContextState &context, const char *pszFirst, const char *pszSecond, uint32_t *pflResult) {
     if (pflResult == nullptr)
         return FILEVER_ERROR_BUFFER_SIZE;
     *pflResult = 0;
-    uint32_t rc = FileVerParseVersionString(pszFirst, FILEVER_INFO_LEVEL, &fviCompareFirst);
+    uint32_t rc = FileVerParseVersionString(pszFirst, FILEVER_INFO_LEVEL, &context.fviCompareFirst);
     if (rc != FILEVER_OK)
         return rc;
-    rc = FileVerParseVersionString(pszSecond, FILEVER_INFO_LEVEL, &fviCompareSecond);
+    rc = FileVerParseVersionString(pszSecond, FILEVER_INFO_LEVEL, &context.fviCompareSecond);
     if (rc != FILEVER_OK)
         return rc;
-    *pflResult = CompareRecords(fviCompareFirst, fviCompareSecond);
+    *pflResult = CompareRecords(context.fviCompareFirst, context.fviCompareSecond);
     return FILEVER_OK;
 }
 
-uint32_t BaseModuleDependencyCheckPrerequisite(const char *pszFirst, const char *pszSecond, uint32_t *pflResult) {
-    const uint32_t rc = FileVerCompareVersions(pszFirst, pszSecond, pflResult);
+uint32_t CheckPrerequisiteInContext(ContextState &context, const char *pszFirst, const char *pszSecond,
+                                    uint32_t *pflResult) {
+    const uint32_t rc = CompareInContext(context, pszFirst, pszSecond, pflResult);
     if (rc != FILEVER_OK)
         return rc;
     // Equal builds are not lower: the answer narrows to "strictly lower".
-    if ((*pflResult & FVC_BUILD_NOT_HIGHER) && fviCompareFirst.ulBuild == fviCompareSecond.ulBuild)
+    if ((*pflResult & FVC_BUILD_NOT_HIGHER) && context.fviCompareFirst.ulBuild == context.fviCompareSecond.ulBuild)
         *pflResult &= ~FVC_BUILD_NOT_HIGHER;
     return FILEVER_OK;
+}
+
+}  // namespace
+
+uint32_t FileVerCompareVersions(const char *pszFirst, const char *pszSecond, uint32_t *pflResult) {
+    return CompareInContext(ClassicContext(), pszFirst, pszSecond, pflResult);
+}
+
+uint32_t BaseModuleDependencyCheckPrerequisite(const char *pszFirst, const char *pszSecond, uint32_t *pflResult) {
+    return CheckPrerequisiteInContext(ClassicContext(), pszFirst, pszSecond, pflResult);
+}
+
+uint32_t FileVerCompareVersionsCtx(FILEVERCONTEXT *pContext, const char *pszFirst, const char *pszSecond,
+                                   uint32_t *pflResult) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return CompareInContext(*context, pszFirst, pszSecond, pflResult);
+}
+
+uint32_t BaseModuleDependencyCheckPrerequisiteCtx(FILEVERCONTEXT *pContext, const char *pszFirst,
+                                                  const char *pszSecond, uint32_t *pflResult) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return CheckPrerequisiteInContext(*context, pszFirst, pszSecond, pflResult);
+}
+
+// Packing and unpacking need no storage of the context's; it is checked as
+// in every Ctx operation.
+uint32_t FileVerCreateModuleVersionCtx(FILEVERCONTEXT *pContext, const char *pszVersion, uint32_t *pulModuleVersion) {
+    if (StateOf(pContext) == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return FileVerCreateModuleVersion(pszVersion, pulModuleVersion);
+}
+
+uint32_t FileVerParseModuleVersionCtx(FILEVERCONTEXT *pContext, uint32_t ulModuleVersion, uint32_t ulInfoLevel,
+                                      MODULEVERINFO *pInfo) {
+    if (StateOf(pContext) == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return FileVerParseModuleVersion(ulModuleVersion, ulInfoLevel, pInfo);
 }

@@ -176,3 +176,12 @@ uint32_t FileVerParseVersionString(const char *pszVersion, uint32_t ulInfoLevel,
         return FILEVER_ERROR_MALFORMED;
     return ParseVersionString(pszVersion, pInfo);
 }
+
+// The parse needs no storage of the context's; the context is checked all
+// the same, so that every Ctx operation refuses what the others refuse.
+uint32_t FileVerParseVersionStringCtx(FILEVERCONTEXT *pContext, const char *pszVersion, uint32_t ulInfoLevel,
+                                      FILEVERINFO *pInfo) {
+    if (StateOf(pContext) == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return FileVerParseVersionString(pszVersion, ulInfoLevel, pInfo);
+}

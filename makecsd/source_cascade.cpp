@@ -28,7 +28,8 @@ bool LooksLikeSignature(const char *text) {
 
 }  // namespace
 
-uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
+uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
+    const char *cVersionBuf = context.cVersionBuf;
     uint32_t found = 0;
     uint32_t code = 0;
     // A description is at most 255 characters.
@@ -36,7 +37,7 @@ uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *p
     bool haveKept = false;
 
     if (FileIsExecutable(file) != 0) {
-        code = GetVersionStringFromExehdr(file, &found);
+        code = GetVersionStringFromExehdr(context, file, &found);
         if (found != 0 && !LooksLikeSignature(cVersionBuf)) {
             std::memcpy(kept, cVersionBuf, std::strlen(cVersionBuf) + 1);
             haveKept = true;
@@ -44,16 +45,16 @@ uint32_t GetVersionStringFromFile(LookupFile &file, char *pszBuffer, uint32_t *p
         }
     }
     if (found == 0)
-        code = GetVersionStringFromEAs(file, &found);
+        code = GetVersionStringFromEAs(context, file, &found);
     if (found == 0)
-        code = SearchFileForVersionString(file, &found, kSearchSignature);
+        code = SearchFileForVersionString(context, file, &found, kSearchSignature);
     if (found == 0) {
-        code = GetOldVersionStringFromEAs(file, &found);
+        code = GetOldVersionStringFromEAs(context, file, &found);
         if (code == 0 && found == 0)
             code = FILEVER_ERROR_NOT_FOUND;
     }
     if (found == 0 && haveKept) {
-        std::memcpy(cVersionBuf, kept, std::strlen(kept) + 1);
+        std::memcpy(context.cVersionBuf, kept, std::strlen(kept) + 1);
         found = 1;
         code = FILEVER_OK;
     }

@@ -145,18 +145,18 @@ struct SourceOutcome {
 };
 
 // Runs a source on a served file with an attribute value, after leaving a
-// longer text in cVersionBuf.
-using Source = uint32_t (*)(LookupFile &, uint32_t *);
+// longer text in the result buffer.
+using Source = uint32_t (*)(ContextState &, LookupFile &, uint32_t *);
 
 SourceOutcome RunSource(Source source, const char *name, const string *value, FakeHost &host) {
     host.ServeFile("f", "no text here");
     if (value != nullptr)
         host.ServeAttribute("f", name, *value);
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf - 1);
+    std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf - 1);
     uint32_t found = 7;
     const uint32_t code = OnLookupFile("f", source, &found);
     EXPECT_EQ(host.OpenFiles(), 0);
-    return SourceOutcome{code, found, found != 0 ? string(cVersionBuf) : string()};
+    return SourceOutcome{code, found, found != 0 ? string(ClassicContext().cVersionBuf) : string()};
 }
 
 TEST(AttributeSources, TakeTheTextFromByteTenOfTheValue) {
@@ -231,11 +231,11 @@ TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnRoomAndReportFailures) {
         FakeHost host;
         host.ServeFile("f", "no text here");
         host.ServeAttribute("f", "other", "x");
-        LookupFile file;
+        LookupFile file(ClassicContext().cBuf());
         ASSERT_EQ(file.Open("f"), 0u);
         uint32_t found = 1;
-        EXPECT_EQ(GetVersionStringFromEAs(file, &found), 0u);
-        EXPECT_EQ(GetOldVersionStringFromEAs(file, &found), 0u);
+        EXPECT_EQ(GetVersionStringFromEAs(ClassicContext(), file, &found), 0u);
+        EXPECT_EQ(GetOldVersionStringFromEAs(ClassicContext(), file, &found), 0u);
         EXPECT_EQ(found, 0u);
         EXPECT_EQ(host.Calls(FakeHost::kListAttributes), 1);
         EXPECT_EQ(host.Calls(FakeHost::kGetAttribute), 0);
@@ -260,7 +260,7 @@ TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
     uint32_t found = 0;
     EXPECT_EQ(OnLookupFile(path.c_str(), GetVersionStringFromEAs, &found), 0u);
     EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(cVersionBuf, "@#ACME:1.0#@ from an attribute");
+    EXPECT_STREQ(ClassicContext().cVersionBuf, "@#ACME:1.0#@ from an attribute");
     EXPECT_EQ(OnLookupFile(path.c_str(), GetOldVersionStringFromEAs, &found), 0u);
     EXPECT_EQ(found, 0u);
 

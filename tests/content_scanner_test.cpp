@@ -408,10 +408,10 @@ struct FileScan {
 
 // The library's own search, or its core with reads of another size.
 FileScan SearchFile(const string &path, uint32_t mode, std::size_t chunk = 0) {
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf);
+    std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf);
     uint32_t found = 7;
-    const uint32_t rc = SearchFileContent(path.c_str(), &found, mode, chunk == 0 ? kReadChunkSize : chunk);
-    return {rc, found, string(cVersionBuf, strnlen(cVersionBuf, sizeof cVersionBuf))};
+    const uint32_t rc = SearchFileContent(ClassicContext(), path.c_str(), &found, mode, chunk == 0 ? kReadChunkSize : chunk);
+    return {rc, found, string(ClassicContext().cVersionBuf, strnlen(ClassicContext().cVersionBuf, sizeof ClassicContext().cVersionBuf))};
 }
 
 // A text split anywhere by the library's reads is found whole.
@@ -517,7 +517,7 @@ TEST_P(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
     EXPECT_EQ(got.text, "@#ACME:1#@d");
     EXPECT_EQ(exehdr, 0u);
     EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(cVersionBuf, "@#M:1.0#@d");
+    EXPECT_STREQ(ClassicContext().cVersionBuf, "@#M:1.0#@d");
 }
 
 // A file that grows or shrinks while it is read gives the answer for the
@@ -604,7 +604,7 @@ TEST(FileOpenTest, NamesThatAreNotReadableRegularFilesAreRefused) {
     };
     alarm(10);  // an open that blocks (the FIFO) ends the test run instead of hanging it
     for (const auto &c : cases) {
-        LookupFile file;
+        LookupFile file(ClassicContext().cBuf());
         EXPECT_EQ(c.code, file.Open(c.path.c_str())) << c.path;
         const FileScan got = SearchFile(c.path, 0);
         EXPECT_EQ(FILEVER_ERROR_BAD_PATH, got.rc) << c.path;
@@ -645,7 +645,7 @@ TEST(FileOpenTest, FileWithoutReadPermissionIsRefused) {
         HostHandle handle = -1;
         const uint32_t code = kLinuxHostOps.open(path.c_str(), &handle);
         uint32_t found = 7;
-        const uint32_t rc = SearchFileContent(path.c_str(), &found, 0, kReadChunkSize);
+        const uint32_t rc = SearchFileContent(ClassicContext(), path.c_str(), &found, 0, kReadChunkSize);
         _exit(code == EACCES && rc == FILEVER_ERROR_BAD_PATH && found == 0 ? 0 : 1);
     }
     int status = 0;

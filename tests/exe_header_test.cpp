@@ -43,14 +43,14 @@ struct Outcome {
 };
 
 // Runs the source on bytes served from memory, after leaving a longer text
-// in cVersionBuf that must never show through.
+// in the result buffer that must never show through.
 Outcome ReadDescription(FakeHost &host, const string &bytes) {
     host.ServeFile("module", bytes);
-    std::memset(cVersionBuf, 'x', sizeof cVersionBuf - 1);
+    std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf - 1);
     uint32_t found = 7;
     const uint32_t code = OnLookupFile("module", GetVersionStringFromExehdr, &found);
     EXPECT_EQ(host.OpenFiles(), 0);
-    return Outcome{code, found, cVersionBuf};
+    return Outcome{code, found, ClassicContext().cVersionBuf};
 }
 
 struct DescriptionCase {
@@ -139,8 +139,8 @@ TEST(ExeHeaderSource, ReadsRealFilesAndRefusesWhatIsNoFile) {
     const string module = dir.Write("m.dll", Module(ModuleFormat::kNE, kSignature));
     EXPECT_EQ(OnLookupFile(module.c_str(), GetVersionStringFromExehdr, &found), 0u);
     EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(cVersionBuf, kSignature.c_str());
-    LookupFile file;
+    EXPECT_STREQ(ClassicContext().cVersionBuf, kSignature.c_str());
+    LookupFile file(ClassicContext().cBuf());
     EXPECT_EQ(file.Open(dir.Path().c_str()), static_cast<uint32_t>(EISDIR));
     EXPECT_EQ(file.Open((dir / "missing").c_str()), static_cast<uint32_t>(ENOENT));
     EXPECT_EQ(file.Open("/dev/null"), static_cast<uint32_t>(ENXIO));
@@ -154,13 +154,13 @@ TEST(ExeHeaderSource, ReadsTheHeadersFromTheHeadItHolds) {
         FakeHost host;
         host.maxDelivery = delivery;
         host.ServeFile("m", Module(ModuleFormat::kLX, kSignature, kLxLibraryType));
-        LookupFile file;
+        LookupFile file(ClassicContext().cBuf());
         ASSERT_EQ(file.Open("m"), 0u);
         EXPECT_EQ(FileIsExecutable(file), 1u);
         uint32_t found = 0;
-        EXPECT_EQ(GetVersionStringFromExehdr(file, &found), 0u);
+        EXPECT_EQ(GetVersionStringFromExehdr(ClassicContext(), file, &found), 0u);
         EXPECT_EQ(found, 1u);
-        EXPECT_STREQ(cVersionBuf, kSignature.c_str());
+        EXPECT_STREQ(ClassicContext().cVersionBuf, kSignature.c_str());
         // Reads that deliver a few bytes each leave the rest to reads at
         // their own offsets.
         if (delivery == 0)
@@ -215,7 +215,7 @@ TEST(ApplicationType, FailsWhenTheFileCannotBeReadAndThenCountsAsNotExecutable) 
 
     FakeHost host;
     host.FailCall(FakeHost::kRead, 1, EIO);
-    LookupFile file;
+    LookupFile file(ClassicContext().cBuf());
     ASSERT_EQ(file.Open(program.c_str()), 0u);
     EXPECT_EQ(ApplicationTypeFromHeader(file, &type), static_cast<uint32_t>(EIO));
     EXPECT_EQ(type, 0u);

@@ -1,6 +1,8 @@
 // A host table for tests. It serves files (and their attributes) from memory
 // or passes calls on to the Linux host, makes chosen calls fail, lets a
-// served file change between reads, and counts the files left open.
+// served file change between reads, and counts the files left open. It is
+// not safe for concurrent calls: its files, counts and failures are
+// unguarded.
 #ifndef FILEVER_TESTS_FAKE_HOST_H
 #define FILEVER_TESTS_FAKE_HOST_H
 

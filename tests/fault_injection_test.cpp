@@ -81,7 +81,7 @@ int OpenDescriptors() {
 // Each run starts without an answer kept from the run before, so that every
 // run makes the same calls as the run without a fault.
 Outcome RunLookup(Lookup lookup, const std::string &path) {
-    DropKeptAnswer();
+    DropKeptAnswer(ClassicContext());
     Outcome outcome;
     if (lookup == Lookup::kReport) {
         if (!StoreFileName(path.c_str()))

@@ -51,7 +51,10 @@ banner=$("$prefix/bin/sigview" | head -n 1)
 
 # Only the public operations are exported.
 exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-expected="BaseModuleDependencyCheckPrerequisite FileVerCompareVersions FileVerCreateModuleVersion FileVerGetLANVerStringFromFile FileVerGetVersionStringFromFile FileVerParseModuleVersion FileVerParseVersionString "
+expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareVersions \
+FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerGetLANVerStringFromFile \
+FileVerGetLANVerStringFromFileCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx FileVerInitContext \
+FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
 
 # A C99 program, flags from pkg-config, against the shared library.

@@ -1,0 +1,114 @@
+/* The Ctx operations as a C99 program calls them: a context in static
+ * storage and one on the heap, each operation against its classic twin, the
+ * caller buffer protocol, a context initialised again, and what is no
+ * context. Given the path of a file with a signature; exits 0 when every
+ * check holds, else prints the checks that failed. */
+#include "filever.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                      \
+    do {                                                                 \
+        if (!(cond)) {                                                   \
+            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                  \
+        }                                                                \
+    } while (0)
+
+static FILEVERCONTEXT staticContext;
+
+/* The text of a lookup in a context against the classic lookup's, the first
+ * call with a buffer too small. */
+static void CheckLookups(FILEVERCONTEXT *pContext, const char *pszFile) {
+    char classic[4096], text[4096];
+    uint32_t cbClassic = sizeof classic, cb = 4;
+    uint32_t rcClassic = FileVerGetVersionStringFromFile(pszFile, classic, &cbClassic);
+    uint32_t rc = FileVerGetVersionStringFromFileCtx(pContext, pszFile, text, &cb);
+    CHECK(rcClassic == FILEVER_OK);
+    CHECK(rc == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(cb == strlen(classic) + 1);
+    rc = FileVerGetVersionStringFromFileCtx(pContext, pszFile, text, &cb);
+    CHECK(rc == FILEVER_OK && strcmp(text, classic) == 0);
+
+    cbClassic = sizeof classic;
+    cb = sizeof text;
+    rcClassic = FileVerGetLANVerStringFromFile(pszFile, classic, &cbClassic);
+    rc = FileVerGetLANVerStringFromFileCtx(pContext, pszFile, text, &cb);
+    CHECK(rc == rcClassic);
+    CHECK(FileVerGetVersionStringFromFileCtx(pContext, "", text, &cb) == FILEVER_ERROR_BAD_PATH);
+}
+
+static void CheckTexts(FILEVERCONTEXT *pContext) {
+    static const char *const texts[] = {"@#ACME:1.2#@ d", "@#acme:1.2.7#@ e", "@#B:2.0#@ f", "1.5", "", "@#A:x#@"};
+    const size_t count = sizeof texts / sizeof texts[0];
+    size_t i, j;
+    for (i = 0; i < count; ++i) {
+        FILEVERINFO classic, info;
+        uint32_t wordClassic = 0, word = 0;
+        MODULEVERINFO mvClassic, mv;
+        uint32_t rc = FileVerParseVersionStringCtx(pContext, texts[i], FILEVER_INFO_LEVEL, &info);
+        CHECK(rc == FileVerParseVersionString(texts[i], FILEVER_INFO_LEVEL, &classic));
+        CHECK(rc != FILEVER_OK || memcmp(&info, &classic, sizeof info) == 0);
+        rc = FileVerCreateModuleVersionCtx(pContext, texts[i], &word);
+        CHECK(rc == FileVerCreateModuleVersion(texts[i], &wordClassic) && word == wordClassic);
+        memset(&mv, 0, sizeof mv);
+        memset(&mvClassic, 0, sizeof mvClassic);
+        rc = FileVerParseModuleVersionCtx(pContext, word, FILEVER_INFO_LEVEL, &mv);
+        CHECK(rc == FileVerParseModuleVersion(wordClassic, FILEVER_INFO_LEVEL, &mvClassic));
+        CHECK(memcmp(&mv, &mvClassic, sizeof mv) == 0);
+        for (j = 0; j < count; ++j) {
+            uint32_t bits = 0, bitsClassic = 0;
+            rc = FileVerCompareVersionsCtx(pContext, texts[i], texts[j], &bits);
+            CHECK(rc == FileVerCompareVersions(texts[i], texts[j], &bitsClassic) && bits == bitsClassic);
+            rc = BaseModuleDependencyCheckPrerequisiteCtx(pContext, texts[i], texts[j], &bits);
+            CHECK(rc == BaseModuleDependencyCheckPrerequisite(texts[i], texts[j], &bitsClassic) &&
+                  bits == bitsClassic);
+        }
+    }
+    {
+        uint32_t bits = 0;
+        CHECK(BaseModuleDependencyCheckPrerequisiteCtx(pContext, "@#A:1.2.3#@", "@#A:1.2.3#@", &bits) == 0 &&
+              bits == 0);
+        CHECK(FileVerCompareVersionsCtx(pContext, "@#A:1.2.3#@", "@#A:1.2.3#@", &bits) == 0 &&
+              bits == FVC_BUILD_NOT_HIGHER);
+    }
+}
+
+int main(int argc, char *argv[]) {
+    FILEVERCONTEXT *heapContext;
+    char buffer[64] = "untouched";
+    uint32_t cb = sizeof buffer;
+    if (argc != 2) {
+        fprintf(stderr, "usage: context_c_test FILE-WITH-A-SIGNATURE\n");
+        return 2;
+    }
+
+    /* Not yet initialised: zero, as static storage starts. */
+    CHECK(FileVerGetVersionStringFromFileCtx(&staticContext, argv[1], buffer, &cb) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerParseVersionStringCtx(NULL, "1.0", FILEVER_INFO_LEVEL, NULL) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerInitContext(NULL) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(strcmp(buffer, "untouched") == 0 && cb == sizeof buffer);
+
+    CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
+    CheckLookups(&staticContext, argv[1]);
+    CheckTexts(&staticContext);
+    /* Initialised again after use, the context answers as before. */
+    CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
+    CheckLookups(&staticContext, argv[1]);
+
+    heapContext = (FILEVERCONTEXT *)malloc(sizeof *heapContext);
+    CHECK(heapContext != NULL);
+    if (heapContext != NULL) {
+        CHECK(FileVerInitContext(heapContext) == FILEVER_OK);
+        CheckLookups(heapContext, argv[1]);
+        CheckTexts(heapContext);
+        free(heapContext);
+    }
+    if (failures != 0)
+        fprintf(stderr, "%d checks failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
