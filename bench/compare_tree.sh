@@ -13,7 +13,8 @@
 #   - the system calls of filever show -r -j 1 and of grep over the tree
 #     (strace -c -f): calls per file and the most frequent calls;
 #   - the default workers and grep again, both pinned to two processors
-#     (taskset -c 0,1), and how many workers filever started each time;
+#     (taskset -c 0,1), and how many worker threads filever started each
+#     time;
 #   - printed: the times, the ratios filever / grep and filever / what, and
 #     each goal with met or missed.
 # Every command is timed the same way, best of TREE_BENCH_RUNS (default 5)
@@ -78,10 +79,10 @@ top_calls() {
         }' "$1"
 }
 
-# workers CMD ARGS...: the processes the command forks (threads not counted).
+# workers CMD ARGS...: the threads the command starts.
 workers() {
-    strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$tmp/forks" "$@" >/dev/null 2>&1 || true
-    grep -E '(fork|clone3?)\(' "$tmp/forks" | grep -v CLONE_THREAD | grep -cE '= [0-9]+$' || true
+    strace -f -qq -e trace=clone,clone3 -o "$tmp/clones" "$@" >/dev/null 2>&1 || true
+    grep -E 'clone3?\(' "$tmp/clones" | grep CLONE_THREAD | grep -cE '= [0-9]+$' || true
 }
 
 print_machine

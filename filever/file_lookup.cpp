@@ -10,7 +10,7 @@
 
 namespace {
 
-using LookupOperation = uint32_t (*)(const char *, char *, uint32_t *);
+using LookupOperation = uint32_t (*)(FILEVERCONTEXT *, const char *, char *, uint32_t *);
 
 // The first buffer is as large as most texts need; a longer text costs one
 // more call with the size the library asks for.
@@ -18,10 +18,10 @@ constexpr uint32_t kFirstBufferSize = 512;
 
 // One call with a buffer of `size` bytes, cleared first: a text in it after
 // the call is the text the lookup found.
-TextLookup AskOnce(LookupOperation lookup, const std::string &path, uint32_t &size) {
+TextLookup AskOnce(LookupOperation lookup, FILEVERCONTEXT &context, const std::string &path, uint32_t &size) {
     std::vector<char> buffer(size, '\0');
     TextLookup answer;
-    answer.code = lookup(path.c_str(), buffer.data(), &size);
+    answer.code = lookup(&context, path.c_str(), buffer.data(), &size);
     if (answer.code != FILEVER_ERROR_BUFFER_SIZE && !buffer.empty() && buffer[0] != '\0') {
         answer.textFound = true;
         answer.text.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -29,19 +29,33 @@ TextLookup AskOnce(LookupOperation lookup, const std::string &path, uint32_t &si
     return answer;
 }
 
-TextLookup Ask(LookupOperation lookup, const std::string &path) {
+TextLookup Ask(LookupOperation lookup, FILEVERCONTEXT &context, const std::string &path) {
     uint32_t size = kFirstBufferSize;
-    TextLookup answer = AskOnce(lookup, path, size);
+    TextLookup answer = AskOnce(lookup, context, path, size);
     if (answer.code == FILEVER_ERROR_BUFFER_SIZE)
-        answer = AskOnce(lookup, path, size);
+        answer = AskOnce(lookup, context, path, size);
     return answer;
 }
 
+// The main thread's context, made on first use; it lives as long as the
+// process.
+FILEVERCONTEXT g_mainContext;
+
 }  // namespace
 
-TextLookup LookUpSignature(const std::string &path) { return Ask(FileVerGetVersionStringFromFile, path); }
+FILEVERCONTEXT &MainContext() {
+    static const bool initialised = FileVerInitContext(&g_mainContext) == FILEVER_OK;
+    (void)initialised;
+    return g_mainContext;
+}
 
-TextLookup LookUpVerStamp(const std::string &path) { return Ask(FileVerGetLANVerStringFromFile, path); }
+TextLookup LookUpSignature(FILEVERCONTEXT &context, const std::string &path) {
+    return Ask(FileVerGetVersionStringFromFileCtx, context, path);
+}
+
+TextLookup LookUpVerStamp(FILEVERCONTEXT &context, const std::string &path) {
+    return Ask(FileVerGetLANVerStringFromFileCtx, context, path);
+}
 
 Outcome LookupOutcome(uint32_t code, bool textFound) {
     switch (code) {
@@ -133,11 +147,11 @@ std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, c
 namespace {
 
 // Parses a text that a lookup found into the answer.
-void ParseInto(FileAnswer &answer, TextKind kind, const std::string &text) {
+void ParseInto(FILEVERCONTEXT &context, FileAnswer &answer, TextKind kind, const std::string &text) {
     answer.kind = kind;
     answer.hasText = true;
     answer.text = text;
-    answer.code = FileVerParseVersionString(text.c_str(), FILEVER_INFO_LEVEL, &answer.record);
+    answer.code = FileVerParseVersionStringCtx(&context, text.c_str(), FILEVER_INFO_LEVEL, &answer.record);
     answer.outcome = ParseOutcome(answer.code);
 }
 
@@ -151,21 +165,21 @@ void TakeLookup(FileAnswer &answer, TextKind kind, const TextLookup &lookup) {
 
 }  // namespace
 
-FileAnswer LookUpFile(const std::string &path) {
+FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
     FileAnswer answer;
-    const TextLookup signature = LookUpSignature(path);
+    const TextLookup signature = LookUpSignature(context, path);
     const Outcome outcome = LookupOutcome(signature.code, signature.textFound);
     if (outcome == Outcome::kFound) {
-        ParseInto(answer, TextKind::kSignature, signature.text);
+        ParseInto(context, answer, TextKind::kSignature, signature.text);
         return answer;
     }
     TakeLookup(answer, TextKind::kSignature, signature);
     if (outcome != Outcome::kNothing && outcome != Outcome::kUnparsable)
         return answer;
-    const TextLookup verStamp = LookUpVerStamp(path);
+    const TextLookup verStamp = LookUpVerStamp(context, path);
     const Outcome verStampOutcome = LookupOutcome(verStamp.code, verStamp.textFound);
     if (verStampOutcome == Outcome::kFound)
-        ParseInto(answer, TextKind::kVerStamp, verStamp.text);
+        ParseInto(context, answer, TextKind::kVerStamp, verStamp.text);
     else if (verStampOutcome != Outcome::kNothing)
         // The file could be read for its signature but not to its end.
         TakeLookup(answer, TextKind::kVerStamp, verStamp);

@@ -29,12 +29,16 @@ struct TextLookup {
     std::string text;
 };
 
-// FileVerGetVersionStringFromFile with a 512-byte buffer, asked once more
-// with the size it stores when that is too small.
-TextLookup LookUpSignature(const std::string &path);
+// The library context of the command's main thread; each worker thread has
+// one of its own.
+FILEVERCONTEXT &MainContext();
 
-// FileVerGetLANVerStringFromFile, the same way.
-TextLookup LookUpVerStamp(const std::string &path);
+// FileVerGetVersionStringFromFileCtx with a 512-byte buffer, asked once more
+// with the size it stores when that is too small.
+TextLookup LookUpSignature(FILEVERCONTEXT &context, const std::string &path);
+
+// FileVerGetLANVerStringFromFileCtx, the same way.
+TextLookup LookUpVerStamp(FILEVERCONTEXT &context, const std::string &path);
 
 // What the code of a lookup means; textFound tells a library 4 or 5 from a
 // host's EINTR or EIO.
@@ -80,7 +84,7 @@ struct FileAnswer {
 
 // Asks for the file's signature; when there is none or it does not parse,
 // for its VerStamp text. With no VerStamp text either, the answer is the
-// signature lookup's.
-FileAnswer LookUpFile(const std::string &path);
+// signature lookup's. Both lookups are made in the context given.
+FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
 #endif  // FILEVER_COMMAND_FILE_LOOKUP_H

@@ -17,7 +17,7 @@
 #include "output.h"
 #include "show_command.h"
 #include "version_commands.h"
-#include "worker_slices.h"
+#include "worker_threads.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ constexpr char kHelpText[] =
     "    -r            also every regular file under each directory PATH, in\n"
     "                  sorted order; links to directories are not followed\n"
     "    --json        one JSON object per file, on a line of its own\n"
-    "    -j N          look files up in N worker processes (default: the\n"
+    "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
     "    --            ends the options\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
@@ -151,7 +151,7 @@ int Show(const std::vector<std::string> &args) {
         } else if (arg == "-j") {
             const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
             if (!jobs) {
-                Usage("show: -j needs a number of worker processes, 1 or more");
+                Usage("show: -j needs a number of worker threads, 1 or more");
                 return false;
             }
             options.jobs = *jobs;

@@ -30,7 +30,7 @@ Checked Check(const std::string &operand) {
         checked.text = operand;
     } else {
         const std::string path = operand.substr(1);
-        const FileAnswer answer = LookUpFile(path);
+        const FileAnswer answer = LookUpFile(MainContext(), path);
         if (answer.hasText) {
             checked.text = answer.text;
         } else if (answer.outcome == Outcome::kNothing) {

@@ -20,7 +20,7 @@ std::optional<std::string> TextOf(const std::string &operand, int &status) {
         return std::nullopt;
     }
     const std::string path = operand.substr(1);
-    const TextLookup lookup = LookUpSignature(path);
+    const TextLookup lookup = LookUpSignature(MainContext(), path);
     const Outcome outcome = LookupOutcome(lookup.code, lookup.textFound);
     if (outcome == Outcome::kFound)
         return lookup.text;

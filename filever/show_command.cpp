@@ -6,11 +6,8 @@
 #include "json_writer.h"
 #include "output.h"
 #include "tree_walk.h"
-#include "worker_slices.h"
+#include "worker_threads.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -125,11 +122,11 @@ void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer 
 
 // The answer for one item and the reason when it is not a text that
 // parses.
-FileAnswer AnswerFor(const ShowItem &item, std::string &error) {
+FileAnswer AnswerFor(FILEVERCONTEXT &context, const ShowItem &item, std::string &error) {
     FileAnswer answer;
     switch (item.what) {
     case ShowItem::What::kFile:
-        answer = LookUpFile(item.path);
+        answer = LookUpFile(context, item.path);
         error = ReasonFor(answer.outcome, answer.code, item.path, kNoVersionText);
         return answer;
     case ShowItem::What::kDirectory:
@@ -146,23 +143,23 @@ FileAnswer AnswerFor(const ShowItem &item, std::string &error) {
     return answer;
 }
 
-// Shows items [begin, end) on out; returns their most serious status.
-int ShowSlice(const std::vector<ShowItem> &items, std::size_t begin, std::size_t end, bool asJson, Output &out) {
+// Looks up items [begin, end) in the context and appends their lines to
+// out; returns their most serious status.
+int ShowItems(const std::vector<ShowItem> &items, std::size_t begin, std::size_t end, bool asJson,
+              FILEVERCONTEXT &context, std::string &out) {
     int status = kStatusOk;
-    for (std::size_t i = begin; i < end && !out.Failed(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const ShowItem &item = items[i];
         std::string error;
-        const FileAnswer answer = AnswerFor(item, error);
+        const FileAnswer answer = AnswerFor(context, item, error);
         status = WorseStatus(status, StatusFor(answer.outcome));
         if (answer.outcome != Outcome::kFound)
             ReportError(FieldText(item.path) + ": " + error);
         if (asJson)
-            AppendJsonLine(out.Buffer(), item.path, answer, error);
+            AppendJsonLine(out, item.path, answer, error);
         else if (answer.outcome == Outcome::kFound)
-            AppendLine(out.Buffer(), item.path, answer);
-        out.Gathered();
+            AppendLine(out, item.path, answer);
     }
-    out.Flush();
     return status;
 }
 
@@ -170,14 +167,8 @@ int ShowSlice(const std::vector<ShowItem> &items, std::size_t begin, std::size_t
 
 int RunShow(const ShowOptions &options) {
     const std::vector<ShowItem> items = CollectShowItems(options.paths, options.recursive);
-    const auto slice = [&](std::size_t begin, std::size_t end, int fd) {
-        Output out(fd);
-        const int status = ShowSlice(items, begin, end, options.json, out);
-        if (out.Failed()) {
-            ReportError(std::string("standard output: ") + std::strerror(out.Error()));
-            return kStatusUnreadable;
-        }
-        return status;
+    const auto chunk = [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, std::string &out) {
+        return ShowItems(items, begin, end, options.json, context, out);
     };
-    return RunInSlices(items.size(), options.jobs, slice);
+    return RunInThreads(items.size(), options.jobs, chunk);
 }

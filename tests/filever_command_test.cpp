@@ -307,10 +307,10 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
         {{"show", "-x", "file"}, "", Usage("show: unknown option: -x"), 2},
         {{"show", "--recursive", "file"}, "", Usage("show: unknown option: --recursive"), 2},
         {{"show", "-rj", "2", "file"}, "", Usage("show: unknown option: -rj"), 2},
-        {{"show", "-j"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
-        {{"show", "-j", "0", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
-        {{"show", "-j", "two", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
-        {{"show", "-j", "-1", "file"}, "", Usage("show: -j needs a number of worker processes, 1 or more"), 2},
+        {{"show", "-j"}, "", Usage("show: -j needs a number of worker threads, 1 or more"), 2},
+        {{"show", "-j", "0", "file"}, "", Usage("show: -j needs a number of worker threads, 1 or more"), 2},
+        {{"show", "-j", "two", "file"}, "", Usage("show: -j needs a number of worker threads, 1 or more"), 2},
+        {{"show", "-j", "-1", "file"}, "", Usage("show: -j needs a number of worker threads, 1 or more"), 2},
         {{"compare", "1.0"}, "", Usage("compare takes two operands, A and B"), 2},
         {{"prereq", "1.0", "2.0", "3.0"}, "", Usage("prereq takes two operands, A and B"), 2},
         {{"pack"}, "", Usage("pack takes one operand, TEXT"), 2},
@@ -659,9 +659,9 @@ TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
                   options);
 }
 
-// Worker processes split the list of files among them; the output is the
-// same, byte for byte, as that of one process, also when it is larger than
-// a pipe holds, and the error lines are the same lines.
+// Worker threads share the list of files among them; the output is the
+// same, byte for byte, as that of one worker, also when it is larger than
+// the blocks in which it is written, and the error lines are the same lines.
 TEST(FileverShow, WorkersKeepTheOrder) {
     TempDir dir;
     const std::string root = dir / "tree";

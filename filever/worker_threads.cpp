@@ -1,0 +1,200 @@
+#include "worker_threads.h"
+
+#include "file_lookup.h"
+#include "output.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Fewer items than this per worker do not pay for the worker's context.
+constexpr std::size_t kMinItemsPerWorker = 16;
+// Bounds the threads one command starts, whatever -j asks.
+constexpr unsigned kMaxWorkers = 256;
+constexpr unsigned kMaxDefaultWorkers = 8;
+// Items per chunk: small enough that the workers share a list of files of
+// unequal sizes evenly, large enough that taking a chunk costs nothing.
+constexpr std::size_t kMaxChunkItems = 64;
+// Chunks done ahead of the one being written, per worker: bounds the output
+// kept in memory.
+constexpr std::size_t kChunksAheadPerWorker = 8;
+// Output is written in blocks of about this size.
+constexpr std::size_t kBlock = 64 * 1024;
+
+// Standard output, written in blocks; the first failed write is reported
+// and ends all writing.
+class BlockWriter {
+public:
+    void Append(const std::string &text) {
+        if (failed_)
+            return;
+        pending_ += text;
+        if (pending_.size() >= kBlock)
+            Flush();
+    }
+    bool Flush() {
+        if (!failed_ && !pending_.empty() && !WriteAll(STDOUT_FILENO, pending_.data(), pending_.size())) {
+            failed_ = true;
+            ReportError(std::string("standard output: ") + std::strerror(errno));
+        }
+        pending_.clear();
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    std::string pending_;
+    bool failed_ = false;
+};
+
+struct Chunk {
+    std::string out;
+    int status = kStatusOk;
+    bool done = false;
+};
+
+// The chunks, and what the threads share about them. Guarded by mutex.
+class ChunkTable {
+public:
+    ChunkTable(std::size_t count, std::size_t chunkItems, std::size_t ahead)
+        : count_(count), chunkItems_(chunkItems), chunks_((count + chunkItems - 1) / chunkItems), ahead_(ahead) {}
+
+    std::size_t Chunks() const { return chunks_.size(); }
+
+    // A worker's loop: takes the next chunk while there is one and room
+    // ahead of the writer, and does it in the worker's own context.
+    void Work(const ChunkJob &job, FILEVERCONTEXT &context) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            room_.wait(lock, [&] { return stop_ || next_ >= chunks_.size() || next_ < written_ + ahead_; });
+            if (stop_ || next_ >= chunks_.size())
+                return;
+            const std::size_t k = next_++;
+            lock.unlock();
+            std::string out;
+            const std::size_t begin = k * chunkItems_;
+            const int status = job(begin, std::min(count_, begin + chunkItems_), context, out);
+            lock.lock();
+            chunks_[k].out = std::move(out);
+            chunks_[k].status = status;
+            chunks_[k].done = true;
+            if (k == written_)
+                ready_.notify_one();
+        }
+    }
+
+    // The writer's loop: the chunks' outputs in order, as each is done.
+    int Write() {
+        BlockWriter writer;
+        int status = kStatusOk;
+        for (std::size_t k = 0; k < chunks_.size() && !writer.Failed(); ++k) {
+            std::string out;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return chunks_[k].done; });
+                out = std::move(chunks_[k].out);
+                status = WorseStatus(status, chunks_[k].status);
+                written_ = k + 1;
+            }
+            room_.notify_all();
+            writer.Append(out);
+        }
+        if (!writer.Flush()) {
+            Stop();
+            return kStatusUnreadable;
+        }
+        return status;
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+    }
+
+private:
+    const std::size_t count_;
+    const std::size_t chunkItems_;
+    std::vector<Chunk> chunks_;
+    const std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // the chunk the writer waits for is done
+    std::condition_variable room_;   // a chunk was written, or the work ends
+    std::size_t next_ = 0;           // the next chunk to take
+    std::size_t written_ = 0;        // chunks written out
+    bool stop_ = false;
+};
+
+// All items here, in the main thread's context.
+int RunHere(std::size_t count, const ChunkJob &job) {
+    BlockWriter writer;
+    int status = kStatusOk;
+    std::string out;
+    for (std::size_t begin = 0; begin < count && !writer.Failed(); begin += kMaxChunkItems) {
+        out.clear();
+        status = WorseStatus(status, job(begin, std::min(count, begin + kMaxChunkItems), MainContext(), out));
+        writer.Append(out);
+    }
+    return writer.Flush() ? status : kStatusUnreadable;
+}
+
+}  // namespace
+
+// The processors this process may run on, which a CPU set (taskset, a
+// container's quota of processors) may make fewer than those online.
+unsigned DefaultWorkers() {
+    long usable = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        usable = CPU_COUNT(&set);
+    if (usable < 1)
+        usable = sysconf(_SC_NPROCESSORS_ONLN);
+    if (usable < 1)
+        return 1;
+    return static_cast<unsigned>(std::min<long>(usable, kMaxDefaultWorkers));
+}
+
+int RunInThreads(std::size_t count, unsigned workers, const ChunkJob &job) {
+    const std::size_t useful = std::max<std::size_t>(1, count / kMinItemsPerWorker);
+    const std::size_t wanted = std::min<std::size_t>({workers, useful, kMaxWorkers});
+    if (wanted <= 1)
+        return RunHere(count, job);
+
+    const std::size_t chunkItems = std::clamp<std::size_t>(count / (wanted * kChunksAheadPerWorker), 1, kMaxChunkItems);
+    ChunkTable table(count, chunkItems, wanted * kChunksAheadPerWorker);
+    std::vector<std::thread> threads;
+    threads.reserve(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            threads.emplace_back([&table, &job] {
+                // Each worker's context lives on the heap: it is larger than
+                // some thread stacks have room for.
+                const std::unique_ptr<FILEVERCONTEXT> context(new FILEVERCONTEXT);
+                (void)FileVerInitContext(context.get());
+                table.Work(job, *context);
+            });
+        } catch (const std::system_error &) {
+            break;  // the threads started do all
+        }
+    }
+    if (threads.empty())
+        return RunHere(count, job);
+    const int status = table.Write();
+    for (std::thread &thread : threads)
+        thread.join();
+    return status;
+}
