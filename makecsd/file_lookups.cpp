@@ -76,10 +76,7 @@ extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszF
 
 extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                                   char *pszBuffer, uint32_t *pcbBuffer) {
-    ContextState *context = StateOf(pContext);
-    if (context == nullptr)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    return LookUpVersionString(*context, pszFileName, pszBuffer, pcbBuffer);
+    return InCallersContext(pContext, LookUpVersionString, pszFileName, pszBuffer, pcbBuffer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFileName, char *pszBuffer,
@@ -89,8 +86,5 @@ extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFi
 
 extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                                  char *pszBuffer, uint32_t *pcbBuffer) {
-    ContextState *context = StateOf(pContext);
-    if (context == nullptr)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    return LookUpLANVerString(*context, pszFileName, pszBuffer, pcbBuffer);
+    return InCallersContext(pContext, LookUpLANVerString, pszFileName, pszBuffer, pcbBuffer);
 }

@@ -68,6 +68,14 @@ ContextState &ClassicContext();
 // record that FileVerInitContext has not made a context.
 ContextState *StateOf(FILEVERCONTEXT *pContext);
 
+// The work of a Ctx operation in the caller's context; what is no context is
+// refused with FILEVER_ERROR_BAD_CONTEXT before anything else.
+template <typename Work, typename... Args>
+uint32_t InCallersContext(FILEVERCONTEXT *pContext, Work work, Args... args) {
+    ContextState *context = StateOf(pContext);
+    return context == nullptr ? FILEVER_ERROR_BAD_CONTEXT : work(*context, args...);
+}
+
 // Brackets around the work of the file lookups in a context. They take no
 // lock: one context is used by one thread at a time.
 void GainAccess(ContextState &context);

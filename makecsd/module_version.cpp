@@ -114,18 +114,12 @@ uint32_t BaseModuleDependencyCheckPrerequisite(const char *pszFirst, const char 
 
 uint32_t FileVerCompareVersionsCtx(FILEVERCONTEXT *pContext, const char *pszFirst, const char *pszSecond,
                                    uint32_t *pflResult) {
-    ContextState *context = StateOf(pContext);
-    if (context == nullptr)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    return CompareInContext(*context, pszFirst, pszSecond, pflResult);
+    return InCallersContext(pContext, CompareInContext, pszFirst, pszSecond, pflResult);
 }
 
 uint32_t BaseModuleDependencyCheckPrerequisiteCtx(FILEVERCONTEXT *pContext, const char *pszFirst,
                                                   const char *pszSecond, uint32_t *pflResult) {
-    ContextState *context = StateOf(pContext);
-    if (context == nullptr)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    return CheckPrerequisiteInContext(*context, pszFirst, pszSecond, pflResult);
+    return InCallersContext(pContext, CheckPrerequisiteInContext, pszFirst, pszSecond, pflResult);
 }
 
 // Packing and unpacking need no storage of the context's; it is checked as
