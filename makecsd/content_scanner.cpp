@@ -801,7 +801,8 @@ bool ContentScanner::Finish() {
 uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
                         std::size_t chunkSize) {
     char *cVersionBuf = context.cVersionBuf;
-    char *cBuf = context.cBuf();
+    // The chunks are read where the head already is.
+    char *cBuf = file.ReadBuffer();
     *pfFound = 0;
     cVersionBuf[0] = '\0';
     const bool signatureMode = ulSearchMode == kSearchSignature;

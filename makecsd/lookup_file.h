@@ -23,6 +23,8 @@ public:
     uint32_t Open(const char *path);
 
     const HostFileInfo &Info() const { return info_; }
+    // The read buffer the lookup was given, where the head lies.
+    char *ReadBuffer() const { return cBuf_; }
     const HostFile &File() const { return file_; }
 
     // Reads the file's first bytes into cBuf, once: one read of up to a
