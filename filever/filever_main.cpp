@@ -22,8 +22,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,13 +101,6 @@ constexpr char kHelpText[] =
     "     (for make and set, also a value that they cannot take)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
     "     changed; over several files, 3 over 1 over 0\n";
-
-int Print(const std::string &text) {
-    if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
-        return kStatusOk;
-    ReportError(std::string("standard output: ") + std::strerror(errno));
-    return kStatusUnreadable;
-}
 
 // Opens /dev/null on whichever of the standard descriptors a caller left
 // closed, so that no file or pipe the command opens takes their place.

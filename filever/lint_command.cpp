@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -105,9 +104,5 @@ int RunLint(const std::vector<std::string> &args) {
         }
         out.Gathered();
     }
-    if (!out.Flush()) {
-        ReportError(std::string("standard output: ") + std::strerror(out.Error()));
-        return kStatusUnreadable;
-    }
-    return status;
+    return WorseStatus(status, FinishStandardOutput(out));
 }

@@ -238,14 +238,6 @@ std::optional<std::string> DefaultDate() {
     return field;
 }
 
-bool WriteLine(const std::string &line) {
-    const std::string out = line + "\n";
-    if (WriteAll(STDOUT_FILENO, out.data(), out.size()))
-        return true;
-    ReportError(std::string("standard output: ") + std::strerror(errno));
-    return false;
-}
-
 }  // namespace
 
 int RunMake(const std::vector<std::string> &args) {
@@ -333,7 +325,7 @@ int RunMake(const std::vector<std::string> &args) {
         if (text.find('\'') != std::string::npos)
             return Usage("make: --def: the text holds a ', which the quotes of a DESCRIPTION line "
                                     "cannot carry");
-        return WriteLine("DESCRIPTION '" + text + "'") ? kStatusOk : kStatusUnreadable;
+        return PrintLine("DESCRIPTION '" + text + "'");
     }
-    return WriteLine(text) ? kStatusOk : kStatusUnreadable;
+    return PrintLine(text);
 }

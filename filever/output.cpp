@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 bool WriteAll(int fd, const char *data, std::size_t size) {
     while (size > 0) {
@@ -23,6 +24,26 @@ bool Output::Flush() {
         error_ = errno != 0 ? errno : EIO;
     buffer_.clear();
     return error_ == 0;
+}
+
+int Print(std::string_view text) {
+    if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
+        return kStatusOk;
+    ReportError(std::string("standard output: ") + std::strerror(errno));
+    return kStatusUnreadable;
+}
+
+int PrintLine(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    return Print(text);
+}
+
+int FinishStandardOutput(Output &out) {
+    if (out.Flush())
+        return kStatusOk;
+    ReportError(std::string("standard output: ") + std::strerror(out.Error()));
+    return kStatusUnreadable;
 }
 
 void ReportError(std::string_view message) {

@@ -54,4 +54,14 @@ inline constexpr int kStatusUnreadable = 3;  // a file that could not be read
 // The more serious of two statuses of files: 3 over 1 over 0.
 constexpr int WorseStatus(int a, int b) { return a > b ? a : b; }
 
+// Writes the text, or the line and a line feed, to standard output. A failed
+// write is reported as "standard output: " and the host's reason, and gives
+// kStatusUnreadable; otherwise kStatusOk.
+int Print(std::string_view text);
+int PrintLine(std::string_view line);
+
+// Writes out what out has gathered for standard output; a failed write, now
+// or earlier, is reported and gives kStatusUnreadable, as Print does.
+int FinishStandardOutput(Output &out);
+
 #endif  // FILEVER_COMMAND_OUTPUT_H

@@ -6,11 +6,7 @@
 #include "operand_text.h"
 #include "output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -22,15 +18,6 @@ std::string NameList(uint32_t word, const BitName (&table)[N]) {
     for (const char *name : NamesOfSetBits(word, table))
         list += std::string(" ") + name;
     return list;
-}
-
-// Writes one line to standard output; a status of 3 when it cannot.
-int PrintLine(const std::string &line) {
-    const std::string out = line + "\n";
-    if (WriteAll(STDOUT_FILENO, out.data(), out.size()))
-        return kStatusOk;
-    ReportError("standard output: " + std::string(std::strerror(errno)));
-    return kStatusUnreadable;
 }
 
 std::string Hex32(uint32_t word) {

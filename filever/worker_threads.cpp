@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -29,34 +27,6 @@ constexpr std::size_t kMaxChunkItems = 64;
 // Chunks done ahead of the one being written, per worker: bounds the output
 // kept in memory.
 constexpr std::size_t kChunksAheadPerWorker = 8;
-// Output is written in blocks of about this size.
-constexpr std::size_t kBlock = 64 * 1024;
-
-// Standard output, written in blocks; the first failed write is reported
-// and ends all writing.
-class BlockWriter {
-public:
-    void Append(const std::string &text) {
-        if (failed_)
-            return;
-        pending_ += text;
-        if (pending_.size() >= kBlock)
-            Flush();
-    }
-    bool Flush() {
-        if (!failed_ && !pending_.empty() && !WriteAll(STDOUT_FILENO, pending_.data(), pending_.size())) {
-            failed_ = true;
-            ReportError(std::string("standard output: ") + std::strerror(errno));
-        }
-        pending_.clear();
-        return !failed_;
-    }
-    bool Failed() const { return failed_; }
-
-private:
-    std::string pending_;
-    bool failed_ = false;
-};
 
 struct Chunk {
     std::string out;
@@ -96,7 +66,7 @@ public:
 
     // The writer's loop: the chunks' outputs in order, as each is done.
     int Write() {
-        BlockWriter writer;
+        Output writer(STDOUT_FILENO);
         int status = kStatusOk;
         for (std::size_t k = 0; k < chunks_.size() && !writer.Failed(); ++k) {
             std::string out;
@@ -108,9 +78,10 @@ public:
                 written_ = k + 1;
             }
             room_.notify_all();
-            writer.Append(out);
+            writer.Buffer() += out;
+            writer.Gathered();
         }
-        if (!writer.Flush()) {
+        if (FinishStandardOutput(writer) != kStatusOk) {
             Stop();
             return kStatusUnreadable;
         }
@@ -140,15 +111,14 @@ private:
 
 // All items here, in the main thread's context.
 int RunHere(std::size_t count, const ChunkJob &job) {
-    BlockWriter writer;
+    Output writer(STDOUT_FILENO);
     int status = kStatusOk;
-    std::string out;
     for (std::size_t begin = 0; begin < count && !writer.Failed(); begin += kMaxChunkItems) {
-        out.clear();
-        status = WorseStatus(status, job(begin, std::min(count, begin + kMaxChunkItems), MainContext(), out));
-        writer.Append(out);
+        status = WorseStatus(status,
+                             job(begin, std::min(count, begin + kMaxChunkItems), MainContext(), writer.Buffer()));
+        writer.Gathered();
     }
-    return writer.Flush() ? status : kStatusUnreadable;
+    return WorseStatus(status, FinishStandardOutput(writer));
 }
 
 }  // namespace

@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -718,6 +722,50 @@ TEST(FileverShow, WorkersKeepTheOrder) {
             EXPECT_EQ(many.status, one.status);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output that refuses every write (/dev/full): every subcommand that
+// prints reports it once and ends with status 3, the show workers too.
+TEST(FileverCommand, StandardOutputThatRefusesWrites) {
+    TempDir dir;
+    MakeDir(dir / "tree");
+    for (int i = 0; i < 100; ++i)
+        dir.Write("tree/f" + std::to_string(i), Signed("V" + std::to_string(i)));
+    const std::string tree = dir / "tree";
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"},
+        {"compare", "@#A:1.0#@x", "@#A:1.1#@y"},
+        {"pack", "@#A:1.2#@x"},
+        {"unpack", "0x80010040"},
+        {"make", "--vendor", "ACME", "--revision", "1.4", "--description", "d"},
+        {"lint", "@#:1.0#@x"},
+        {"show", "-r", "-j", "1", tree},
+        {"show", "-r", "-j", "4", tree},
+        {"show", "-r", "--json", "-j", "4", tree},
+    };
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0) << std::strerror(errno);
+    for (const std::vector<std::string> &args : commands) {
+        SCOPED_TRACE("filever " + Joined(args));
+        const std::string errPath = dir / "err";
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0) << std::strerror(errno);
+        const pid_t pid = SpawnTool(FILEVER_COMMAND_PATH, args, full, err);
+        close(err);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0)
+            ASSERT_EQ(errno, EINTR);
+        std::ifstream in(errPath, std::ios::binary);
+        const std::string errText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_EQ(errText, "filever: standard output: No space left on device\n");
+    }
+    close(full);
 }
 
 }  // namespace
