@@ -3,6 +3,7 @@
 // are read back by Python's json module, so they must be valid JSON and
 // carry every byte of the paths and texts.
 #include "module_writer.h"
+#include "filever_tool.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -29,17 +30,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-ToolRun Filever(const std::vector<std::string> &args, const RunOptions &options = {}) {
-    return RunTool(FILEVER_COMMAND_PATH, args, options);
-}
-
-std::string Joined(const std::vector<std::string> &args) {
-    std::string joined;
-    for (const std::string &arg : args)
-        joined.append(joined.empty() ? "" : " ").append(arg, 0, 60);
-    return joined;
-}
 
 struct CommandCase {
     std::vector<std::string> args;

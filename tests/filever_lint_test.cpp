@@ -1,6 +1,7 @@
 // filever lint: the rules over a table of hand-made texts, each with every
 // finding it must give and no other, and the command's lines, JSON and exit
 // statuses over texts and files.
+#include "filever_tool.h"
 #include "lint_rules.h"
 #include "run_tool.h"
 #include "temp_dir.h"
@@ -20,8 +21,6 @@ std::string AtPath(const std::string &path) {
 }
 
 using namespace std::string_literals;
-
-ToolRun Filever(const std::vector<std::string> &args) { return RunTool(FILEVER_COMMAND_PATH, args); }
 
 struct Expected {
     FindingKind kind;

@@ -2,6 +2,7 @@
 // exactly the fields it was given, has nothing for lint to find, and is
 // found by the file scanner among other bytes; a value that would not come
 // back whole is refused with status 2.
+#include "filever_tool.h"
 #include "lint_rules.h"
 #include "run_tool.h"
 #include "temp_dir.h"
@@ -20,8 +21,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-ToolRun Filever(const std::vector<std::string> &args) { return RunTool(FILEVER_COMMAND_PATH, args); }
 
 // The values given to make; the extended form's fields only without plain.
 struct Fields {
@@ -356,10 +355,7 @@ TEST(FileverMake, RefusesWhatWouldNotComeBackWhole) {
         {with(machineOnly, {"--date", "Thu Dec 31 24:00:00 2026"}), "no such time of day: 24:00:00"},
     };
     for (const Refusal &r : refusals) {
-        std::string joined;
-        for (const std::string &arg : r.args)
-            joined += " " + arg;
-        SCOPED_TRACE("filever" + joined);
+        SCOPED_TRACE("filever " + Joined(r.args));
         const ToolRun run = Filever(r.args);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(r.why), std::string::npos) << run.err;

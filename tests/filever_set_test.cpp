@@ -2,6 +2,7 @@
 // attribute holds the multi-valued value the library reads, sigview then
 // shows the text, the file's bytes and modification time stay as they
 // were, and whatever cannot be written is refused in words.
+#include "filever_tool.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 #include "user_attribute.h"
@@ -29,10 +30,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-ToolRun Filever(const std::vector<std::string> &args, const RunOptions &options = {}) {
-    return RunTool(FILEVER_COMMAND_PATH, args, options);
-}
 
 // The "Signature:" line that sigview prints for a file, or what it printed
 // when it found none.
@@ -236,10 +233,7 @@ TEST(FileverSet, RefusesWhatItCannotWrite) {
         {{"unset", "/proc/self/status"}, "filever: /proc/self/status: cannot remove .ENHVERSION: " + noUserAttributes + "\n", 3},
     };
     for (const auto &c : cases) {
-        std::string joined;
-        for (const std::string &arg : c.args)
-            joined += " " + arg;
-        SCOPED_TRACE("filever" + joined);
+        SCOPED_TRACE("filever " + Joined(c.args));
         const ToolRun run = Filever(c.args);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.out, "");
