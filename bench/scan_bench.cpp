@@ -12,6 +12,8 @@
 //                                   the scanner core alone, fed reads of CHUNK bytes;
 //                                   MODE 2 is a signature search with the side look
 //                                   for "VerStamp:" (prints as scan does)
+//   scan_bench all FILE [REPEAT]   every text of the file, FileVerEnumVersionStrings;
+//                                   prints as scan does, found= being the number of texts
 //   scan_bench scan FILE [MODE] [REPEAT]
 //                                   runs the search REPEAT times (default 5) and prints
 //                                   one line: seconds=BEST found=FLAG maxrss_kib=PEAK
@@ -46,6 +48,7 @@ int Usage() {
                "       scan_bench read FILE [REPEAT]\n"
                "       scan_bench core FILE MODE CHUNK [REPEAT]\n"
                "       scan_bench scan FILE [MODE] [REPEAT]\n"
+               "       scan_bench all FILE [REPEAT]\n"
                "SIZE takes a K, M or G suffix (powers of 1024)\n",
                stderr);
     return 2;
@@ -234,6 +237,18 @@ uint32_t CoreOnly(const char *path, uint32_t *found, uint32_t mode) {
     return 0;
 }
 
+// Every text of the file; *found is how many (at most UINT32_MAX).
+uint32_t EveryText(const char *path, uint32_t *found, uint32_t) {
+    *found = 0;
+    const auto count = [](void *user, const FILEVERTEXT *) {
+        uint32_t &n = *static_cast<uint32_t *>(user);
+        n += n != UINT32_MAX ? 1 : 0;
+        return 1;
+    };
+    const uint32_t rc = FileVerEnumVersionStrings(path, count, found);
+    return rc == FILEVER_ERROR_NOT_FOUND ? 0 : rc;
+}
+
 template <typename Search>
 int Time(Search search, const char *path, uint32_t mode, uint32_t repeat) {
     double best = 0;
@@ -296,6 +311,12 @@ int main(int argc, char **argv) {
             return Usage();
         g_coreChunk = chunk;
         return Time(CoreOnly, path, mode, repeat);
+    }
+    if (command == "all") {
+        uint32_t repeat = 5;
+        if (argc > 4 || (argc > 3 && (!ParseUnsigned(argv[3], repeat) || repeat == 0)))
+            return Usage();
+        return Time(EveryText, path, 0, repeat);
     }
     if (command == "read") {
         uint32_t repeat = 5;

@@ -11,6 +11,9 @@
 // behind the text to the end of the 4096-byte result. A signature scan also
 // looks for the first "VerStamp:" text beside; when it finds no signature,
 // that answer must be the reference's "VerStamp:" answer.
+//
+// Every text of the file, as the scanner core in that mode and the library's
+// enumeration of the file give them, must be the reference's enumeration.
 #include "content_scanner.h"
 #include "fake_host.h"
 #include "filever_internal.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,24 @@ bool ScanInChunks(std::string_view file, uint32_t mode, std::size_t chunk, Resul
     return finished;
 }
 
+// Every text of the mode through the core in chunks of the size given.
+std::vector<FoundText> EnumerateInChunks(std::string_view file, uint32_t mode, std::size_t chunk) {
+    std::vector<FoundText> texts;
+    Result result;
+    ContentScanner scanner(mode, result.data());
+    const auto take = [](void *user, uint64_t position, const char *text, std::size_t length) {
+        FUZZ_CHECK(std::strlen(text) == length);
+        static_cast<std::vector<FoundText> *>(user)->push_back({position, std::string(text, length)});
+        return true;
+    };
+    scanner.EnumerateTo(take, &texts);
+    for (std::size_t at = 0; at < file.size(); at += chunk)
+        FUZZ_CHECK(!scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + at,
+                                 std::min(chunk, file.size() - at)));
+    FUZZ_CHECK(!scanner.Finish());
+    return texts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -111,6 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     FUZZ_CHECK(SearchFileContent(context, kFileName, &found, mode, kReadChunkSize) == FILEVER_OK);
     FUZZ_CHECK(found == (expected.found ? 1u : 0u));
     FUZZ_CHECK(!expected.found || std::memcmp(context.cVersionBuf, result.data(), result.size()) == 0);
+    FUZZ_CHECK(host.OpenFiles() == 0);
+
+    const std::vector<FoundText> all = ReferenceEnumeration(file, mode);
+    FUZZ_CHECK(EnumerateInChunks(file, mode, chunk) == all);
+    std::vector<FoundText> enumerated[2];
+    const auto take = [](void *user, const FILEVERTEXT *t) {
+        auto *kinds = static_cast<std::vector<FoundText> *>(user);
+        if (t->ulSource == FILEVER_SOURCE_BYTES || t->ulSource == FILEVER_SOURCE_VERSTAMP)
+            kinds[t->ulSource == FILEVER_SOURCE_VERSTAMP ? 1 : 0].push_back({t->ullOffset, t->pszText});
+        return 1;
+    };
+    const uint32_t code = FileVerEnumVersionStrings(kFileName, take, enumerated);
+    FUZZ_CHECK(code == FILEVER_OK || code == FILEVER_ERROR_NOT_FOUND);
+    FUZZ_CHECK(enumerated[mode == kSearchSignature ? 0 : 1] == all);
+    FUZZ_CHECK(enumerated[mode == kSearchSignature ? 1 : 0] ==
+               ReferenceEnumeration(file, mode == kSearchSignature ? kSearchVerStamp : kSearchSignature));
     FUZZ_CHECK(host.OpenFiles() == 0);
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"
+#include "marker_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -145,8 +146,6 @@ void StoreText(char *dest, const unsigned char *text, std::size_t length) {
     std::memset(dest + length, 0, kVersionBufSize - length);
 }
 
-constexpr char kVerStampMarker[] = "VerStamp:";
-constexpr std::size_t kVerStampMarkerSize = sizeof kVerStampMarker - 1;
 
 // ---- The vector code ------------------------------------------------------
 // Two jobs, on blocks of 64 bytes: skip the blocks where no marker starts
@@ -355,6 +354,13 @@ inline Bits128 NearestIsGood(Bits128 good, Bits128 through, uint64_t carry) {
 }
 
 inline int HighestBit(uint64_t x) { return 63 - __builtin_clzll(x); }
+
+// The bits of the block at base that stand for bytes at or after pos.
+inline uint64_t AtOrAfter(uint64_t base, uint64_t pos) {
+    if (pos <= base)
+        return ~uint64_t{0};
+    return pos - base >= 64 ? 0 : ~uint64_t{0} >> (pos - base);
+}
 inline int LowestBit(uint64_t x) { return __builtin_ctzll(x); }
 
 }  // namespace
@@ -454,8 +460,8 @@ bool ContentScanner::ScanView(const View &view) {
             waiting_ = false;
             if (closing_.found && closing_.pass) {
                 std::memcpy(result_, held_, kTextSize);
-                found_ = true;
-                return true;
+                if (Accept(heldPosition_, heldLength_))
+                    return true;
             }
         }
     }
@@ -469,12 +475,17 @@ bool ContentScanner::ScanView(const View &view) {
     bool haveBehind = false;
     BlockMasks block{}, behind{};
     bool dense = false;  // the last block held candidates: the next one likely does too
+    // The markers' first two bytes, put together at run time so that the
+    // library holds no marker among its own bytes.
+    const auto marks = marker_text::SignatureMarks();
+    const auto stamp = marker_text::VerStamp();
+    const unsigned char at = marks.chars[0], hash = marks.chars[1], vee = stamp.chars[0], ee = stamp.chars[1];
     while (p < judgeEnd) {
-        Markers markers{{'@', '@'}, {'#', '#'}};
+        Markers markers{{at, at}, {hash, hash}};
         if (!signatureMode_ || sideOnly_)
-            markers = Markers{{'V', 'V'}, {'e', 'e'}};
+            markers = Markers{{vee, vee}, {ee, ee}};
         else if (verStampResult_ != nullptr && !verStampFound_)
-            markers = Markers{{'@', 'V'}, {'#', 'e'}};
+            markers = Markers{{at, vee}, {hash, ee}};
         const uint64_t hit = dense ? p : view.PosOf(kernels.skip(view.At(p), view.At(judgeEnd), markers));
         if (hit != p) {
             // Blocks without a candidate; only a line's end matters in them.
@@ -570,6 +581,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     uint64_t survivors = candidates & Before(NearestIsGood(closes, ~stops | closes, 0), 2).hi;
     if (waiting_)
         survivors = 0;  // they share the waiting candidate's closing, and come after it
+    survivors &= AtOrAfter(base, resumeAt_);
     if (survivors != 0)
         survivors &= LengthMask(view, base, cur, behind, survivors);
 
@@ -585,6 +597,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
             return true;
         if (waiting_)
             survivors = 0;
+        survivors &= AtOrAfter(base, resumeAt_);
     }
     FollowSegment(view, base, terminators & rest, eligible & rest);
     return false;
@@ -629,23 +642,28 @@ void ContentScanner::FollowSegment(const View &view, uint64_t base, uint64_t ter
 }
 
 bool ContentScanner::JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates) {
+    if (!signatureMode_)
+        candidates &= AtOrAfter(base, resumeAt_);
+    const auto marker = marker_text::VerStamp();
     while (candidates != 0) {
         const int k = HighestBit(candidates);
         candidates &= ~(uint64_t{1} << k);
         const uint64_t p = base + 63 - static_cast<unsigned>(k);
         // The view holds 9 bytes from p, or zeros behind the file's end.
-        if (std::memcmp(view.At(p), kVerStampMarker, kVerStampMarkerSize) != 0)
+        if (std::memcmp(view.At(p), marker.chars, marker_text::kVerStampSize) != 0)
             continue;
         const uint64_t stop = std::min(view.End(), p + kTextSize - 1);
         const auto length = static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p));
         if (signatureMode_) {
             StoreText(verStampResult_, view.At(p), length);
             verStampFound_ = true;
+            verStampPosition_ = p;
             return false;
         }
         StoreText(result_, view.At(p), length);
-        found_ = true;
-        return true;
+        if (Accept(p, length))
+            return true;
+        candidates &= AtOrAfter(base, resumeAt_);
     }
     return false;
 }
@@ -686,16 +704,26 @@ bool ContentScanner::JudgeSignature(const View &view, uint64_t p) {
     const uint64_t terminator = view.PosOf(FindFirstOf<TerminatorClass>(view.At(p), view.At(limit)));
     if (terminator == limit)
         return false;
-    if (closing_.found) {
-        CopySignature(view, p, colon, terminator, result_);
-        found_ = true;
-        return true;
-    }
+    if (closing_.found)
+        return Accept(p, CopySignature(view, p, colon, terminator, result_));
     if (view.eof)
         return false;  // no closing before the end of the file
     waiting_ = true;
-    CopySignature(view, p, colon, terminator, held_);
+    heldPosition_ = p;
+    heldLength_ = CopySignature(view, p, colon, terminator, held_);
     return false;
+}
+
+// A text of the search's kind is in result_: the scan ends with it, or an
+// enumeration hands it on and goes on behind it. True when the scan ends.
+bool ContentScanner::Accept(uint64_t position, std::size_t length) {
+    if (sink_ != nullptr) {
+        resumeAt_ = position + length;
+        if (sink_(sinkUser_, position, result_, length))
+            return false;
+    }
+    found_ = true;
+    return true;
 }
 
 // The text runs from the '@' to the first CR, LF or NUL after the ':', or to
@@ -703,8 +731,8 @@ bool ContentScanner::JudgeSignature(const View &view, uint64_t p) {
 // after the '@'. A CR or LF inside the vendor ends the text when it counts as
 // a NUL: when the first NUL lies more than 4096 bytes behind the line's first
 // candidate with a good vendor, which turned it into one.
-void ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator,
-                                   char *dest) const {
+std::size_t ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator,
+                                          char *dest) const {
     const uint64_t cut = p + kTextSize - 1;
     uint64_t textEnd = terminator;
     if (terminator < colon && view.Byte(terminator) != 0) {
@@ -718,7 +746,9 @@ void ContentScanner::CopySignature(const View &view, uint64_t p, uint64_t colon,
         }
     }
     const uint64_t stop = std::min({textEnd, cut, view.End()});
-    StoreText(dest, view.At(p), static_cast<std::size_t>(stop - p));
+    const auto length = static_cast<std::size_t>(stop - p);
+    StoreText(dest, view.At(p), length);
+    return length;
 }
 
 // The first position at or after `from` that may start a candidate the
@@ -785,6 +815,8 @@ bool ContentScanner::Finish() {
     const View tail{window_, tailBase_, tailLen_, true};
     if (!ScanView(tail))
         return false;
+    if (sink_ != nullptr)
+        return true;  // the sink ended the scan
     // A signature accepted at the end of the file may leave "VerStamp:"
     // candidates behind it unjudged; the file is whole, so the side look
     // goes on to its end.
@@ -798,35 +830,27 @@ bool ContentScanner::Finish() {
 
 // ---- Reading the file -----------------------------------------------------
 
-uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
-                        std::size_t chunkSize) {
-    char *cVersionBuf = context.cVersionBuf;
-    // The chunks are read where the head already is.
-    char *cBuf = file.ReadBuffer();
-    *pfFound = 0;
-    cVersionBuf[0] = '\0';
-    const bool signatureMode = ulSearchMode == kSearchSignature;
-    const HostFileInfo &info = file.Info();
-    const int64_t scanStart = Host().now();
-    // The "VerStamp:" answer is written where it is kept; in a signature
-    // search it is looked for on the same pass.
-    char *verStamp = VerStampScratch(context);
-    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp,
-                           signatureMode ? verStamp : nullptr);
+namespace {
 
-    const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
+// Feeds the lookup's file through the scanner from `offset` to its end, or
+// until the scanner ends the scan (*ended): the head the lookup holds first
+// when the reading begins at 0, then chunks read into the lookup's read
+// buffer. The file is read to the size it had when opened, or to a read that
+// delivers nothing for files whose size says nothing. Returns 0, or the
+// host's code of a read that failed.
+uint32_t FeedFile(LookupFile &file, ContentScanner &scanner, uint64_t offset, std::size_t chunkSize, bool *ended) {
+    char *cBuf = file.ReadBuffer();
     const auto *bytes = reinterpret_cast<const unsigned char *>(cBuf);
-    uint64_t offset = 0;
-    bool found = false;
-    if (file.HasHead()) {
+    const HostFileInfo &info = file.Info();
+    const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
+    *ended = false;
+    if (offset == 0 && file.HasHead()) {
         offset = file.HeadSize();
-        found = scanner.Feed(bytes, file.HeadSize());
+        *ended = scanner.Feed(bytes, file.HeadSize());
     }
     file.ReleaseHead();
     bool advised = false;
-    while (!found) {
-        // The file is read to the size it had when opened, or to a read that
-        // delivers nothing for files whose size says nothing.
+    while (!*ended) {
         if (info.size != 0 && offset >= info.size)
             break;
         if (!advised && info.size > want) {
@@ -839,8 +863,28 @@ uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFou
         if (delivered == 0)
             break;
         offset += delivered;
-        found = scanner.Feed(bytes, delivered);
+        *ended = scanner.Feed(bytes, delivered);
     }
+    return FILEVER_OK;
+}
+
+}  // namespace
+
+uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
+                        std::size_t chunkSize) {
+    char *cVersionBuf = context.cVersionBuf;
+    *pfFound = 0;
+    cVersionBuf[0] = '\0';
+    const bool signatureMode = ulSearchMode == kSearchSignature;
+    const int64_t scanStart = Host().now();
+    // The "VerStamp:" answer is written where it is kept; in a signature
+    // search it is looked for on the same pass.
+    char *verStamp = VerStampScratch(context);
+    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp,
+                           signatureMode ? verStamp : nullptr);
+    bool found = false;
+    if (const uint32_t rc = FeedFile(file, scanner, 0, chunkSize, &found); rc != 0)
+        return rc;
     // A signature search that read the whole file, whether or not it then
     // accepts a text at the end, has looked at every byte for "VerStamp:".
     const bool wholeFile = !found;
@@ -848,11 +892,46 @@ uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFou
         found = scanner.Finish();
     if (!signatureMode) {
         std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
-        KeepVerStampAnswer(context, info, scanStart, found);
+        KeepVerStampAnswer(context, file.Info(), scanStart, found);
     } else if (wholeFile) {
-        KeepVerStampAnswer(context, info, scanStart, scanner.VerStampFound());
+        KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
     }
     *pfFound = found ? 1u : 0u;
+    return FILEVER_OK;
+}
+
+uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, uint64_t offset,
+                             std::size_t chunkSize, ContentScanner::TextSink sink, void *user, bool *stopped,
+                             FirstVerStamp *firstVerStamp) {
+    char *cVersionBuf = context.cVersionBuf;
+    cVersionBuf[0] = '\0';
+    const bool signatureMode = ulSearchMode == kSearchSignature;
+    const int64_t scanStart = Host().now();
+    // A signature enumeration that reads the whole file finds its first
+    // "VerStamp:" text on the way, and keeps it as the file's answer.
+    char *verStamp = signatureMode && offset == 0 ? VerStampScratch(context) : nullptr;
+    ContentScanner scanner(ulSearchMode, cVersionBuf, verStamp);
+    // The scanner counts positions from the first byte it is fed.
+    struct Shifted {
+        ContentScanner::TextSink sink;
+        void *user;
+        uint64_t offset;
+        static bool Take(void *self, uint64_t position, const char *text, std::size_t length) {
+            const auto &shifted = *static_cast<Shifted *>(self);
+            return shifted.sink(shifted.user, shifted.offset + position, text, length);
+        }
+    } shifted{sink, user, offset};
+    scanner.EnumerateTo(Shifted::Take, &shifted);
+    *stopped = false;
+    if (const uint32_t rc = FeedFile(file, scanner, offset, chunkSize, stopped); rc != 0)
+        return rc;
+    if (!*stopped)
+        *stopped = scanner.Finish();
+    if (verStamp != nullptr && !*stopped) {
+        KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
+        if (firstVerStamp != nullptr && scanner.VerStampFound())
+            *firstVerStamp = {verStamp, scanner.VerStampPosition()};
+    }
     return FILEVER_OK;
 }
 

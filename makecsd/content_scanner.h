@@ -51,6 +51,23 @@ public:
     // the side answer means nothing.
     ContentScanner(uint32_t searchMode, char *result, char *verStampResult = nullptr);
 
+    // Receives each text of an enumeration: the position of its first byte
+    // among the bytes fed, the text in the result buffer (NUL-terminated) and
+    // its length. Returns false to end the scan there.
+    using TextSink = bool (*)(void *user, uint64_t position, const char *text, std::size_t length);
+
+    // Makes the scan go on behind each text it accepts instead of ending
+    // there, handing each to sink in file order: the same texts that one scan
+    // gives first, then the first again of what follows each, as one scan over
+    // the whole file (a candidate that begins inside an accepted text is not
+    // one). Feed and Finish then return true only when the sink ended the
+    // scan. The side look of a signature scan then runs to the end of the
+    // file, unless the sink ends the scan. Call before the first Feed.
+    void EnumerateTo(TextSink sink, void *user) {
+        sink_ = sink;
+        sinkUser_ = user;
+    }
+
     // Scans the next size bytes of the file. Returns true once a text has
     // been accepted; later calls then do nothing.
     bool Feed(const unsigned char *data, std::size_t size);
@@ -62,6 +79,8 @@ public:
     bool Found() const { return found_; }
     // The side look for a "VerStamp:" text found one (see the constructor).
     bool VerStampFound() const { return verStampFound_; }
+    // Where the side look's text begins among the bytes fed.
+    uint64_t VerStampPosition() const { return verStampPosition_; }
 
 private:
     // Contiguous bytes of the file [base, base + size). At the end of the file
@@ -121,7 +140,8 @@ private:
     bool JudgeSignature(const View &view, uint64_t p);
     static uint64_t VendorColon(const View &view, uint64_t p);
     static bool HasTerminator(const View &view, uint64_t from, uint64_t to);
-    void CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, char *dest) const;
+    std::size_t CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, char *dest) const;
+    bool Accept(uint64_t position, std::size_t length);
     uint64_t FirstUndecided(const View &view, uint64_t from) const;
     void KeepTail(const View &view);
 
@@ -144,7 +164,14 @@ private:
     const std::size_t lookahead_;
     bool found_ = false;
     bool verStampFound_ = false;
+    uint64_t verStampPosition_ = 0;
     bool finished_ = false;
+
+    // An enumeration's sink, and the first position behind its last text:
+    // candidates before it lie inside that text.
+    TextSink sink_ = nullptr;
+    void *sinkUser_ = nullptr;
+    uint64_t resumeAt_ = 0;
 
     uint64_t fed_ = 0;   // bytes delivered so far
     uint64_t next_ = 0;  // the first position not yet judged
@@ -170,6 +197,8 @@ private:
     // A signature that passed every test but its closing, which lies beyond
     // the bytes at hand; its text is kept until the closing is found.
     bool waiting_ = false;
+    uint64_t heldPosition_ = 0;
+    std::size_t heldLength_ = 0;
     char held_[kTextSize];  // written whole before it is read
 };
 
@@ -180,6 +209,22 @@ class LookupFile;
 // kReadChunkSize.
 uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
                         std::size_t chunkSize);
+
+// Every text of the mode among the lookup's bytes from `offset` on, each
+// handed to sink with its offset in the file, in reads of chunkSize bytes;
+// the texts pass through the context's cVersionBuf. *stopped tells whether
+// the sink ended the scan. A signature enumeration from the file's start
+// that the sink does not stop keeps the file's first "VerStamp:" text as its
+// answer (kept_answer.h) and, when there is one, describes it in
+// *firstVerStamp (which may be null). Returns 0, or the host's code of a
+// failed read.
+struct FirstVerStamp {
+    const char *text = nullptr;  // the kept text, NUL-terminated; null when none
+    uint64_t offset = 0;
+};
+uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, uint64_t offset,
+                             std::size_t chunkSize, ContentScanner::TextSink sink, void *user, bool *stopped,
+                             FirstVerStamp *firstVerStamp);
 
 // Opens the file and scans it in the context as ScanLookupFile does;
 // FILEVER_ERROR_BAD_PATH when it cannot be opened.

@@ -107,7 +107,8 @@ uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type) {
 
 // The module description: the first entry of the non-resident name table,
 // a length byte and that many bytes of text.
-uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t *pfFound,
+                               uint32_t *pulLengthReadFailure) {
     char *cVersionBuf = context.cVersionBuf;
     // Cleared first, so that a text of an earlier call never counts as found.
     cVersionBuf[0] = '\0';
@@ -125,7 +126,11 @@ uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uin
                                          ReadU32LE(header, kNeNonResidentTableOffset, &table);
         uint8_t length = 0;
         uint32_t delivered = 0;
-        if (!haveTable || table == 0 || file.ReadAt(table, &length, 1, &delivered) != 0 || delivered != 1) {
+        uint32_t lengthRead = 0;
+        if (haveTable && table != 0)
+            lengthRead = file.ReadAt(table, &length, 1, &delivered);
+        *pulLengthReadFailure = lengthRead;
+        if (!haveTable || table == 0 || lengthRead != 0 || delivered != 1) {
             code = FILEVER_ERROR_INTERNAL;
         } else {
             // A description cut by the end of the file ends at the bytes
@@ -136,4 +141,9 @@ uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uin
     }
     *pfFound = cVersionBuf[0] != '\0' ? 1u : 0u;
     return code;
+}
+
+uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+    uint32_t lengthReadFailure = 0;
+    return ReadExehdrDescription(context, file, pfFound, &lengthReadFailure);
 }

@@ -17,6 +17,11 @@ inline constexpr uint32_t kAppTypeProgramMask = 0x0003;  // 1, 2 or 3: a program
 inline constexpr uint32_t kAppTypeLibrary = 0x0010;      // dynamic link library
 inline constexpr uint32_t kAppTypeProtectedLibrary = 0x0100;  // with kAppTypeLibrary: protected-memory library
 
+// A type of a program or a dynamic link library.
+constexpr bool IsExecutableType(uint32_t type) {
+    return (type & kAppTypeProgramMask) != 0 || (type & (kAppTypeLibrary | kAppTypeProtectedLibrary)) != 0;
+}
+
 // What a file's first bytes hold.
 enum class MzLayout {
     kNotMz,      // no "MZ" at the start

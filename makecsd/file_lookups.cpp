@@ -18,10 +18,15 @@ namespace {
 
 bool NamesSomething(const char *pszFileName) { return pszFileName != nullptr && pszFileName[0] != '\0'; }
 
+// The buffers of a context whose enumeration is handing a text to its
+// callback are in use: a lookup there would overwrite the bytes it scans.
+
 // The path test is the open itself: a name that does not exist, and one that
 // cannot be opened or is no regular file, which no source could have read,
 // both give FILEVER_ERROR_BAD_PATH.
 uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
     if (!NamesSomething(pszFileName))
         return FILEVER_ERROR_BAD_PATH;
     LookupFile file(context.cBuf());
@@ -39,6 +44,8 @@ uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, cha
 }
 
 uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
     HostFileInfo info;
     if (!NamesSomething(pszFileName) || HostStatPath(pszFileName, &info) != 0)
         return FILEVER_ERROR_BAD_PATH;

@@ -165,6 +165,27 @@ FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulMinor) == 8, mv_ulMinor);
 FILEVER_LAYOUT_CHECK(offsetof(MODULEVERINFO, ulBuild) == 12, mv_ulBuild);
 FILEVER_LAYOUT_CHECK(sizeof(FILEVERCONTEXT) == FILEVER_CONTEXT_SIZE, context_size);
 
+/* Where a version text of a file lies (FILEVERTEXT.ulSource). */
+#define FILEVER_SOURCE_HEADER      1u  /* the module description of an NE or LX executable */
+#define FILEVER_SOURCE_ENHVERSION  2u  /* the ".ENHVERSION" attribute */
+#define FILEVER_SOURCE_BYTES       3u  /* an "@#" text among the file's bytes */
+#define FILEVER_SOURCE_VERSION     4u  /* the ".VERSION" attribute */
+#define FILEVER_SOURCE_VERSTAMP    5u  /* a "VerStamp:" text among the file's bytes */
+
+/* One version text of a file, as FileVerEnumVersionStrings hands it to its
+ * callback. The text is the library's; it is valid until the callback
+ * returns. */
+typedef struct FILEVERTEXT {
+    uint32_t ulSource;            /* FILEVER_SOURCE_* */
+    uint32_t cchText;             /* length of the text, without its NUL */
+    uint64_t ullOffset;           /* the text's first byte in the file, for
+                                     FILEVER_SOURCE_BYTES and _VERSTAMP; else 0 */
+    const char *pszText;          /* NUL-terminated */
+} FILEVERTEXT;
+
+/* Called for each text; returns nonzero to go on, 0 to end the enumeration. */
+typedef int (*PFNFILEVERTEXT)(void *pUser, const FILEVERTEXT *pText);
+
 /*
  * Finds the version signature of the file at pszFileName and checks that it
  * parses. The sources are asked in this order, the first text found winning:
@@ -243,6 +264,33 @@ FILEVER_API uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_
                                                MODULEVERINFO *pInfo);
 
 /*
+ * Hands every version text of the file at pszFileName to pfnText, one call
+ * each, in the order of the sources of FileVerGetVersionStringFromFile: the
+ * module description of an NE or LX executable (whatever it says), the
+ * ".ENHVERSION" attribute, every "@#" text among the file's bytes in file
+ * order, the ".VERSION" attribute, then every "VerStamp:" text among the
+ * bytes in file order. The texts are handed over as found, unparsed. The
+ * first "@#" text is the one FileVerGetVersionStringFromFile finds among the
+ * bytes, and the first "VerStamp:" text the one FileVerGetLANVerStringFromFile
+ * finds; the scan goes on behind each text, so that a text that does not
+ * parse hides none behind it (a text that begins inside another is none).
+ * The file is opened once and read at most twice, in time linear in its size
+ * and in memory independent of it and of the number of texts.
+ *
+ * A callback that returns 0 ends the enumeration at once. It may parse the
+ * texts (FileVerParseVersionString) and use other contexts, but a file lookup
+ * or enumeration in the context that is enumerating is refused with
+ * FILEVER_ERROR_BAD_CONTEXT until the enumeration returns.
+ *
+ * Returns 0 when at least one text was handed over and every source could be
+ * read, or the callback ended the enumeration; 3 when the file holds no text;
+ * 161 as for FileVerGetVersionStringFromFile (nothing is called then); 111
+ * when pfnText is null; or the host's code (errno) of the first source that
+ * could not be read, once the other sources have been asked.
+ */
+FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileName, PFNFILEVERTEXT pfnText, void *pUser);
+
+/*
  * Contexts.
  *
  * FileVerInitContext makes *pContext ready for the Ctx operations: it
@@ -275,6 +323,8 @@ FILEVER_API uint32_t FileVerCreateModuleVersionCtx(FILEVERCONTEXT *pContext, con
                                                    uint32_t *pulModuleVersion);
 FILEVER_API uint32_t FileVerParseModuleVersionCtx(FILEVERCONTEXT *pContext, uint32_t ulModuleVersion,
                                                   uint32_t ulInfoLevel, MODULEVERINFO *pInfo);
+FILEVER_API uint32_t FileVerEnumVersionStringsCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                  PFNFILEVERTEXT pfnText, void *pUser);
 
 #ifdef __cplusplus
 }

@@ -39,6 +39,7 @@ struct ContextState {
 
     uint64_t ulMagic = 0;  // kMagic in a caller's context; the static one needs none
     uint32_t iDataLock3 = 0;                     // lock word; never taken
+    bool enumerating = false;                    // an enumeration's callback may be running
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison
@@ -148,8 +149,14 @@ uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uin
 
 // The module description of an NE or LX executable behind an MZ header.
 // Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
-// header or name table; or the host's code of a failed read.
+// header or name table, and also when the table's length byte cannot be
+// read; or the host's code of another failed read.
 uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound);
+// The same, storing in *pulLengthReadFailure the host's code of the length
+// byte's read, which the source's own code does not keep (0 when the read
+// succeeded or was not made).
+uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t *pfFound,
+                               uint32_t *pulLengthReadFailure);
 
 // The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
 // its byte 10 on. Return 0, or the host's code of a refused query.

@@ -6,6 +6,7 @@
 // The parser reads the caller's text through views and never writes to it,
 // so a text of any length is parsed whole without a working copy.
 #include "filever_internal.h"
+#include "marker_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-constexpr std::string_view kVerStampPrefix = "VerStamp:";
 constexpr std::size_t kDateTimeLength = 24;   // the extended form's fixed date field
 constexpr std::size_t kBuildMachineStart = 25; // behind the date and one unread separator
 
@@ -145,11 +145,11 @@ uint32_t ParseBareNumber(std::string_view text, FILEVERINFO *pInfo) {
 uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo) {
     std::memset(pInfo, 0, sizeof *pInfo);
     std::string_view text(pszVersion);
-    if (text.starts_with(kVerStampPrefix))
+    if (text.starts_with(marker_text::VerStamp().View()))
         return ParseVerStamp(pszVersion, pInfo);
 
     // Leading marks: any run of '@' and '#'.
-    text.remove_prefix(std::min(text.find_first_not_of("@#"), text.size()));
+    text.remove_prefix(std::min(text.find_first_not_of(marker_text::SignatureMarks().View()), text.size()));
 
     const std::size_t separator = text.find("#@");
     if (separator == npos)

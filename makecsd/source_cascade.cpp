@@ -15,7 +15,7 @@ uint32_t FileIsExecutable(LookupFile &file) {
     uint32_t type = 0;
     if (ApplicationTypeFromHeader(file, &type) != 0)
         type = 0;
-    return (type & kAppTypeProgramMask) != 0 || (type & (kAppTypeLibrary | kAppTypeProtectedLibrary)) != 0 ? 1 : 0;
+    return IsExecutableType(type) ? 1 : 0;
 }
 
 namespace {

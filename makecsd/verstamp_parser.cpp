@@ -7,13 +7,13 @@
 // but the prefix is optional. The text is read through views and never
 // written, so no private copy (and no allocation that could fail) is needed.
 #include "filever_internal.h"
+#include "marker_text.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-constexpr std::string_view kPrefix = "VerStamp:";
 constexpr std::string_view kBuiltMarker = "built";
 constexpr std::string_view kMachineMarker = " -- On";
 constexpr std::string_view kDigits = "0123456789";
@@ -23,7 +23,7 @@ constexpr std::string_view kDigits = "0123456789";
 // behind it, then '.' and the digits right after it, as written (leading
 // zeros stay); the numbers are their values.
 void ParseVersion(std::string_view text, FILEVERINFO *pInfo) {
-    const std::size_t digit = text.find_first_of(kDigits, kPrefix.size());
+    const std::size_t digit = text.find_first_of(kDigits, marker_text::kVerStampSize);
     if (digit == npos)
         return;
     const std::string_view version = text.substr(digit);
@@ -62,11 +62,11 @@ void ParseBuildInfo(std::string_view text, FILEVERINFO *pInfo) {
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo) {
     std::memset(pInfo, 0, sizeof *pInfo);
     const std::string_view text(pszVersion);
-    if (!text.starts_with(kPrefix))
+    if (!text.starts_with(marker_text::VerStamp().View()))
         return FILEVER_ERROR_MALFORMED;
     pInfo->flFlags = FV_VERSTAMP_FORMAT;
     ParseVersion(text, pInfo);
-    StoreTextField(pInfo->szDescription, text.substr(kPrefix.size()));
+    StoreTextField(pInfo->szDescription, text.substr(marker_text::kVerStampSize));
     ParseBuildInfo(text, pInfo);
     return FILEVER_OK;
 }

@@ -334,6 +334,126 @@ TEST_P(ContentScannerTest, EveryBoundaryPositionGivesTheSameAnswer) {
     }
 }
 
+// ---- Enumeration -------------------------------------------------------------
+
+// Every text of the mode through the core in chunks from next(), the scan
+// going on behind each; `stopAfter` texts end it, when not 0. With `side`, a
+// signature enumeration looks for the first "VerStamp:" text on the way.
+template <typename NextSize>
+std::vector<FoundText> EnumerateInChunks(const string &file, uint32_t mode, NextSize next, std::size_t stopAfter = 0,
+                                         ScanResult *side = nullptr) {
+    struct Sink {
+        std::vector<FoundText> texts;
+        std::size_t stopAfter;
+        static bool Take(void *user, uint64_t position, const char *text, std::size_t length) {
+            auto &sink = *static_cast<Sink *>(user);
+            if (std::strlen(text) != length)
+                ADD_FAILURE() << "the length given is not the text's";
+            sink.texts.push_back({position, string(text, length)});
+            return sink.texts.size() != sink.stopAfter;
+        }
+    } sink{{}, stopAfter};
+    std::vector<char> result(4096, 'x');
+    std::vector<char> sideResult(4096, 'y');
+    ContentScanner scanner(mode, result.data(), side != nullptr ? sideResult.data() : nullptr);
+    scanner.EnumerateTo(Sink::Take, &sink);
+    std::size_t pos = 0;
+    bool stopped = false;
+    while (!stopped && pos < file.size()) {
+        const std::size_t n = std::min(file.size() - pos, next());
+        stopped = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
+        pos += n;
+    }
+    if (!stopped)
+        stopped = scanner.Finish();
+    EXPECT_EQ(stopAfter != 0 && sink.texts.size() == stopAfter, stopped);
+    if (side != nullptr && !stopped) {
+        side->found = scanner.VerStampFound();
+        side->text = side->found ? string(sideResult.data()) : "";
+        if (side->found) {
+            EXPECT_EQ(0, file.compare(scanner.VerStampPosition(), side->text.size(), side->text));
+        }
+    }
+    return sink.texts;
+}
+
+string Describe(const std::vector<FoundText> &texts) {
+    string out;
+    for (const FoundText &t : texts)
+        out += std::to_string(t.position) + ":" + t.text.substr(0, 40) + " | ";
+    return out;
+}
+
+// The enumeration's first text is the search's answer, and what follows is
+// the reference's, wherever the chunk boundaries fall; the side look sees the
+// whole file; a sink that stops gets nothing more.
+TEST_P(ContentScannerTest, EnumerationMatchesTheReferenceOnGeneratedFiles) {
+    std::mt19937 sizes(11);
+    for (uint32_t seed = 1; seed <= 800; ++seed) {
+        const string generated = FileGenerator(seed * 31).Make(1 + seed % 11 * 1300);
+        for (const string &file : {generated, WithFewClosings(generated)}) {
+            for (uint32_t mode : {0u, 1u}) {
+                const std::vector<FoundText> want = ReferenceEnumeration(file, mode);
+                const ScanResult first = ReferenceScan(file, mode);
+                ASSERT_EQ(first.found, !want.empty());
+                if (first.found) {
+                    ASSERT_EQ(first.text, want.front().text);
+                }
+                const string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode);
+                const auto check = [&](const std::vector<FoundText> &got, const string &how) {
+                    EXPECT_EQ(want, got) << what << how << "\nwant " << Describe(want) << "\ngot  " << Describe(got);
+                };
+                check(EnumerateInChunks(file, mode, [] { return std::size_t{32768}; }), " in one chunk");
+                check(EnumerateInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 64; }), " in chunks of 1 to 64");
+                check(EnumerateInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 9000; }),
+                      " in chunks of 1 to 9000");
+                if (seed % 40 == 0)
+                    check(EnumerateInChunks(file, mode, [] { return std::size_t{1}; }), " byte by byte");
+                if (mode == 0) {
+                    ScanResult side;
+                    EnumerateInChunks(file, 0, [&] { return std::size_t{1} + sizes() % 300; }, 0, &side);
+                    ExpectSame(ReferenceScan(file, 1), side, what + " (side look)");
+                }
+                if (want.size() >= 2) {
+                    const std::vector<FoundText> two(want.begin(), want.begin() + 2);
+                    EXPECT_EQ(two, EnumerateInChunks(file, mode, [&] { return std::size_t{1} + sizes() % 64; }, 2))
+                        << what << " stopped after two";
+                }
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// The cases that decide where the scan goes on.
+TEST_P(ContentScannerTest, EnumerationGoesOnBehindEachText) {
+    const struct {
+        const char *name;
+        string file;
+        uint32_t mode;
+        std::vector<FoundText> texts;
+    } cases[] = {
+        {"a malformed candidate before a good one", "junk @#A:zz#q\0 more @#ACME:1.0#@ good\0"s, 0,
+         {{5, "@#A:zz#q"}, {20, "@#ACME:1.0#@ good"}}},
+        {"one per line", "@#A:1#@a\n@#B:2#@b\r\n@#C:3#@c", 0, {{0, "@#A:1#@a"}, {9, "@#B:2#@b"}, {19, "@#C:3#@c"}}},
+        {"a candidate inside a text is none", "@#A:1#@ see @#B:2#@ b\n@#C:3#@", 0, {{0, "@#A:1#@ see @#B:2#@ b"}, {22, "@#C:3#@"}}},
+        {"a text cut at 4095 bytes, a candidate that ends behind the cut",
+         "@#A:1#@" + string(4081, 'd') + "@#B:2#@b\n@#C:3#@"s, 0,
+         {{0, "@#A:1#@" + string(4081, 'd') + "@#B:2#@"}, {4097, "@#C:3#@"}}},
+        {"VerStamp texts one after another", "VerStamp: a\0VerStamp: b VerStamp: c\0x"s, 1,
+         {{0, "VerStamp: a"}, {12, "VerStamp: b VerStamp: c"}}},
+        {"a VerStamp text cut at 4095 bytes", "VerStamp:" + string(4090, 'q') + "VerStamp: z"s, 1,
+         {{0, "VerStamp:" + string(4086, 'q')}, {4099, "VerStamp: z"}}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.texts, ReferenceEnumeration(c.file, c.mode)) << "reference: " << c.name;
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{32768}})
+            EXPECT_EQ(c.texts, EnumerateInChunks(c.file, c.mode, [chunk] { return chunk; }))
+                << c.name << " in chunks of " << chunk;
+    }
+}
+
 // ---- The rules' cases -----------------------------------------------------
 
 struct Case {
@@ -446,6 +566,27 @@ TEST_P(FileScanTest, MatchesTheReferenceThroughRealReads) {
                 EXPECT_EQ(want.found ? want.text : "", got.text) << "seed " << seed << " chunk " << chunk;
             }
         }
+    }
+}
+
+// Every text of a file through the library's own reads, its second pass for
+// "VerStamp:" texts beginning wherever the first text of the kind ends.
+TEST_P(FileScanTest, EnumerationMatchesTheReferenceThroughRealReads) {
+    TempDir dir;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const string file = FileGenerator(seed * 104729).Make(200000 + seed * 23000);
+        const string path = dir.Write("generated", file);
+        std::vector<FoundText> got[2];
+        const auto take = [](void *user, const FILEVERTEXT *t) {
+            auto *kinds = static_cast<std::vector<FoundText> *>(user);
+            kinds[t->ulSource == FILEVER_SOURCE_VERSTAMP ? 1 : 0].push_back({t->ullOffset, t->pszText});
+            return 1;
+        };
+        const uint32_t code = FileVerEnumVersionStrings(path.c_str(), take, got);
+        const std::vector<FoundText> want[2] = {ReferenceEnumeration(file, 0), ReferenceEnumeration(file, 1)};
+        EXPECT_EQ(code, want[0].empty() && want[1].empty() ? FILEVER_ERROR_NOT_FOUND : 0u) << "seed " << seed;
+        EXPECT_EQ(want[0], got[0]) << "seed " << seed << " signatures";
+        EXPECT_EQ(want[1], got[1]) << "seed " << seed << " VerStamp texts";
     }
 }
 

@@ -1,7 +1,7 @@
 /* The Ctx operations as a C99 program calls them: a context in static
  * storage and one on the heap, each operation against its classic twin, the
- * caller buffer protocol, a context initialised again, and what is no
- * context. Given the path of a file with a signature; exits 0 when every
+ * caller buffer protocol, a context initialised again, what is no
+ * context, and the enumeration of a file's texts with its callback. Given the path of a file with a signature; exits 0 when every
  * check holds, else prints the checks that failed. */
 #include "filever.h"
 
@@ -40,6 +40,48 @@ static void CheckLookups(FILEVERCONTEXT *pContext, const char *pszFile) {
     rc = FileVerGetLANVerStringFromFileCtx(pContext, pszFile, text, &cb);
     CHECK(rc == rcClassic);
     CHECK(FileVerGetVersionStringFromFileCtx(pContext, "", text, &cb) == FILEVER_ERROR_BAD_PATH);
+}
+
+/* What an enumeration's callback saw: the first text, how many, and the
+ * number of the text at which it ends the enumeration (0: never). */
+typedef struct SEEN {
+    char szFirst[4096];
+    uint32_t ulFirstSource;
+    unsigned cTexts;
+    unsigned iStopAt;
+} SEEN;
+
+static int TakeText(void *pUser, const FILEVERTEXT *pText) {
+    SEEN *pSeen = (SEEN *)pUser;
+    if (pSeen->cTexts++ == 0) {
+        pSeen->ulFirstSource = pText->ulSource;
+        CHECK(pText->cchText < sizeof pSeen->szFirst && strlen(pText->pszText) == pText->cchText);
+        memcpy(pSeen->szFirst, pText->pszText, pText->cchText + 1);
+    }
+    return pSeen->cTexts != pSeen->iStopAt;
+}
+
+/* Every text of the file: the first is the lookup's signature, in the
+ * context and in the classic form alike, and a callback that returns 0 is
+ * called no more. */
+static void CheckEnumeration(FILEVERCONTEXT *pContext, const char *pszFile) {
+    char signature[4096];
+    uint32_t cb = sizeof signature;
+    SEEN seen, classic, stopped;
+    memset(&seen, 0, sizeof seen);
+    memset(&classic, 0, sizeof classic);
+    memset(&stopped, 0, sizeof stopped);
+    stopped.iStopAt = 1;
+    CHECK(FileVerGetVersionStringFromFile(pszFile, signature, &cb) == FILEVER_OK);
+    CHECK(FileVerEnumVersionStringsCtx(pContext, pszFile, TakeText, &seen) == FILEVER_OK);
+    CHECK(FileVerEnumVersionStrings(pszFile, TakeText, &classic) == FILEVER_OK);
+    CHECK(seen.cTexts >= 1 && seen.cTexts == classic.cTexts);
+    CHECK(strcmp(seen.szFirst, signature) == 0 && strcmp(classic.szFirst, signature) == 0);
+    CHECK(seen.ulFirstSource == classic.ulFirstSource && seen.ulFirstSource >= FILEVER_SOURCE_HEADER &&
+          seen.ulFirstSource <= FILEVER_SOURCE_VERSTAMP);
+    CHECK(FileVerEnumVersionStringsCtx(pContext, pszFile, TakeText, &stopped) == FILEVER_OK && stopped.cTexts == 1);
+    CHECK(FileVerEnumVersionStringsCtx(pContext, pszFile, NULL, NULL) == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(FileVerEnumVersionStringsCtx(pContext, "", TakeText, &seen) == FILEVER_ERROR_BAD_PATH);
 }
 
 static void CheckTexts(FILEVERCONTEXT *pContext) {
@@ -96,6 +138,7 @@ int main(int argc, char *argv[]) {
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);
     CheckTexts(&staticContext);
+    CheckEnumeration(&staticContext, argv[1]);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

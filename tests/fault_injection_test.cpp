@@ -1,6 +1,7 @@
 // Every host call of every lookup, made to fail in turn. For each fixture
-// and each lookup (the signature lookup, the "VerStamp:" lookup and the
-// tool's whole report) the k-th host call fails, for k = 1, 2, ... until the
+// and each lookup (the signature lookup, the "VerStamp:" lookup, the
+// enumeration of every text and the tool's whole report) the k-th host call
+// fails, for k = 1, 2, ... until the
 // lookup ends without making a k-th call; each failing code is tried: EIO,
 // EACCES and an EINTR that the next try does not repeat.
 //
@@ -13,7 +14,8 @@
 //    source (the host's code passed on unchanged, 161 for a file that could
 //    not be opened, or the answer of a later source), never a text the file
 //    does not carry, and the report prints one message of its table for each
-//    stage.
+//    stage; the enumeration hands over some of the texts of the run without
+//    a fault, in their order, and only with a failing code fewer than all.
 #include "capture_output.h"
 #include "command_line.h"
 #include "faulty_host.h"
@@ -50,6 +52,7 @@ struct Outcome {
     uint32_t code = 0;
     std::string text;  // the text of a lookup that answered 0
     std::string out, err;
+    std::vector<std::string> texts;  // the enumeration's: source, offset and text of each
     bool operator==(const Outcome &) const = default;
 };
 
@@ -63,9 +66,31 @@ struct Fixture {
     std::optional<std::string> driverText{};  // its ".VERSION" text, for a ".DRV" name
 };
 
-enum class Lookup { kSignature, kLanText, kReport };
+enum class Lookup { kSignature, kLanText, kEveryText, kReport };
 const char *Name(Lookup lookup) {
-    return lookup == Lookup::kSignature ? "signature lookup" : lookup == Lookup::kLanText ? "LAN lookup" : "report";
+    switch (lookup) {
+    case Lookup::kSignature:
+        return "signature lookup";
+    case Lookup::kLanText:
+        return "LAN lookup";
+    case Lookup::kEveryText:
+        return "enumeration";
+    case Lookup::kReport:
+        break;
+    }
+    return "report";
+}
+
+// Whether every element of part is in whole, in the same order.
+bool InOrderWithin(const std::vector<std::string> &part, const std::vector<std::string> &whole) {
+    std::size_t at = 0;
+    for (const std::string &p : part) {
+        while (at < whole.size() && whole[at] != p)
+            ++at;
+        if (at++ == whole.size())
+            return false;
+    }
+    return true;
 }
 
 int OpenDescriptors() {
@@ -90,6 +115,15 @@ Outcome RunLookup(Lookup lookup, const std::string &path) {
         const Captured captured = CaptureOutput([&] { outcome.code = sigview(); });
         outcome.out = captured.out;
         outcome.err = captured.err;
+        return outcome;
+    }
+    if (lookup == Lookup::kEveryText) {
+        const auto take = [](void *user, const FILEVERTEXT *t) {
+            static_cast<std::vector<std::string> *>(user)->push_back(std::to_string(t->ulSource) + " " +
+                                                                     std::to_string(t->ullOffset) + " " + t->pszText);
+            return 1;
+        };
+        outcome.code = FileVerEnumVersionStrings(path.c_str(), take, &outcome.texts);
         return outcome;
     }
     char buffer[512];
@@ -157,11 +191,19 @@ std::string Judge(const Fixture &f, Lookup lookup, const Outcome &baseline, cons
                                       ? FILEVER_ERROR_BAD_PATH
                                   : op == FakeHost::kRead                             ? code
                                                                                       : baseline.code;
-        const Outcome want{expected, expected == baseline.code ? baseline.text : "", "", ""};
+        const Outcome want{expected, expected == baseline.code ? baseline.text : "", "", "", {}};
         return got == want ? "" : "not the answer to a failing " + std::string(FaultyHost::Name(op));
     }
     if (lookup == Lookup::kReport)
         return PossibleReports(f, baseline, code).count({got.out, got.err}) != 0 ? "" : "a report of no known form";
+    // A failure the enumeration does not pass on changes nothing.
+    if (lookup == Lookup::kEveryText) {
+        if (got.code == baseline.code)
+            return got.texts == baseline.texts ? "" : "texts lost without a failing code";
+        if (got.code != code && got.code != FILEVER_ERROR_BAD_PATH)
+            return "code " + std::to_string(got.code);
+        return InOrderWithin(got.texts, baseline.texts) ? "" : "a text the run without a fault did not hand over";
+    }
     if (got.code == FILEVER_OK) {
         return f.signatures.count(got.text) != 0 ? "" : "a text the file does not carry: " + got.text;
     }
@@ -211,7 +253,7 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
     std::set<FaultyHost::Op> visible;
     int runs = 0;
     for (const Fixture &f : fixtures) {
-        for (const Lookup lookup : {Lookup::kSignature, Lookup::kLanText, Lookup::kReport}) {
+        for (const Lookup lookup : {Lookup::kSignature, Lookup::kLanText, Lookup::kEveryText, Lookup::kReport}) {
             SCOPED_TRACE(std::string(f.what) + ", " + Name(lookup));
             FaultyHost host;
             const int descriptors = OpenDescriptors();

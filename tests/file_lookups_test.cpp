@@ -197,12 +197,15 @@ TEST(FileLookups, RefuseNamesOfNothingAndReportWhatCannotBeRead) {
 }
 
 TEST(FileLookups, SignatureOfTheLibraryItself) {
-    // The shared library carries its own signature; the static archive none,
-    // so a program linked with it is not stamped with the library's.
+    // Both forms carry the library's signature, the static archive in a
+    // member that nothing refers to, so that a program linked with it is
+    // not stamped with the library's.
     const Lookup shared = Find(FILEVER_SHARED_PATH);
     EXPECT_EQ(shared.code, 0u);
     EXPECT_EQ(shared.text.rfind("@#filever:", 0), 0u) << shared.text;
-    EXPECT_EQ(Find(FILEVER_STATIC_PATH).code, FILEVER_ERROR_NOT_FOUND);
+    const Lookup archive = Find(FILEVER_STATIC_PATH);
+    EXPECT_EQ(archive.code, 0u);
+    EXPECT_EQ(archive.text, shared.text);
 }
 
 // A signature lookup whose scan read the whole file answers the "VerStamp:"

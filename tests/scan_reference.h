@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a scan found: the reference's answer, or the real scanner's.
 struct ScanResult {
@@ -17,5 +18,16 @@ struct ScanResult {
 
 // mode 0 looks for signatures, any other value for "VerStamp:" texts.
 ScanResult ReferenceScan(std::string_view file, uint32_t mode);
+
+// A text of an enumeration: where it begins in the file, and the text.
+struct FoundText {
+    uint64_t position;
+    std::string text;
+    bool operator==(const FoundText &) const = default;
+};
+
+// Every text of the mode in file order: the scan goes on behind each text it
+// accepts, and a candidate that begins inside an accepted text is none.
+std::vector<FoundText> ReferenceEnumeration(std::string_view file, uint32_t mode);
 
 #endif  // FILEVER_TESTS_SCAN_REFERENCE_H

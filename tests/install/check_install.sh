@@ -52,7 +52,8 @@ banner=$("$prefix/bin/sigview" | head -n 1)
 # Only the public operations are exported.
 exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
 expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareVersions \
-FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerGetLANVerStringFromFile \
+FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
+FileVerEnumVersionStringsCtx FileVerGetLANVerStringFromFile \
 FileVerGetLANVerStringFromFileCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx FileVerInitContext \
 FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
@@ -82,6 +83,14 @@ cmake -S "$src/tests/install/cmake_consumer" -B "$work/consumer-build" -DCMAKE_P
 cmake --build "$work/consumer-build" >"$work/consumer-build.log"
 [ "$("$work/consumer-build/consumer_shared")" = "ACME 2.10" ] || fail "CMake consumer (shared)"
 [ "$("$work/consumer-build/consumer_static")" = "ACME 2.10" ] || fail "CMake consumer (static)"
+# A CMake project in C alone: the C compiler links it, so the static target
+# itself must name the C++ runtime.
+cmake -S "$src/tests/install/c_consumer" -B "$work/c-consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/c-consumer-configure.log"
+cmake --build "$work/c-consumer-build" >"$work/c-consumer-build.log" 2>&1 \
+    || fail "C-only CMake consumer: $(grep -m 1 -e 'undefined reference' -e 'rror' "$work/c-consumer-build.log")"
+[ "$("$work/c-consumer-build/consumer_shared")" = "ACME 2.10" ] || fail "C-only CMake consumer (shared)"
+[ "$("$work/c-consumer-build/consumer_static")" = "ACME 2.10" ] || fail "C-only CMake consumer (static)"
 
 # The shared library carries the library's signature, stamped with the
 # build's date and time; a program linked with the static archive does not.
@@ -90,4 +99,6 @@ sig=$("$work/consumer-build/consumer_shared" "$prefix/$libdir/libfilever.so.1")
     || fail "library signature: $sig"
 ! grep -q -a -F '@#filever:' "$work/consumer-build/consumer_static" \
     || fail "a program linked with the static archive carries the library's signature"
+! grep -q -a -F '@#filever:' "$work/c-consumer-build/consumer_static" \
+    || fail "a C program linked with the static archive carries the library's signature"
 echo "install checks passed"
