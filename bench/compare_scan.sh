@@ -14,7 +14,10 @@
 #     should not grow with the file;
 #   - worst contents, 64 MiB each (SCAN_BENCH_SMALL): short patterns that
 #     start or nearly start a version text, repeated, each set against random
-#     bytes of the same size.
+#     bytes of the same size;
+#   - every text of a file (BUILD_DIR/filever/filever show --all) on 16 and
+#     64 MiB of nothing but signatures: the time should grow no faster than
+#     the file, and the memory not at all.
 # Every command is timed the same way, best of SCAN_BENCH_RUNS (default 5)
 # runs after one that warms the cache, process start included. The script
 # measures and reports: a missed goal is printed, never an error. It exits
@@ -244,3 +247,29 @@ for i in "${!patterns[@]}"; do
         "$once" "$(answer "$tmp/worst$i")"
 done
 echo "(read: the bytes sigview read from the file against its size)"
+
+# Every text of a file: filever show --all on files that hold nothing but
+# signatures, one a line, at two sizes. The time should grow with the file's
+# size alone and the memory not at all, however many texts there are.
+filever=$build_dir/filever/filever
+if [[ -x $filever ]]; then
+    echo
+    line=$'@#V:1.0#@ x\n'
+    quarter=$((small_bytes / 4))
+    write_repeated "$tmp/many_small" "$quarter" "$line"
+    write_repeated "$tmp/many_big" "$small_bytes" "$line"
+    t_few=$(best_of --warm --quiet /dev/null "$filever" show --all "$tmp/many_small")
+    t_many=$(best_of --warm --quiet /dev/null "$filever" show --all "$tmp/many_big")
+    n_many=$((small_bytes / ${#line}))
+    rss_few=$(peak_rss_kib "$filever" show --all "$tmp/many_small")
+    rss_many=$(peak_rss_kib "$filever" show --all "$tmp/many_big")
+    echo "every text: filever show --all on $((quarter >> 20)) MiB and $small of signatures, one a line"
+    printf '%-44s %10s\n' "filever show --all, $((n_many / 4)) texts" "$t_few"
+    printf '%-44s %10s   %s texts a second\n' "filever show --all, $n_many texts" "$t_many" \
+        "$(awk -v n="$n_many" -v t="$t_many" 'BEGIN { printf "%.0f", (t > 0 ? n / t : 0) }')"
+    goal_header
+    goal_row "time x4 texts / x1" "$(ratio "$t_many" "$t_few")" "<=" 4.4
+    goal_row "peak RSS growth, KiB" "$((rss_many - rss_few))" "<=" 1024 "($rss_few KiB, $rss_many KiB)"
+else
+    echo "compare_scan: $filever not found; every text not measured"
+fi

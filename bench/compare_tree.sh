@@ -7,7 +7,8 @@
 #     among their bytes), the rest random bytes and lines of words without
 #     "@#"; written by bench/make_tree.py;
 #   - timed over it: filever show -r with one process (-j 1) and with its
-#     default workers, grep -r -l -F -a '@#', and, where it is installed (on
+#     default workers, filever show -r --all (every text of every file, as
+#     what lists them), grep -r -l -F -a '@#', and, where it is installed (on
 #     PATH or in Debian's cssc package), what over every file that find
 #     lists (what does not walk trees itself, so the walk is find's);
 #   - the system calls of filever show -r -j 1 and of grep over the tree
@@ -99,6 +100,7 @@ python3 "$here/make_tree.py" --files "$files" "${module_args[@]}" "$tree"
 
 t_seq=$(best_of --warm --quiet "$tmp/seq" "$filever" show -r -j 1 "$tree")
 t_par=$(best_of --warm --quiet "$tmp/par" "$filever" show -r "$tree")
+t_all=$(best_of --warm --quiet "$tmp/all" "$filever" show -r --all "$tree")
 t_grep=$(best_of --warm --quiet "$tmp/grep" grep -r -l -F -a '@#' "$tree")
 find_what
 t_what=''
@@ -130,6 +132,7 @@ echo "$files files, best of $runs runs, files in the page cache"
 printf '%-44s %10s\n' "command" "seconds"
 printf '%-44s %10s   %s files shown\n' "filever show -r -j 1" "$t_seq" "$(wc -l <"$tmp/seq")"
 printf '%-44s %10s   %s workers\n' "filever show -r" "$t_par" "$n_par"
+printf '%-44s %10s   %s texts shown\n' "filever show -r --all" "$t_all" "$(wc -l <"$tmp/all")"
 printf '%-44s %10s   %s files listed\n' "grep -r -l -F -a '@#'" "$t_grep" "$(wc -l <"$tmp/grep")"
 if [[ -n $t_what ]]; then
     printf '%-44s %10s\n' "find -type f | xargs what" "$t_what"
@@ -163,7 +166,9 @@ if ((have_strace)); then
     goal_row "calls per file, -j 1" "$(ratio "$(total_calls "$tmp/sys_seq")" "$files")" "<=" 6 \
         "(grep: $(ratio "$(total_calls "$tmp/sys_grep")" "$files"))"
 fi
+printf '%-30s %8s  %s\n' "filever --all / grep" "$(ratio "$t_all" "$t_grep")" "(no goal)"
 if [[ -n $t_what ]]; then
     printf '%-30s %8s  %s\n' "filever -j 1 / what" "$(ratio "$t_seq" "$t_what")" "(no goal)"
     printf '%-30s %8s  %s\n' "filever / what" "$(ratio "$t_par" "$t_what")" "(no goal)"
+    printf '%-30s %8s  %s\n' "filever --all / what" "$(ratio "$t_all" "$t_what")" "(no goal)"
 fi

@@ -53,10 +53,6 @@ TextLookup LookUpSignature(FILEVERCONTEXT &context, const std::string &path) {
     return Ask(FileVerGetVersionStringFromFileCtx, context, path);
 }
 
-TextLookup LookUpVerStamp(FILEVERCONTEXT &context, const std::string &path) {
-    return Ask(FileVerGetLANVerStringFromFileCtx, context, path);
-}
-
 Outcome LookupOutcome(uint32_t code, bool textFound) {
     switch (code) {
     case FILEVER_OK:
@@ -146,42 +142,118 @@ std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, c
 
 namespace {
 
-// Parses a text that a lookup found into the answer.
-void ParseInto(FILEVERCONTEXT &context, FileAnswer &answer, TextKind kind, const std::string &text) {
-    answer.kind = kind;
-    answer.hasText = true;
-    answer.text = text;
-    answer.code = FileVerParseVersionStringCtx(&context, text.c_str(), FILEVER_INFO_LEVEL, &answer.record);
-    answer.outcome = ParseOutcome(answer.code);
+// What the library's cascade takes as a signature when an executable's
+// header holds it: a text that begins with a digit or with "@#".
+bool LooksLikeSignature(const char *text) {
+    return (text[0] >= '0' && text[0] <= '9') || (text[0] == '@' && text[1] == '#');
 }
 
-void TakeLookup(FileAnswer &answer, TextKind kind, const TextLookup &lookup) {
-    answer.code = lookup.code;
-    answer.outcome = LookupOutcome(lookup.code, lookup.textFound);
-    answer.kind = answer.outcome == Outcome::kUnparsable ? kind : TextKind::kNone;
-    answer.hasText = answer.outcome == Outcome::kUnparsable;
-    answer.text = answer.hasText ? lookup.text : std::string();
+// One text of the enumeration, parsed.
+FileAnswer ParsedText(FILEVERCONTEXT &context, const FILEVERTEXT &found) {
+    FileAnswer answer;
+    answer.hasText = true;
+    answer.text.assign(found.pszText, found.cchText);
+    answer.source = found.ulSource;
+    answer.offset = found.ullOffset;
+    answer.code = FileVerParseVersionStringCtx(&context, found.pszText, FILEVER_INFO_LEVEL, &answer.record);
+    answer.outcome = ParseOutcome(answer.code);
+    // Only "VerStamp:" texts parse into VerStamp records, and they always
+    // parse.
+    answer.kind = (answer.record.flFlags & FV_VERSTAMP_FORMAT) != 0 ? TextKind::kVerStamp : TextKind::kSignature;
+    if (answer.outcome != Outcome::kFound && found.ulSource == FILEVER_SOURCE_HEADER &&
+        !LooksLikeSignature(found.pszText)) {
+        // Prose: it says what the module is, and that is an answer too.
+        answer.kind = TextKind::kDescription;
+        answer.outcome = Outcome::kFound;
+        answer.code = FILEVER_OK;
+    }
+    return answer;
 }
+
+// The answer of LookUpFile, decided as the texts come.
+class FirstThatParses {
+public:
+    explicit FirstThatParses(FILEVERCONTEXT &context) : context_(context) {}
+
+    static int Take(void *self, const FILEVERTEXT *found) { return static_cast<FirstThatParses *>(self)->Next(*found); }
+
+    FileAnswer Answer(uint32_t code) {
+        TrySetAside();
+        if (answered_)
+            return answer_;
+        if (setAside_.hasText)
+            return setAside_;  // a description, since it did not parse
+        FileAnswer none;
+        if (code != FILEVER_OK && code != FILEVER_ERROR_NOT_FOUND) {
+            none.code = code;
+            none.outcome = LookupOutcome(code, false);
+            return none;
+        }
+        if (firstUnparsable_.hasText)
+            return firstUnparsable_;
+        none.code = FILEVER_ERROR_NOT_FOUND;
+        none.outcome = Outcome::kNothing;
+        return none;
+    }
+
+private:
+    int Next(const FILEVERTEXT &found) {
+        // The library keeps a header's description that is no signature as
+        // its last resort: behind ".VERSION", before the "VerStamp:" texts.
+        if (found.ulSource == FILEVER_SOURCE_HEADER && !LooksLikeSignature(found.pszText)) {
+            setAside_ = ParsedText(context_, found);
+            return 1;
+        }
+        if (found.ulSource == FILEVER_SOURCE_VERSTAMP && TrySetAside())
+            return 0;
+        FileAnswer parsed = ParsedText(context_, found);
+        if (parsed.outcome == Outcome::kFound) {
+            answer_ = std::move(parsed);
+            answered_ = true;
+            return 0;
+        }
+        if (!firstUnparsable_.hasText)
+            firstUnparsable_ = std::move(parsed);
+        return 1;
+    }
+
+    // The set-aside description answers when it parses after all.
+    bool TrySetAside() {
+        if (answered_ || tried_ || !setAside_.hasText)
+            return answered_;
+        tried_ = true;
+        if (setAside_.kind != TextKind::kDescription) {
+            answer_ = setAside_;
+            answered_ = true;
+        }
+        return answered_;
+    }
+
+    FILEVERCONTEXT &context_;
+    FileAnswer answer_;
+    bool answered_ = false;
+    FileAnswer firstUnparsable_;
+    FileAnswer setAside_;
+    bool tried_ = false;
+};
 
 }  // namespace
 
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
-    FileAnswer answer;
-    const TextLookup signature = LookUpSignature(context, path);
-    const Outcome outcome = LookupOutcome(signature.code, signature.textFound);
-    if (outcome == Outcome::kFound) {
-        ParseInto(context, answer, TextKind::kSignature, signature.text);
-        return answer;
-    }
-    TakeLookup(answer, TextKind::kSignature, signature);
-    if (outcome != Outcome::kNothing && outcome != Outcome::kUnparsable)
-        return answer;
-    const TextLookup verStamp = LookUpVerStamp(context, path);
-    const Outcome verStampOutcome = LookupOutcome(verStamp.code, verStamp.textFound);
-    if (verStampOutcome == Outcome::kFound)
-        ParseInto(context, answer, TextKind::kVerStamp, verStamp.text);
-    else if (verStampOutcome != Outcome::kNothing)
-        // The file could be read for its signature but not to its end.
-        TakeLookup(answer, TextKind::kVerStamp, verStamp);
-    return answer;
+    FirstThatParses decision(context);
+    const uint32_t code = FileVerEnumVersionStringsCtx(&context, path.c_str(), FirstThatParses::Take, &decision);
+    return decision.Answer(code);
+}
+
+uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path, std::vector<FileAnswer> &texts) {
+    struct Collector {
+        FILEVERCONTEXT &context;
+        std::vector<FileAnswer> &texts;
+        static int Take(void *self, const FILEVERTEXT *found) {
+            auto &c = *static_cast<Collector *>(self);
+            c.texts.push_back(ParsedText(c.context, *found));
+            return 1;
+        }
+    } collector{context, texts};
+    return FileVerEnumVersionStringsCtx(&context, path.c_str(), Collector::Take, &collector);
 }

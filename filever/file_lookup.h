@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a result code says about a file or a text.
 enum class Outcome {
@@ -36,9 +37,6 @@ FILEVERCONTEXT &MainContext();
 // FileVerGetVersionStringFromFileCtx with a 512-byte buffer, asked once more
 // with the size it stores when that is too small.
 TextLookup LookUpSignature(FILEVERCONTEXT &context, const std::string &path);
-
-// FileVerGetLANVerStringFromFileCtx, the same way.
-TextLookup LookUpVerStamp(FILEVERCONTEXT &context, const std::string &path);
 
 // What the code of a lookup means; textFound tells a library 4 or 5 from a
 // host's EINTR or EIO.
@@ -69,22 +67,37 @@ std::string WhyNotOpened(const std::string &path);
 std::string NotRegularReason(unsigned mode);
 
 // The kind of text in a file's answer, for the show command.
-enum class TextKind { kNone, kSignature, kVerStamp };
+enum class TextKind {
+    kNone,
+    kSignature,    // a version signature or bare number, or a text meant as one
+    kVerStamp,     // a "VerStamp:" text
+    kDescription,  // an executable's module description that is no version text
+};
 
-// A file's answer for the show command: its signature, or else its VerStamp
-// text, parsed.
+// A file's answer for the show command, or one of its texts.
 struct FileAnswer {
     uint32_t code = FILEVER_OK;  // the final result code
-    Outcome outcome = Outcome::kFound;
+    Outcome outcome = Outcome::kFound;  // a module description counts as found
     TextKind kind = TextKind::kNone;
     bool hasText = false;
     std::string text;  // the text found, parsed or not
-    FILEVERINFO record{};  // meaningful when outcome is kFound
+    FILEVERINFO record{};  // meaningful when outcome is kFound, but for a description
+    uint32_t source = 0;   // FILEVER_SOURCE_* of the text; 0 without one
+    uint64_t offset = 0;   // for FILEVER_SOURCE_BYTES and _VERSTAMP: where the text begins
 };
 
-// Asks for the file's signature; when there is none or it does not parse,
-// for its VerStamp text. With no VerStamp text either, the answer is the
-// signature lookup's. Both lookups are made in the context given.
+// The file's answer, from the texts that FileVerEnumVersionStringsCtx hands
+// over: the library's own answer (what FileVerGetVersionStringFromFile
+// finds) when it parses; else the first of the other texts that parses, a
+// module description that is no signature being tried where the library
+// keeps it, behind ".VERSION"; else that description, as kDescription; else
+// the library's answer that does not parse. The enumeration stops at the
+// answer.
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
+
+// Every text of the file, each parsed, in the enumeration's order. Returns
+// the enumeration's code: 0, FILEVER_ERROR_NOT_FOUND, or a code that says
+// why the file, or one of its sources, could not be read.
+uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path, std::vector<FileAnswer> &texts);
 
 #endif  // FILEVER_COMMAND_FILE_LOOKUP_H

@@ -1,8 +1,8 @@
 // filever: the version texts of files and whole trees, and the comparison
 // and packing of version texts, for scripts.
 //
-//     filever show [-r] [--json] [-j N] PATH...
-//     filever compare A B | prereq A B | pack TEXT | unpack WORD
+//     filever show [-r | -R] [--all] [--missing] [--json] [-j N] [--no-progress] PATH...
+//     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever --help | -h | --version
 //
@@ -29,9 +29,11 @@
 namespace {
 
 constexpr char kHelpText[] =
-    "Usage: filever show [-r] [--json] [-j N] PATH...\n"
+    "Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
+    "                    [--no-progress] PATH...\n"
     "       filever compare A B\n"
     "       filever prereq A B\n"
+    "       filever test A OP B\n"
     "       filever pack TEXT\n"
     "       filever unpack WORD\n"
     "       filever make --vendor V --revision R [OPTION...]\n"
@@ -43,20 +45,32 @@ constexpr char kHelpText[] =
     "\n"
     "Finds, compares, packs, writes and checks version signatures.\n"
     "\n"
-    "  show PATH...    the version text of each file: its version signature, or\n"
-    "                  else its VerStamp text. One line per file that has a text\n"
-    "                  that parses: PATH, KIND (signature or verstamp), VENDOR,\n"
-    "                  REVISION, FILEVERSION and DESCRIPTION, separated by TABs;\n"
-    "                  bytes below 0x20, 0x7F and '\\' are written as \\xNN.\n"
+    "  show PATH...    the version text of each file: its version signature when\n"
+    "                  it parses, else the first of its other texts that does\n"
+    "                  (VerStamp texts last), else an executable's module\n"
+    "                  description. One line per file with an answer: PATH, KIND\n"
+    "                  (signature, verstamp or description), VENDOR, REVISION,\n"
+    "                  FILEVERSION and DESCRIPTION, separated by TABs; bytes below\n"
+    "                  0x20, 0x7F and '\\' are written as \\xNN.\n"
     "    -r            also every regular file under each directory PATH, in\n"
-    "                  sorted order; links to directories are not followed\n"
-    "    --json        one JSON object per file, on a line of its own\n"
+    "                  sorted order; symbolic links met on the way are skipped,\n"
+    "                  and so, silently, are files without a version text\n"
+    "    -R            the same, following symbolic links (not into a loop)\n"
+    "    --all         every text of each file, one line each, with WHERE\n"
+    "                  (header, .ENHVERSION, bytes or .VERSION) behind PATH;\n"
+    "                  a text that does not parse has KIND malformed\n"
+    "    --missing     also a line of KIND none for each file without a text\n"
+    "    --json        one JSON object per line, with WHERE and OFFSET too\n"
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
+    "    --no-progress no status line on a terminal during long walks\n"
     "    --            ends the options\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
     "  prereq A B      the same, with equal builds not counted as lower\n"
+    "  test A OP B     whether A OP B holds, in the order of compare, told by\n"
+    "                  the exit status alone; OP is lt, le, eq, ne, ge or gt;\n"
+    "                  texts of different vendors are only ne\n"
     "  pack TEXT       the module version word of TEXT, as 0xXXXXXXXX\n"
     "  unpack WORD     MAJOR.MINOR.BUILD and the FVM_* flags of a module version\n"
     "                  word, decimal or 0x-prefixed hexadecimal\n"
@@ -67,7 +81,13 @@ constexpr char kHelpText[] =
     "    --revision R    MAJOR.MINOR in decimal (required); more parts are\n"
     "                    allowed, with a warning, as nothing but sigview shows them\n"
     "    --description D at most 79 characters\n"
-    "    --plain         the plain form: @#V:R#@ D; without it the extended form,\n"
+    "    --plain         the plain form: @";
+// The help text is kept in pieces, each cut right behind the '@' of an
+// example signature or inside the example "VerStamp:". In the executable
+// each piece is followed by its own NUL, so the file scanner finds no
+// example there, only the command's own signature.
+constexpr char kHelpFromPlainForm[] =
+    "#V:R#@ D; without it the extended form,\n"
     "                    with these fields:\n"
     "    --date @SECONDS | --date 'Www Mmm dd hh:mm:ss yyyy'\n"
     "                    the build date, in UTC (default: SOURCE_DATE_EPOCH when\n"
@@ -88,19 +108,31 @@ constexpr char kHelpText[] =
     "  unset FILE      remove that attribute\n"
     "    --old         the .VERSION attribute (user..VERSION) instead\n"
     "\n"
-    "A, B and TEXT are version texts (\"@#VENDOR:1.2#@ description\", \"1.2\",\n"
-    "\"VerStamp: ...\"), or @PATH for the version signature of the file PATH\n"
+    "A, B and TEXT are version texts (\"@";
+constexpr char kHelpFromExamples[] =
+    "#VENDOR:1.2#@ description\", \"1.2\",\n"
+    "\"VerStamp";
+constexpr char kHelpFromPath[] =
+    ": ...\"), or @PATH for the version signature of the file PATH\n"
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
     "Exit status:\n"
-    "  0  success; for lint, every text clean\n"
+    "  0  success; for show, some file showed a text; for lint, every text clean;\n"
+    "     for test, the relation holds\n"
     "  1  nothing found: a file without a version text, or a text that does not\n"
-    "     parse; for unpack, a word that holds no version; for lint, a finding;\n"
-    "     for unset, no attribute to remove\n"
+    "     parse (for show, no file showed a text); for unpack, a word that holds no\n"
+    "     version; for lint, a finding; for unset, no attribute to remove; for\n"
+    "     test, the relation does not hold\n"
     "  2  usage error\n"
-    "     (for make and set, also a value that they cannot take)\n"
+    "     (for make and set, also a value that they cannot take; for test, also\n"
+    "     an operand that does not parse or a file without a signature)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
-    "     changed; over several files, 3 over 1 over 0\n";
+    "     changed; over several files, 3 wins\n";
+
+// The help text, its pieces joined again.
+int PrintHelp() {
+    return Print(std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath);
+}
 
 // Opens /dev/null on whichever of the standard descriptors a caller left
 // closed, so that no file or pipe the command opens takes their place.
@@ -136,7 +168,15 @@ int Show(const std::vector<std::string> &args) {
     const std::optional<std::size_t> first = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "-r") {
-            options.recursive = true;
+            options.walk = WalkMode::kSkipLinks;
+        } else if (arg == "-R") {
+            options.walk = WalkMode::kFollowLinks;
+        } else if (arg == "--all") {
+            options.all = true;
+        } else if (arg == "--missing") {
+            options.missing = true;
+        } else if (arg == "--no-progress") {
+            options.noProgress = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "-j") {
@@ -171,7 +211,7 @@ int main(int argc, char *argv[]) {
     const std::string &command = args[0];
     const std::size_t operands = args.size() - 1;
     if (command == "--help" || command == "-h")
-        return operands == 0 ? Print(kHelpText) : Usage(command + " takes nothing after it");
+        return operands == 0 ? PrintHelp() : Usage(command + " takes nothing after it");
     if (command == "--version")
         return operands == 0 ? Print("filever " FILEVER_COMMAND_VERSION "\n") : Usage(command + " takes nothing after it");
     if (command == "show")
@@ -180,6 +220,14 @@ int main(int argc, char *argv[]) {
         if (operands != 2)
             return Usage(command + " takes two operands, A and B");
         return RunCompare(args[1], args[2], command == "prereq");
+    }
+    if (command == "test") {
+        if (operands != 3)
+            return Usage("test takes three operands, A OP B");
+        const std::optional<Relation> relation = RelationNamed(args[2]);
+        if (!relation)
+            return Usage("test: unknown operator: " + FieldText(args[2]) + " (lt, le, eq, ne, ge or gt)");
+        return RunTest(args[1], *relation, args[3]);
     }
     if (command == "pack") {
         if (operands != 1)

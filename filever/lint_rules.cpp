@@ -1,6 +1,7 @@
 #include "lint_rules.h"
 
 #include "field_text.h"
+#include "marker_text.h"
 #include "signature_text.h"
 
 #include <filever.h>
@@ -104,10 +105,10 @@ public:
             findings_.push_back({FindingKind::kRefused, "text", std::nullopt, "empty: not a version text"});
             return findings_;
         }
-        if (text_.starts_with("VerStamp:")) {
+        if (text_.starts_with(marker_text::VerStamp().View())) {
             Mark("text", text_);
             if (code_ != FILEVER_OK)
-                Refuse("text", std::nullopt, "a VerStamp: text that does not parse");
+                Refuse("text", std::nullopt, "a VerStamp text that does not parse");
         } else {
             Signature();
         }
@@ -158,7 +159,7 @@ private:
     }
 
     void Signature() {
-        const std::size_t marks = std::min(text_.find_first_not_of("@#"), text_.size());
+        const std::size_t marks = std::min(text_.find_first_not_of(marker_text::SignatureMarks().View()), text_.size());
         if (marks > 0)
             Mark("marks", text_.substr(0, marks));
         const std::string_view rest = text_.substr(marks);
@@ -172,7 +173,7 @@ private:
                     "a bare version number, not a signature: without \"#@\" it has no vendor and no description");
             return;
         }
-        if (!text_.starts_with("@#"))
+        if (!text_.starts_with(marker_text::SignatureMarks().View()))
             Add(FindingKind::kNotSignature, "marks", text_.substr(0, std::min<std::size_t>(marks + 2, text_.size())),
                 "the text does not begin with \"@#\", so the file scanner does not find it among a file's bytes");
         Head(rest.substr(0, separator));
@@ -207,7 +208,7 @@ private:
             return;
         // The scanner takes a signature whose ':' is one of the 40 bytes
         // from its '@' on, all of them below 0x80.
-        if (text_.starts_with("@#")) {
+        if (text_.starts_with(marker_text::SignatureMarks().View())) {
             const std::string_view scanned = text_.substr(2, At(vendor) + colon - 2);
             bool high = false;
             for (const char c : scanned)
@@ -260,7 +261,8 @@ private:
         }
         // The tool's report takes its suffix from the whole text, so a '.'
         // elsewhere can change what it shows.
-        const std::string alone = "@#x:" + std::string(revision) + "#@";
+        const std::string alone =
+            std::string(marker_text::SignatureMarks().View()) + "x:" + std::string(revision) + "#@";
         const std::string meant = MajorMinor(record_.ulMajor, record_.ulMinor) + SigviewSuffix(alone);
         if (shown != meant) {
             const std::size_t first = text_.find('.');

@@ -2,10 +2,11 @@
 
 #include "field_text.h"
 #include "file_lookup.h"
+#include "marker_text.h"
 #include "output.h"
 
 bool NamesFile(const std::string &operand) {
-    return operand.size() >= 1 && operand[0] == '@' && operand.compare(0, 2, "@#") != 0;
+    return operand.size() >= 1 && operand[0] == '@' && !operand.starts_with(marker_text::SignatureMarks().View());
 }
 
 std::optional<std::string> TextOf(const std::string &operand, int &status) {

@@ -39,8 +39,15 @@ private:
 };
 
 // Writes "filever: " and the message as one line to standard error, in one
-// write, so that lines of processes that share the stream never mix.
+// write, so that lines of processes that share the stream never mix. A
+// status line shown is erased before the line and drawn again after it.
 void ReportError(std::string_view message);
+
+// Shows text as the status line at the foot of standard error, in place of
+// the one shown before (carriage return, no line feed); an empty text
+// erases it. Meant for a terminal: while a status line is shown, the error
+// lines and what Output and Print write to a terminal go above it.
+void ShowStatusLine(std::string_view text);
 
 // A usage error: its line, then the pointer to the help text.
 void ReportUsageError(std::string_view message);

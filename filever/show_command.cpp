@@ -5,9 +5,11 @@
 #include "file_lookup.h"
 #include "json_writer.h"
 #include "output.h"
+#include "progress.h"
 #include "tree_walk.h"
 #include "worker_threads.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -26,23 +28,57 @@ const char *KindName(TextKind kind) {
         return "signature";
     case TextKind::kVerStamp:
         return "verstamp";
+    case TextKind::kDescription:
+        return "description";
     case TextKind::kNone:
         break;
     }
     return nullptr;
 }
 
-// One line of the human form: PATH, KIND, VENDOR, REVISION, FILEVERSION and
-// DESCRIPTION, separated by TABs.
-void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer) {
+// Where a text lies: the executable's header, an attribute, or the bytes
+// (both "@#" and "VerStamp:" texts).
+const char *WhereName(uint32_t source) {
+    switch (source) {
+    case FILEVER_SOURCE_HEADER:
+        return "header";
+    case FILEVER_SOURCE_ENHVERSION:
+        return ".ENHVERSION";
+    case FILEVER_SOURCE_BYTES:
+    case FILEVER_SOURCE_VERSTAMP:
+        return "bytes";
+    case FILEVER_SOURCE_VERSION:
+        return ".VERSION";
+    default:
+        return nullptr;
+    }
+}
+
+bool HasOffset(uint32_t source) { return source == FILEVER_SOURCE_BYTES || source == FILEVER_SOURCE_VERSTAMP; }
+
+// The fields of a line behind its PATH (and, with --all, its WHERE): KIND,
+// VENDOR, REVISION, FILEVERSION and DESCRIPTION, each behind a TAB. A
+// description shows its text in the last field; so does, with --all, a text
+// that does not parse, whose kind is "malformed". Without an answer the
+// kind is "none" and the other fields are empty.
+void AppendFields(std::string &out, const FileAnswer &answer) {
+    out += '\t';
+    if (answer.outcome == Outcome::kNothing) {
+        out += "none\t\t\t\t";
+        return;
+    }
+    const bool parsed = answer.outcome == Outcome::kFound && answer.kind != TextKind::kDescription;
+    out += answer.outcome == Outcome::kFound ? KindName(answer.kind) : "malformed";
+    out += '\t';
+    if (!parsed) {
+        out += "\t\t\t";
+        AppendFieldText(out, answer.text);
+        return;
+    }
     const FILEVERINFO &record = answer.record;
     char revision[32];
     std::snprintf(revision, sizeof revision, "%u.%02u", static_cast<unsigned>(record.ulMajor),
                   static_cast<unsigned>(record.ulMinor));
-    AppendFieldText(out, path);
-    out += '\t';
-    out += KindName(answer.kind);
-    out += '\t';
     AppendFieldText(out, FieldOf(record.szVendor));
     out += '\t';
     out += revision;
@@ -50,6 +86,17 @@ void AppendLine(std::string &out, const std::string &path, const FileAnswer &ans
     AppendFieldText(out, FieldOf(record.szFileVersion));
     out += '\t';
     AppendFieldText(out, FieldOf(record.szDescription));
+}
+
+// One line of the human form: PATH, with --all WHERE, then the fields.
+void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere) {
+    AppendFieldText(out, path);
+    if (withWhere) {
+        out += '\t';
+        if (const char *where = WhereName(answer.source))
+            out += where;
+    }
+    AppendFields(out, answer);
     out += '\n';
 }
 
@@ -88,8 +135,9 @@ void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
     json.EndObject();
 }
 
-// One JSON object per file, on a line of its own.
-void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer &answer, const std::string &error) {
+// One JSON object per file, or per text with --all, on a line of its own.
+void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer &answer, const std::string &error,
+                    bool missingAsNone) {
     JsonWriter json(out);
     json.BeginObject();
     json.Key("path");
@@ -99,6 +147,18 @@ void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer 
     json.Key("kind");
     if (const char *kind = KindName(answer.kind))
         json.String(kind);
+    else if (missingAsNone && answer.outcome == Outcome::kNothing)
+        json.String("none");
+    else
+        json.Null();
+    json.Key("where");
+    if (const char *where = WhereName(answer.source))
+        json.String(where);
+    else
+        json.Null();
+    json.Key("offset");
+    if (HasOffset(answer.source))
+        json.Number(answer.offset);
     else
         json.Null();
     json.Key("text");
@@ -107,7 +167,7 @@ void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer 
     else
         json.Null();
     json.Key("record");
-    if (answer.outcome == Outcome::kFound)
+    if (answer.outcome == Outcome::kFound && answer.kind != TextKind::kDescription)
         WriteRecord(json, answer.record);
     else
         json.Null();
@@ -120,55 +180,137 @@ void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer 
     out += '\n';
 }
 
-// The answer for one item and the reason when it is not a text that
-// parses.
-FileAnswer AnswerFor(FILEVERCONTEXT &context, const ShowItem &item, std::string &error) {
-    FileAnswer answer;
-    switch (item.what) {
-    case ShowItem::What::kFile:
-        answer = LookUpFile(context, item.path);
-        error = ReasonFor(answer.outcome, answer.code, item.path, kNoVersionText);
-        return answer;
-    case ShowItem::What::kDirectory:
-        // The code that the lookups give a directory.
-        answer.code = FILEVER_ERROR_BAD_PATH;
-        error = "is a directory (use -r)";
-        break;
-    case ShowItem::What::kUnlisted:
-        answer.code = static_cast<uint32_t>(item.error);
-        error = std::string("cannot list: ") + std::strerror(item.error);
-        break;
-    }
-    answer.outcome = Outcome::kUnreadable;
-    return answer;
-}
+// What one chunk of the list came to: its lines, and what the exit status
+// needs to know of it.
+struct Tally {
+    std::size_t shown = 0;  // answers written, descriptions included
+    bool unreadable = false;
+};
 
-// Looks up items [begin, end) in the context and appends their lines to
-// out; returns their most serious status.
-int ShowItems(const std::vector<ShowItem> &items, std::size_t begin, std::size_t end, bool asJson,
-              FILEVERCONTEXT &context, std::string &out) {
-    int status = kStatusOk;
-    for (std::size_t i = begin; i < end; ++i) {
-        const ShowItem &item = items[i];
-        std::string error;
-        const FileAnswer answer = AnswerFor(context, item, error);
-        status = WorseStatus(status, StatusFor(answer.outcome));
-        if (answer.outcome != Outcome::kFound)
-            ReportError(FieldText(item.path) + ": " + error);
-        if (asJson)
-            AppendJsonLine(out, item.path, answer, error);
-        else if (answer.outcome == Outcome::kFound)
-            AppendLine(out, item.path, answer);
+class ItemShower {
+public:
+    ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, std::string &out, ProgressLine &progress)
+        : options_(options), context_(context), out_(out), progress_(progress) {}
+
+    void Show(const ShowItem &item) {
+        switch (item.what) {
+        case ShowItem::What::kFile:
+            if (options_.all)
+                ShowEveryText(item);
+            else
+                ShowAnswer(item);
+            progress_.FileDone();
+            return;
+        case ShowItem::What::kDirectory: {
+            // The code that the lookups give a directory.
+            FileAnswer answer;
+            answer.code = FILEVER_ERROR_BAD_PATH;
+            answer.outcome = Outcome::kUnreadable;
+            Refuse(item, answer, "is a directory (use -r)");
+            return;
+        }
+        case ShowItem::What::kUnlisted: {
+            FileAnswer answer;
+            answer.code = static_cast<uint32_t>(item.error);
+            answer.outcome = Outcome::kUnreadable;
+            Refuse(item, answer, std::string("cannot list: ") + std::strerror(item.error));
+            return;
+        }
+        }
     }
-    return status;
-}
+
+    const Tally &Result() const { return tally_; }
+
+private:
+    void ShowAnswer(const ShowItem &item) {
+        const FileAnswer answer = LookUpFile(context_, item.path);
+        switch (answer.outcome) {
+        case Outcome::kFound:
+            Write(item, answer, "");
+            Shown(1);
+            return;
+        case Outcome::kNothing:
+            NoText(item, answer);
+            return;
+        default:
+            Refuse(item, answer, ReasonFor(answer.outcome, answer.code, item.path, kNoVersionText));
+            return;
+        }
+    }
+
+    void ShowEveryText(const ShowItem &item) {
+        std::vector<FileAnswer> texts;
+        const uint32_t code = LookUpAllTexts(context_, item.path, texts);
+        std::size_t shown = 0;
+        for (const FileAnswer &text : texts) {
+            Write(item, text, text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, item.path, ""));
+            shown += text.outcome == Outcome::kFound ? 1 : 0;
+        }
+        Shown(shown);
+        FileAnswer none;
+        none.code = code;
+        none.outcome = LookupOutcome(code, false);
+        if (none.outcome == Outcome::kNothing)
+            NoText(item, none);
+        else if (none.outcome != Outcome::kFound)
+            Refuse(item, none, ReasonFor(none.outcome, code, item.path, kNoVersionText));
+    }
+
+    // A file without a text is an error when it was named, and says nothing
+    // when a walk met it; --missing lists it either way.
+    void NoText(const ShowItem &item, const FileAnswer &answer) {
+        if (item.named)
+            ReportError(FieldText(item.path) + ": " + kNoVersionText);
+        if (options_.missing || (item.named && options_.json))
+            Write(item, answer, kNoVersionText);
+    }
+
+    // A file with no answer to show, for the reason given.
+    void Refuse(const ShowItem &item, const FileAnswer &answer, const std::string &reason) {
+        ReportError(FieldText(item.path) + ": " + reason);
+        tally_.unreadable = tally_.unreadable || answer.outcome == Outcome::kUnreadable ||
+                            answer.outcome == Outcome::kInternal;
+        if (options_.json)
+            Write(item, answer, reason);
+    }
+
+    void Write(const ShowItem &item, const FileAnswer &answer, const std::string &error) {
+        if (options_.json)
+            AppendJsonLine(out_, item.path, answer, error, options_.missing);
+        else if (answer.outcome == Outcome::kFound || answer.outcome == Outcome::kNothing || options_.all)
+            AppendLine(out_, item.path, answer, options_.all);
+    }
+
+    void Shown(std::size_t n) {
+        tally_.shown += n;
+        if (n != 0)
+            progress_.TextsFound(static_cast<unsigned>(n));
+    }
+
+    const ShowOptions &options_;
+    FILEVERCONTEXT &context_;
+    std::string &out_;
+    ProgressLine &progress_;
+    Tally tally_;
+};
 
 }  // namespace
 
 int RunShow(const ShowOptions &options) {
-    const std::vector<ShowItem> items = CollectShowItems(options.paths, options.recursive);
+    ProgressLine progress(ProgressWanted(options.noProgress));
+    const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk);
+    std::atomic<std::size_t> shown{0};
+    // A chunk's status is 3 when one of its files could not be read; which
+    // files showed a text is counted across the chunks.
     const auto chunk = [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, std::string &out) {
-        return ShowItems(items, begin, end, options.json, context, out);
+        ItemShower shower(options, context, out, progress);
+        for (std::size_t i = begin; i < end; ++i)
+            shower.Show(items[i]);
+        shown += shower.Result().shown;
+        return shower.Result().unreadable ? kStatusUnreadable : kStatusOk;
     };
-    return RunInThreads(items.size(), options.jobs, chunk);
+    const int status = RunInThreads(items.size(), options.jobs, chunk);
+    if (status != kStatusOk)
+        return status;
+    return shown > 0 ? kStatusOk : kStatusNotFound;
 }

@@ -1,19 +1,25 @@
-// The show command: the version text of each file, one line per file.
+// The show command: the version text of each file, one line per file, or
+// with --all one line per text.
 #ifndef FILEVER_COMMAND_SHOW_COMMAND_H
 #define FILEVER_COMMAND_SHOW_COMMAND_H
+
+#include "tree_walk.h"
 
 #include <string>
 #include <vector>
 
 struct ShowOptions {
-    bool recursive = false;  // -r
-    bool json = false;       // --json
-    unsigned jobs = 1;       // -j: worker processes that look files up
+    WalkMode walk = WalkMode::kNone;  // -r, -R
+    bool json = false;                // --json
+    bool all = false;                 // --all: every text of each file
+    bool missing = false;             // --missing: files without a text too
+    bool noProgress = false;          // --no-progress
+    unsigned jobs = 1;                // -j: worker threads that look files up
     std::vector<std::string> paths;
 };
 
-// Shows every file; returns the exit status, the most serious over all
-// files.
+// Shows every file. Returns the exit status: 3 when a file could not be
+// read, else 0 when some text was shown, else 1.
 int RunShow(const ShowOptions &options);
 
 #endif  // FILEVER_COMMAND_SHOW_COMMAND_H

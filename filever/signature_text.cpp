@@ -1,5 +1,7 @@
 #include "signature_text.h"
 
+#include "marker_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -70,7 +72,8 @@ int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
 }  // namespace
 
 std::string SignatureText(const SignatureParts &parts) {
-    std::string text = "@#" + parts.vendor + ":" + parts.revision + "#@";
+    std::string text(marker_text::SignatureMarks().View());
+    text += parts.vendor + ":" + parts.revision + "#@";
     if (parts.extended) {
         text += "##1##" + parts.date + " " + parts.machine + ":" + parts.asd + ":" + parts.language + ":" +
                 parts.country + ":" + parts.build + ":" + (parts.uniprocessor ? "U" : "") + ":" + parts.fixPak +

@@ -1,7 +1,12 @@
 #include "tree_walk.h"
 
+#include "field_text.h"
+#include "output.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,16 +27,22 @@ std::string Join(const std::string &dir, const std::string &name) {
     return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// A directory being walked: its entries in output order and the next one to
+// look at. Its device and inode tell a loop back to it.
+struct Frame {
+    std::string path;
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+    dev_t device;
+    ino_t inode;
+};
+
 // The names in a directory, without "." and "..". False, with errno set,
-// when it cannot be opened or read to its end. The directory is closed
-// before its subdirectories are opened, so a deep tree holds one descriptor.
-bool ReadEntries(const std::string &dir, std::vector<Entry> &entries) {
-    const std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
-    if (!stream)
-        return false;
+// when it cannot be read to its end.
+bool ReadEntries(DIR *stream, std::vector<Entry> &entries) {
     for (;;) {
         errno = 0;
-        const dirent *entry = readdir(stream.get());
+        const dirent *entry = readdir(stream);
         if (entry == nullptr)
             return errno == 0;
         const std::string name = entry->d_name;
@@ -41,13 +52,14 @@ bool ReadEntries(const std::string &dir, std::vector<Entry> &entries) {
 }
 
 // The type of the entry itself, asked of the host when the directory did
-// not tell; DT_UNKNOWN when the entry has gone.
+// not tell; DT_UNKNOWN when the entry has gone, DT_REG when the host cannot
+// say (the lookup then meets the same error and reports it).
 unsigned char EntryType(const std::string &path, unsigned char type) {
     if (type != DT_UNKNOWN)
         return type;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
-        return DT_UNKNOWN;
+        return errno == ENOENT ? DT_UNKNOWN : DT_REG;
     if (S_ISREG(st.st_mode))
         return DT_REG;
     if (S_ISDIR(st.st_mode))
@@ -57,52 +69,116 @@ unsigned char EntryType(const std::string &path, unsigned char type) {
     return DT_FIFO;  // one of the kinds that are passed over
 }
 
-// A symbolic link is shown when it leads to a regular file, or nowhere.
-bool LinkIsShown(const std::string &path) {
+// The type of what a symbolic link leads to: DT_UNKNOWN when it leads
+// nowhere (or round in a circle of links), DT_REG when the host cannot say.
+unsigned char LinkTargetType(const std::string &path) {
     struct stat st;
-    return stat(path.c_str(), &st) != 0 ? true : S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? DT_UNKNOWN : DT_REG;
+    if (S_ISREG(st.st_mode))
+        return DT_REG;
+    if (S_ISDIR(st.st_mode))
+        return DT_DIR;
+    return DT_FIFO;
 }
 
-void Walk(const std::string &dir, std::vector<ShowItem> &items) {
-    std::vector<Entry> entries;
-    if (!ReadEntries(dir, entries)) {
-        items.push_back({ShowItem::What::kUnlisted, dir, errno});
-        return;
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    for (const Entry &entry : entries) {
-        const std::string path = Join(dir, entry.name);
-        switch (EntryType(path, entry.type)) {
-        case DT_DIR:
-            Walk(path, items);
-            break;
-        case DT_REG:
-            items.push_back({ShowItem::What::kFile, path, 0});
-            break;
-        case DT_LNK:
-            if (LinkIsShown(path))
-                items.push_back({ShowItem::What::kFile, path, 0});
-            break;
-        default:
-            break;
+// A walk of the trees under directory PATHs. The way down is an explicit
+// stack of frames, so that the depth of a tree costs heap, not the
+// thread's stack; each directory is read whole and closed before its
+// subdirectories are opened, so a deep tree holds one descriptor.
+class Walker {
+public:
+    Walker(WalkMode mode, std::vector<ShowItem> &items) : mode_(mode), items_(items) {}
+
+    void Walk(const std::string &root) {
+        Enter(root, true);
+        while (!stack_.empty()) {
+            Frame &top = stack_.back();
+            if (top.next == top.entries.size()) {
+                stack_.pop_back();
+                continue;
+            }
+            const Entry &entry = top.entries[top.next++];
+            // Taking the entry may push a frame, which moves top.
+            Take(Join(top.path, entry.name), entry.type);
         }
     }
-}
+
+private:
+    void Take(const std::string &path, unsigned char type) {
+        type = EntryType(path, type);
+        if (type == DT_LNK) {
+            if (mode_ != WalkMode::kFollowLinks)
+                return;
+            type = LinkTargetType(path);
+        }
+        if (type == DT_DIR)
+            Enter(path, false);
+        else if (type == DT_REG)
+            items_.push_back({ShowItem::What::kFile, path, 0, false});
+    }
+
+    // Reads the directory and pushes its frame, or says why not.
+    void Enter(const std::string &path, bool named) {
+        // Under -r a directory met in the walk is opened without following
+        // a link, which it may have become since it was listed.
+        const int noFollow = !named && mode_ == WalkMode::kSkipLinks ? O_NOFOLLOW : 0;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+        const std::unique_ptr<DIR, DirCloser> stream(fd < 0 ? nullptr : fdopendir(fd));
+        if (!stream) {
+            const int error = errno;
+            if (fd >= 0)
+                close(fd);
+            Unlisted(path, error, named);
+            return;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            Unlisted(path, errno, named);
+            return;
+        }
+        if (OnTheWayDown(st)) {
+            ReportError(FieldText(path) + ": recursive directory loop");
+            return;
+        }
+        Frame frame{path, {}, 0, st.st_dev, st.st_ino};
+        if (!ReadEntries(stream.get(), frame.entries)) {
+            Unlisted(path, errno, named);
+            return;
+        }
+        std::sort(frame.entries.begin(), frame.entries.end(),
+                  [](const Entry &a, const Entry &b) { return a.name < b.name; });
+        stack_.push_back(std::move(frame));
+    }
+
+    void Unlisted(const std::string &path, int error, bool named) {
+        items_.push_back({ShowItem::What::kUnlisted, path, error, named});
+    }
+
+    bool OnTheWayDown(const struct stat &st) const {
+        return std::any_of(stack_.begin(), stack_.end(),
+                           [&](const Frame &f) { return f.device == st.st_dev && f.inode == st.st_ino; });
+    }
+
+    const WalkMode mode_;
+    std::vector<ShowItem> &items_;
+    std::vector<Frame> stack_;
+};
 
 }  // namespace
 
-std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, bool recursive) {
+std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode) {
     std::vector<ShowItem> items;
     for (const std::string &path : paths) {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (recursive)
-                Walk(path, items);
+            if (mode == WalkMode::kNone)
+                items.push_back({ShowItem::What::kDirectory, path, 0, true});
             else
-                items.push_back({ShowItem::What::kDirectory, path, 0});
+                Walker(mode, items).Walk(path);
         } else {
             // Anything else, there or not, is the library's to judge.
-            items.push_back({ShowItem::What::kFile, path, 0});
+            items.push_back({ShowItem::What::kFile, path, 0, true});
         }
     }
     return items;

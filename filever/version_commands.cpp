@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -59,7 +60,23 @@ std::optional<uint32_t> ParseWord(const std::string &word) {
     return static_cast<uint32_t>(value);
 }
 
+// The three bits of which one is set when the first text's version is not
+// above the second's: major lower, or minor lower, or build not higher.
+constexpr uint32_t kNotHigherBits = FVC_MAJOR_LOWER | FVC_MINOR_LOWER | FVC_BUILD_NOT_HIGHER;
+
+constexpr std::pair<std::string_view, Relation> kRelationNames[] = {
+    {"lt", Relation::kLess},           {"le", Relation::kLessOrEqual},    {"eq", Relation::kEqual},
+    {"ne", Relation::kNotEqual},       {"ge", Relation::kGreaterOrEqual}, {"gt", Relation::kGreater},
+};
+
 }  // namespace
+
+std::optional<Relation> RelationNamed(std::string_view name) {
+    for (const auto &[relationName, relation] : kRelationNames)
+        if (name == relationName)
+            return relation;
+    return std::nullopt;
+}
 
 int RunCompare(const std::string &first, const std::string &second, bool prerequisite) {
     int status = kStatusOk;
@@ -73,6 +90,57 @@ int RunCompare(const std::string &first, const std::string &second, bool prerequ
     if (code != FILEVER_OK)
         return ReportInternal(prerequisite ? "prereq" : "compare", code);
     return PrintLine(Hex32(bits) + NameList(bits, kComparisonBitNames));
+}
+
+int RunTest(const std::string &first, Relation relation, const std::string &second) {
+    int status = kStatusOk;
+    const std::optional<std::string> a = TextOf(first, status);
+    const std::optional<std::string> b = TextOf(second, status);
+    // An operand without a version makes the question unanswerable: a 1
+    // would read as "does not hold", so it is 2, as a usage error is; a file
+    // that cannot be read keeps its 3.
+    if (!a || !b)
+        return status == kStatusNotFound ? kStatusUsage : status;
+
+    // The library compares one way: A not above B. Asked both ways, it
+    // gives the whole order without a second rule for it.
+    uint32_t forward = 0;
+    uint32_t backward = 0;
+    uint32_t code = FileVerCompareVersions(a->c_str(), b->c_str(), &forward);
+    if (code == FILEVER_OK)
+        code = FileVerCompareVersions(b->c_str(), a->c_str(), &backward);
+    if (code != FILEVER_OK)
+        return ReportInternal("test", code);
+
+    // FVC_VENDOR_DIFFERS is set when the second text has a vendor that the
+    // first does not share; either way round, the vendors differ. So a text
+    // without a vendor (a bare number, a VerStamp text) differs from any
+    // text with one, and two texts without agree.
+    const bool vendorsDiffer = ((forward | backward) & FVC_VENDOR_DIFFERS) != 0;
+    const bool notAbove = (forward & kNotHigherBits) != 0;
+    const bool notBelow = (backward & kNotHigherBits) != 0;
+    bool holds = false;
+    switch (relation) {
+    case Relation::kLess:
+        holds = !vendorsDiffer && notAbove && !notBelow;
+        break;
+    case Relation::kLessOrEqual:
+        holds = !vendorsDiffer && notAbove;
+        break;
+    case Relation::kEqual:
+        holds = !vendorsDiffer && notAbove && notBelow;
+        break;
+    case Relation::kNotEqual:
+        holds = vendorsDiffer || !notAbove || !notBelow;
+        break;
+    case Relation::kGreaterOrEqual:
+        holds = !vendorsDiffer && notBelow;
+        break;
+    case Relation::kGreater:
+        holds = !vendorsDiffer && notBelow && !notAbove;
+        break;
+    }
+    return holds ? kStatusOk : kStatusNotFound;
 }
 
 int RunPack(const std::string &operand) {

@@ -1,13 +1,30 @@
-// The commands over version texts and words: compare, prereq, pack and
-// unpack. Each prints one line and returns the exit status.
+// The commands over version texts and words: compare, prereq, test, pack
+// and unpack. Each but test prints one line; each returns the exit status.
 #ifndef FILEVER_COMMAND_VERSION_COMMANDS_H
 #define FILEVER_COMMAND_VERSION_COMMANDS_H
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // FVC_* bits of A against B: FileVerCompareVersions, or with `prerequisite`
 // BaseModuleDependencyCheckPrerequisite.
 int RunCompare(const std::string &first, const std::string &second, bool prerequisite);
+
+// The relations that test asks about, each named by its OP: lt, le, eq, ne,
+// ge and gt.
+enum class Relation { kLess, kLessOrEqual, kEqual, kNotEqual, kGreaterOrEqual, kGreater };
+
+// The relation an OP names; none for any other word.
+std::optional<Relation> RelationNamed(std::string_view name);
+
+// Whether A stands in the relation to B, in the order of
+// FileVerCompareVersions (major, then minor, then build, each unsigned):
+// status 0 when it does, 1 when not. Texts of different vendors are only
+// unequal. An operand that gives no version, a text that does not parse or a
+// file without a signature, is status 2; a file that cannot be read, 3.
+// Nothing is printed but errors.
+int RunTest(const std::string &first, Relation relation, const std::string &second);
 
 // The module version word of a text.
 int RunPack(const std::string &operand);

@@ -100,9 +100,10 @@ expect() {
 }
 
 # Subcommands and the command's own options.
-expect "filever " show compare prereq pack unpack make lint set unset
+expect "filever " show compare prereq test pack unpack make lint set unset
 expect "filever s" show set
 expect "filever p" prereq pack
+expect "filever t" test
 expect "filever s^ file" show set
 expect "filever -" --help -h --version
 expect "filever --v" --version
@@ -110,9 +111,11 @@ expect "filever --help "
 expect "filever frobnicate "
 
 # show: its options before its paths, file and directory names after.
-expect "filever show -" -r --json -j
+expect "filever show -" -r -R --all --missing --json -j --no-progress
 expect "filever show --j" --json
-expect "filever show -r -" -r --json -j
+expect "filever show --m" --missing
+expect "filever show --no" --no-progress
+expect "filever show -r -" -r -R --all --missing --json -j --no-progress
 expect "filever show -j " 
 expect "filever show -j 2 " -odd "#tag" a:b dir/ file "my file"
 expect "filever show " -odd "#tag" a:b dir/ file "my file"
@@ -145,6 +148,18 @@ expect "filever compare @#"
 expect "filever compare f"
 expect "filever compare @file @file @f"
 expect "filever pack @file @f"
+
+# test: A OP B, the six operators in the middle, @PATH on either side of
+# them and nothing after B.
+expect "filever test @fi" @file
+expect "filever test 1.0 " lt le eq ne ge gt
+expect "filever test @file g" ge gt
+expect "filever test 1.0 l^ 2.0" le lt
+expect "filever test 1.0 @f"
+expect "filever test 1.0 lt @f" @file
+expect "filever test 1.0 lt @file @f"
+expect "filever test 1.0 lt 2.0 "
+expect "filever test @#"
 
 # Readline replaces only the text behind a ':' or '=', as long as they break
 # words.

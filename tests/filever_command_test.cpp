@@ -52,15 +52,6 @@ void ExpectCommand(const CommandCase &c, const RunOptions &options = {}) {
     EXPECT_EQ(run.status, c.status);
 }
 
-// The operand that names a file's signature.
-std::string At(const std::string &path) { return "@" + path; }
-
-std::string Error(const std::string &what, const std::string &reason) {
-    return "filever: " + what + ": " + reason + "\n";
-}
-
-std::string Usage(const std::string &message) { return "filever: " + message + "\nTry 'filever --help'.\n"; }
-
 // One line of show's human form.
 std::string Line(const std::string &path, const std::string &kind, const std::string &vendor,
                  const std::string &revision, const std::string &fileVersion, const std::string &description) {
@@ -95,17 +86,22 @@ std::string JsonOf(const Record &r) {
            ",\"szDescription\":" + Q(r.szDescription) + "}";
 }
 
-// One object of show --json; kind, text, record and error are JSON values.
+// One object of show --json; kind, text, record, error, where and offset
+// are JSON values.
 struct Answer {
     std::string path;
     uint32_t code = 0;
-    std::string kind = "null", text = "null", record = "null", error = "null";
+    std::string kind = "null", text = "null", record = "null", error = "null", where = "null", offset = "null";
 };
 
 std::string JsonLine(const Answer &a) {
     return "{\"path\":" + Q(a.path) + ",\"code\":" + std::to_string(a.code) + ",\"kind\":" + a.kind +
-           ",\"text\":" + a.text + ",\"record\":" + a.record + ",\"error\":" + a.error + "}\n";
+           ",\"where\":" + a.where + ",\"offset\":" + a.offset + ",\"text\":" + a.text + ",\"record\":" + a.record +
+           ",\"error\":" + a.error + "}\n";
 }
+
+// The where and offset of a text among a file's bytes.
+std::string Offset(std::size_t offset) { return std::to_string(offset); }
 
 std::string JsonLines(const std::vector<Answer> &answers) {
     std::string lines;
@@ -283,9 +279,16 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     const ToolRun help = Filever({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: filever show [-r] [--json] [-j N] PATH...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
+                             "                    [--no-progress] PATH...\n",
+                             0),
+              0u)
+        << help.out;
+    // The example texts whole, although the command keeps them cut in pieces.
     for (const char *part : {"filever compare A B\n", "filever prereq A B\n", "filever pack TEXT\n",
-                             "filever unpack WORD\n", "Exit status:\n", "  2  usage error\n"})
+                             "filever unpack WORD\n", "Exit status:\n", "  2  usage error\n",
+                             "the plain form: @#V:R#@ D; without it the extended form,\n",
+                             "(\"@#VENDOR:1.2#@ description\", \"1.2\",\n\"VerStamp: ...\"), or @PATH for"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(Filever({"-h"}).out, help.out);
 
@@ -445,12 +448,13 @@ TEST(FileverShow, FilesOfEveryKind) {
         // VerStamp search passes it on as 5, the number of the library's
         // code for an unsupported format level, but without a text.
         {{"show", kFailingRead}, "", Error(kFailingRead, std::strerror(EIO)), 3},
-        // Every file is looked at, in the order given; the status is the
-        // most serious of all: 3 over 1 over 0.
+        // Every file is looked at, in the order given; the status is 3 when
+        // a file could not be read, else 0 when some file showed a text.
         {{"show", f.ne, f.lx, f.lan}, ne + lx + lan, "", 0},
-        {{"show", f.none, f.ne}, ne, Error(f.none, kNoText), 1},
+        {{"show", f.none, f.ne}, ne, Error(f.none, kNoText), 0},
         {{"show", f.ne, f.malformed, f.none}, ne, Error(f.malformed, "malformed version text") + Error(f.none, kNoText),
-         1},
+         0},
+        {{"show", f.malformed, f.none}, "", Error(f.malformed, "malformed version text") + Error(f.none, kNoText), 1},
         {{"show", f.missing, f.ne, f.none}, ne, Error(f.missing, kMissing) + Error(f.none, kNoText), 3},
         {{"show", f.none, f.plain, f.missing}, plain, Error(f.none, kNoText) + Error(f.missing, kMissing), 3},
         {{"show", f.ne, dir.Path()}, ne, Error(dir.Path(), "is a directory (use -r)"), 3},
@@ -461,6 +465,14 @@ TEST(FileverShow, FilesOfEveryKind) {
                                                                       .code = 3,
                                                                       .error = Q(kNoText)}),
          Error(f.none, kNoText), 1},
+        // --missing lists a named file without a text on standard output
+        // too, with kind none.
+        {{"show", "--missing", f.none, f.ne}, Line(f.none, "none", "", "", "", "") + ne, Error(f.none, kNoText), 0},
+        {{"show", "--missing", "--json", f.none}, JsonLine({.path = f.none,
+                                                            .code = 3,
+                                                            .kind = Q("none"),
+                                                            .error = Q(kNoText)}),
+         Error(f.none, kNoText), 1},
     };
     for (const CommandCase &c : cases)
         ExpectCommand(c);
@@ -470,24 +482,29 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
     TempDir dir;
     const ShowFiles f(dir);
     const std::vector<Answer> answers = {
-        {f.ne, 0, Q("signature"), Q("@#ACME:2.10#@ Serial port driver"), JsonOf(kNeRecord)},
-        {f.lx, 0, Q("signature"), Q(kExtended), JsonOf(kLxRecord)},
-        {f.plain, 0, Q("signature"), Q("@#OTHER:3.1#@ scanned"), JsonOf(kPlainRecord)},
-        {f.lan, 0, Q("verstamp"), Q(kLanText), JsonOf(kLanRecord)},
-        {f.fallback, 0, Q("verstamp"), Q("VerStamp: 7.1 fallback"), JsonOf(kFallbackRecord)},
-        {f.longSignature, 0, Q("signature"), Q(kLongSignature), JsonOf(kLongRecord)},
-        {f.longLan, 0, Q("verstamp"), Q(kLongLan), JsonOf(kLongLanRecord)},
+        {f.ne, 0, Q("signature"), Q("@#ACME:2.10#@ Serial port driver"), JsonOf(kNeRecord), "null", Q("header")},
+        {f.lx, 0, Q("signature"), Q(kExtended), JsonOf(kLxRecord), "null", Q("header")},
+        {f.plain, 0, Q("signature"), Q("@#OTHER:3.1#@ scanned"), JsonOf(kPlainRecord), "null", Q("bytes"), Offset(5)},
+        {f.lan, 0, Q("verstamp"), Q(kLanText), JsonOf(kLanRecord), "null", Q("bytes"), Offset(4)},
+        {f.fallback, 0, Q("verstamp"), Q("VerStamp: 7.1 fallback"), JsonOf(kFallbackRecord), "null", Q("bytes"),
+         Offset(29)},
+        {f.longSignature, 0, Q("signature"), Q(kLongSignature), JsonOf(kLongRecord), "null", Q("bytes"), Offset(1)},
+        {f.longLan, 0, Q("verstamp"), Q(kLongLan), JsonOf(kLongLanRecord), "null", Q("bytes"), Offset(0)},
         {.path = f.none, .code = 3, .error = Q(kNoText)},
         {.path = f.malformed,
          .code = 4,
          .kind = Q("signature"),
          .text = Q("@#ACME:1.0#@##1##short@@ d"),
-         .error = Q("malformed version text")},
+         .error = Q("malformed version text"),
+         .where = Q("bytes"),
+         .offset = Offset(2)},
         {.path = f.level3,
          .code = 5,
          .kind = Q("signature"),
          .text = Q(kLevel3),
-         .error = Q("extended signature of an unsupported format level")},
+         .error = Q("extended signature of an unsupported format level"),
+         .where = Q("bytes"),
+         .offset = Offset(0)},
         {.path = f.missing, .code = 161, .error = Q(kMissing)},
         {.path = dir.Path(), .code = 161, .error = Q("is a directory (use -r)")},
         {.path = kFailingRead, .code = EIO, .error = Q(std::strerror(EIO))},
@@ -502,6 +519,59 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
     ExpectJson(args, answers, err, 3);
 }
 
+// A text that does not parse hides none behind it; a module description in
+// plain prose is an answer; --all lists every text, with where it lies.
+TEST(FileverShow, EveryTextAndTheFirstThatParses) {
+    TempDir dir;
+    const std::string two = dir.Write("two.bin", "junk @#A:zz#q\0 more @#ACME:1.0#@ good\0"s);
+    const std::string prose = "common library of serial drivers";
+    const std::string module = WriteModule({ModuleFormat::kLX, prose, kLxLibraryType});
+    const std::string lx = dir.Write("prose.dll", module);
+    const std::string stamped = dir.Write("stamped.dll", module + "\0VerStamp: 4.2 requester\0"s);
+    const std::size_t stampAt = module.size() + 1;
+    const std::string good = Line(two, "signature", "ACME", "1.00", "1.0", "good");
+    const std::string description = Line(lx, "description", "", "", "", prose);
+    const auto all = [](const std::string &path, const std::string &where, const std::string &fields) {
+        return path + "\t" + where + "\t" + fields + "\n";
+    };
+    const CommandCase cases[] = {
+        {{"show", two}, good, "", 0},
+        {{"show", lx}, description, "", 0},
+        // A text that parses comes before the description.
+        {{"show", stamped}, Line(stamped, "verstamp", "", "4.02", "4.2", " 4.2 requester"), "", 0},
+        {{"show", "--all", two, lx, stamped},
+         all(two, "bytes", "malformed\t\t\t\t@#A:zz#q") + all(two, "bytes", "signature\tACME\t1.00\t1.0\tgood") +
+             all(lx, "header", "description\t\t\t\t" + prose) + all(stamped, "header", "description\t\t\t\t" + prose) +
+             all(stamped, "bytes", "verstamp\t\t4.02\t4.2\t 4.2 requester"),
+         "", 0},
+        // Only texts that do not parse: shown with --all, and status 1.
+        {{"show", "--all", dir.Write("bad.bin", "@#A:zz#q")}, all(dir / "bad.bin", "bytes", "malformed\t\t\t\t@#A:zz#q"),
+         "", 1},
+        {{"show", "--all", "--missing", dir.Write("none.txt", "nothing")}, all(dir / "none.txt", "", "none\t\t\t\t"),
+         Error(dir / "none.txt", kNoText), 1},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+    const Record acme{.ulMajor = 1, .szVendor = "ACME", .szFileVersion = "1.0", .szDescription = "good"};
+    ExpectJson({"show", "--json", two, lx},
+               {{two, 0, Q("signature"), Q("@#ACME:1.0#@ good"), JsonOf(acme), "null", Q("bytes"), Offset(20)},
+                {lx, 0, Q("description"), Q(prose), "null", "null", Q("header")}},
+               "", 0);
+    ExpectJson({"show", "--json", "--all", two, stamped},
+               {{two, 4, Q("signature"), Q("@#A:zz#q"), "null", Q("malformed version text"), Q("bytes"), Offset(5)},
+                {two, 0, Q("signature"), Q("@#ACME:1.0#@ good"), JsonOf(acme), "null", Q("bytes"), Offset(20)},
+                {stamped, 0, Q("description"), Q(prose), "null", "null", Q("header")},
+                {stamped, 0, Q("verstamp"), Q("VerStamp: 4.2 requester"),
+                 JsonOf({.flFlags = 0x20000000u,
+                         .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                         .ulMajor = 4,
+                         .ulMinor = 2,
+                         .szFileVersion = "4.2",
+                         .szDescription = " 4.2 requester"}),
+                 "null", Q("bytes"), Offset(stampAt)}},
+               "", 0);
+}
+
 // Control bytes, 0x7F, the backslash and bytes of 0x80 and above, in a name
 // and in the text found: escaped in the human form so that every file stays
 // one line of six fields, and carried whole through the JSON. U+0085 is a
@@ -514,7 +584,7 @@ TEST(FileverShow, BytesOfEveryValue) {
     const std::string human = dir.Path() + "/odd\\x09name\\x5c\\x7f\xe9\x85\\x0a";
     ExpectCommand({{"show", file, noText},
                    Line(human, "signature", "ACME", "3.04", "3.4", "d\\x01\\x7f\\x5cq\"\xe9\x85\\x09z"),
-                   Error(dir.Path() + "/\\x1b[31mred", kNoText), 1});
+                   Error(dir.Path() + "/\\x1b[31mred", kNoText), 0});
 
     // The JSON byte for byte, then as a JSON reader takes it.
     const ToolRun run = Filever({"show", "--json", file});
@@ -522,7 +592,7 @@ TEST(FileverShow, BytesOfEveryValue) {
     const std::string raw = R"(d\u0001\u007f\\q\"é)" "\xc2\x85" R"(\u0009z)";
     const std::string text = "@#ACME:3.4#@ " + raw;
     EXPECT_EQ(run.out, "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007fé)" "\xc2\x85" R"(\u000a","code":0,)" +
-                           R"("kind":"signature","text":")" + text + R"(","record":{"ulFormatLevel":0,"flFlags":0,)" +
+                           R"("kind":"signature","where":"bytes","offset":2,"text":")" + text + R"(","record":{"ulFormatLevel":0,"flFlags":0,)" +
                            R"("flags":[],"ulMajor":3,"ulMinor":4,"ulBuild":0,"szVendor":"ACME","szDateTime":"",)" +
                            R"("szBuildMachine":"","szASDFeatureID":"","szLanguageCode":"","szCountryCode":"",)" +
                            R"("szFixPakVersion":"","szFileVersion":"3.4","szDescription":")" + raw +
@@ -531,9 +601,9 @@ TEST(FileverShow, BytesOfEveryValue) {
     Record record{.ulMajor = 3, .ulMinor = 4, .szVendor = "ACME", .szFileVersion = "3.4", .szDescription = readBack};
     ExpectJson({"show", "--json", file, noText},
                {{dir.Path() + R"(/odd\tname\\\u007f\u00e9\u0085\n)", 0, Q("signature"),
-                 Q("@#ACME:3.4#@ " + readBack), JsonOf(record)},
+                 Q("@#ACME:3.4#@ " + readBack), JsonOf(record), "null", Q("bytes"), Offset(2)},
                 {.path = dir.Path() + R"(/\u001b[31mred)", .code = 3, .error = Q(kNoText)}},
-               Error(dir.Path() + "/\\x1b[31mred", kNoText), 1);
+               Error(dir.Path() + "/\\x1b[31mred", kNoText), 0);
 }
 
 std::string Signed(const std::string &vendor) { return "\0@#"s + vendor + ":1.0#@ " + vendor + "\0"s; }
@@ -559,45 +629,64 @@ TEST(FileverShow, WalksTrees) {
     MakeLink("z.bin", root + "/link-to-z");
     MakeDir(root + "/empty");
 
+    // A link back up the tree, and one that leads nowhere.
+    MakeLink("..", root + "/a/up");
+    MakeLink("nowhere", root + "/dangling");
+    // A file without a text, met in the walk.
+    dir.Write("root/a/plain.txt", "nothing to see\n");
+
     const auto line = [&](const std::string &path, const std::string &vendor) {
         return Line(root + "/" + path, "signature", vendor, "1.00", "1.0", vendor);
     };
+    // -r passes over every symbolic link met on the way, and says nothing of
+    // files without a text.
     const std::string tree = line("B.txt", "UPPER") + line("a/deeper/y.bin", "DEEP") + line("a/x.bin", "INA") +
-                             line("a-b.bin", "DASH") + line("link-to-z", "ZED") + line("z.bin", "ZED") +
-                             line("\xe9.bin", "EACUTE");
+                             line("a-b.bin", "DASH") + line("z.bin", "ZED") + line("\xe9.bin", "EACUTE");
+    // -R follows them, but not around the loop, and passes over the link
+    // that leads nowhere.
+    const std::string followed = line("B.txt", "UPPER") + line("a/deeper/y.bin", "DEEP") + line("a/x.bin", "INA") +
+                                 line("a-b.bin", "DASH") + line("link-to-a/deeper/y.bin", "DEEP") +
+                                 line("link-to-a/x.bin", "INA") + line("link-to-z", "ZED") + line("z.bin", "ZED") +
+                                 line("\xe9.bin", "EACUTE");
+    const std::string loops = Error(root + "/a/up", "recursive directory loop") +
+                              Error(root + "/link-to-a/up", "recursive directory loop");
     const CommandCase cases[] = {
         {{"show", "-r", root}, tree, "", 0},
         // A trailing slash is not doubled.
         {{"show", "-r", root + "/"}, tree, "", 0},
+        {{"show", "-R", root}, followed, loops, 0},
         // Files and trees in the order given; -r changes nothing for a file.
         {{"show", "-r", root + "/z.bin", root + "/a"}, line("z.bin", "ZED") + line("a/deeper/y.bin", "DEEP") +
                                                            line("a/x.bin", "INA"), "", 0},
-        {{"show", "-r", root + "/empty"}, "", "", 0},
+        // Nothing shown: status 1, and still nothing said.
+        {{"show", "-r", root + "/empty"}, "", "", 1},
+        // --missing lists the files without a text, with kind none.
+        {{"show", "-r", "--missing", root + "/a"}, line("a/deeper/y.bin", "DEEP") +
+                                                       Line(root + "/a/plain.txt", "none", "", "", "", "") +
+                                                       line("a/x.bin", "INA"), "", 0},
         // A link to a directory, given as a PATH, is that directory.
         {{"show", "-r", root + "/link-to-a"}, Line(root + "/link-to-a/deeper/y.bin", "signature", "DEEP", "1.00", "1.0",
                                                    "DEEP") +
                                                   Line(root + "/link-to-a/x.bin", "signature", "INA", "1.00", "1.0",
                                                        "INA"),
          "", 0},
+        // Named, a link is followed, and one that leads nowhere is an error.
+        {{"show", "-r", root + "/link-to-z", root + "/dangling"}, line("link-to-z", "ZED"),
+         Error(root + "/dangling", "cannot open: dangling symbolic link"), 3},
         // A FIFO given as a PATH is refused, not opened (which would wait).
         {{"show", "-r", root + "/fifo"}, "", Error(root + "/fifo", "cannot open: not a regular file"), 3},
     };
     for (const CommandCase &c : cases)
         ExpectCommand(c);
-
-    // A link that leads nowhere is met in a walk and reported.
-    const std::string broken = dir / "broken";
-    MakeDir(broken);
-    dir.Write("broken/ok.bin", Signed("OK"));
-    MakeLink("nowhere", broken + "/dangling");
-    const std::string dangling = "cannot open: dangling symbolic link";
-    ExpectCommand({{"show", "-r", broken}, Line(broken + "/ok.bin", "signature", "OK", "1.00", "1.0", "OK"),
-                   Error(broken + "/dangling", dangling), 3});
-    ExpectJson({"show", "-r", "--json", broken},
-               {{.path = broken + "/dangling", .code = 161, .error = Q(dangling)},
-                {broken + "/ok.bin", 0, Q("signature"), Q("@#OK:1.0#@ OK"),
-                 JsonOf({.ulMajor = 1, .szVendor = "OK", .szFileVersion = "1.0", .szDescription = "OK"})}},
-               Error(broken + "/dangling", dangling), 3);
+    ExpectJson({"show", "-r", "--json", "--missing", root + "/a"},
+               {{root + "/a/deeper/y.bin", 0, Q("signature"), Q("@#DEEP:1.0#@ DEEP"),
+                 JsonOf({.ulMajor = 1, .szVendor = "DEEP", .szFileVersion = "1.0", .szDescription = "DEEP"}), "null",
+                 Q("bytes"), Offset(1)},
+                {.path = root + "/a/plain.txt", .code = 3, .kind = Q("none"), .error = Q(kNoText)},
+                {root + "/a/x.bin", 0, Q("signature"), Q("@#INA:1.0#@ INA"),
+                 JsonOf({.ulMajor = 1, .szVendor = "INA", .szFileVersion = "1.0", .szDescription = "INA"}), "null",
+                 Q("bytes"), Offset(1)}},
+               "", 0);
 }
 
 // Read permission is bypassed for root, so a test run as root runs the
@@ -641,7 +730,8 @@ TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
     ExpectJson({"show", "--json", "-r", root},
                {{.path = root + "/closed", .code = EACCES, .error = Q("cannot list: " + denied)},
                 {open, 0, Q("signature"), Q("@#OPEN:1.0#@ OPEN"),
-                 JsonOf({.ulMajor = 1, .szVendor = "OPEN", .szFileVersion = "1.0", .szDescription = "OPEN"})},
+                 JsonOf({.ulMajor = 1, .szVendor = "OPEN", .szFileVersion = "1.0", .szDescription = "OPEN"}), "null",
+                 Q("bytes"), Offset(1)},
                 {.path = secret, .code = 161, .error = Q("cannot open: " + denied)}},
                err, 3, options);
     // A closed directory given as a PATH is reported the same way.
@@ -685,7 +775,9 @@ TEST(FileverShow, WorkersKeepTheOrder) {
         }
     }
     for (const bool json : {false, true}) {
-        std::vector<std::string> base = {"show", "-r"};
+        // Files without a text are listed too, so that every worker has
+        // lines of every kind to write.
+        std::vector<std::string> base = {"show", "-r", "--missing"};
         if (json)
             base.push_back("--json");
         const auto run = [&](const std::vector<std::string> &jobs) {
@@ -695,7 +787,7 @@ TEST(FileverShow, WorkersKeepTheOrder) {
             return Filever(args);
         };
         const ToolRun one = run({"-j", "1"});
-        ASSERT_EQ(one.status, 3);
+        ASSERT_EQ(one.status, 0);
         if (json) {
             EXPECT_GT(one.out.size(), 64u * 1024) << "the output should outgrow a pipe's buffer";
             ReadBackJson(one.out);

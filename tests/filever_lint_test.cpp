@@ -160,8 +160,6 @@ TEST(FileverLintRules, FindEachKindOfMistake) {
     }
 }
 
-std::string Usage(const std::string &message) { return "filever: " + message + "\nTry 'filever --help'.\n"; }
-
 TEST(FileverLint, LinesStatusesAndFiles) {
     TempDir dir;
     const std::string clean = dir.Write("clean.bin", "code\0"s + kExtended + "\0more"s);

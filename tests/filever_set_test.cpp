@@ -188,8 +188,6 @@ TEST(FileverSet, TheLongestTextThatReadsBack) {
     }
 }
 
-std::string Usage(const std::string &message) { return "filever: " + message + "\nTry 'filever --help'.\n"; }
-
 TEST(FileverSet, RefusesWhatItCannotWrite) {
     TempDir dir;
     const std::string file = dir.Write("file.bin", "bytes\n");

@@ -1,5 +1,5 @@
-// The built filever command as the end-to-end tests run it, and its
-// arguments as a test's trace names them.
+// The built filever command as the end-to-end tests run it, its arguments as
+// a test's trace names them, and the lines it writes on standard error.
 #ifndef FILEVER_TESTS_FILEVER_TOOL_H
 #define FILEVER_TESTS_FILEVER_TOOL_H
 
@@ -19,5 +19,16 @@ inline std::string Joined(const std::vector<std::string> &args) {
         joined.append(joined.empty() ? "" : " ").append(arg, 0, 60);
     return joined;
 }
+
+// What the command writes on standard error: an error about a file or text,
+// and a usage error with the pointer to the help text.
+inline std::string Error(const std::string &what, const std::string &reason) {
+    return "filever: " + what + ": " + reason + "\n";
+}
+
+inline std::string Usage(const std::string &message) { return "filever: " + message + "\nTry 'filever --help'.\n"; }
+
+// The operand that names a file's signature.
+inline std::string At(const std::string &path) { return "@" + path; }
 
 #endif  // FILEVER_TESTS_FILEVER_TOOL_H

@@ -2,7 +2,8 @@
 # Builds the project afresh as a reproducible release (SOURCE_DATE_EPOCH set),
 # installs it into a scratch prefix and checks what a user of the installed
 # tool and library gets: the files, the banner, the exported symbols, a C
-# program built through pkg-config and a CMake project using find_package.
+# program built through pkg-config, CMake projects using find_package, and
+# the version signature that each installed program and library carries.
 set -euo pipefail
 src=$1
 work=$2
@@ -83,6 +84,7 @@ cmake -S "$src/tests/install/cmake_consumer" -B "$work/consumer-build" -DCMAKE_P
 cmake --build "$work/consumer-build" >"$work/consumer-build.log"
 [ "$("$work/consumer-build/consumer_shared")" = "ACME 2.10" ] || fail "CMake consumer (shared)"
 [ "$("$work/consumer-build/consumer_static")" = "ACME 2.10" ] || fail "CMake consumer (static)"
+
 # A CMake project in C alone: the C compiler links it, so the static target
 # itself must name the C++ runtime.
 cmake -S "$src/tests/install/c_consumer" -B "$work/c-consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -101,4 +103,39 @@ sig=$("$work/consumer-build/consumer_shared" "$prefix/$libdir/libfilever.so.1")
     || fail "a program linked with the static archive carries the library's signature"
 ! grep -q -a -F '@#filever:' "$work/c-consumer-build/consumer_static" \
     || fail "a C program linked with the static archive carries the library's signature"
+
+# Every installed program and library file carries the project's signature
+# as the first text the scan of its bytes accepts, so that sigview shows it
+# and nothing else; a help text or a marker literal of the code must not
+# come first.
+installed=("$prefix"/bin/* "$prefix/$libdir"/libfilever*)
+description_of() {
+    case $(basename "$1") in
+        sigview) echo "sigview - show the version signature of a file" ;;
+        filever) echo "filever command - show, compare, pack, make and check version signatures" ;;
+        libfilever*) echo "filever library - find, parse, compare and pack version signatures" ;;
+        *) fail "no signature known for $1" ;;
+    esac
+}
+stamp="Fri Oct 06 14:51:59 2000"
+for f in "${installed[@]}"; do
+    description=$(description_of "$f")
+    expected=$(printf '%s\n' "$banner" "Signature:       @#filever:1.0#@##1##$stamp linux::::0::@@$description" \
+        "Vendor:          filever" "Revision:        1.00" "Date/Time:      $stamp" "Build Machine:  linux" \
+        "File Version:    1.0" "Description:     $description")
+    shown=$("$prefix/bin/sigview" "$f" 2>&1) || fail "sigview $f: status $?"
+    [ "$shown" = "$expected" ] || fail "sigview $f shows:
+$shown"
+done
+
+# Each of them holds that one version text and no other: filever show --all
+# lists every text a file holds, one line each, TAB-separated: path, where,
+# kind, vendor, revision, file version, description.
+for f in "${installed[@]}"; do
+    all=$("$prefix/bin/filever" show --all "$f") || fail "filever show --all $f: status $?"
+    [ "$(printf '%s\n' "$all" | wc -l)" -eq 1 ] || fail "$f holds more than one version text:
+$all"
+    [ "$(cut -f 1,3,4,7 <<<"$all")" = "$f"$'\t'signature$'\t'filever$'\t'"$(description_of "$f")" ] \
+        || fail "filever show --all $f: $all"
+done
 echo "install checks passed"
