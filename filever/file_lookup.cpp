@@ -245,15 +245,16 @@ FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
     return decision.Answer(code);
 }
 
-uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path, std::vector<FileAnswer> &texts) {
-    struct Collector {
+uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
+                        const std::function<void(const FileAnswer &text)> &each) {
+    struct Handing {
         FILEVERCONTEXT &context;
-        std::vector<FileAnswer> &texts;
+        const std::function<void(const FileAnswer &text)> &each;
         static int Take(void *self, const FILEVERTEXT *found) {
-            auto &c = *static_cast<Collector *>(self);
-            c.texts.push_back(ParsedText(c.context, *found));
+            auto &h = *static_cast<Handing *>(self);
+            h.each(ParsedText(h.context, *found));
             return 1;
         }
-    } collector{context, texts};
-    return FileVerEnumVersionStringsCtx(&context, path.c_str(), Collector::Take, &collector);
+    } handing{context, each};
+    return FileVerEnumVersionStringsCtx(&context, path.c_str(), Handing::Take, &handing);
 }

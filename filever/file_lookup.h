@@ -11,8 +11,8 @@
 #include <filever.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 // What a result code says about a file or a text.
 enum class Outcome {
@@ -95,9 +95,11 @@ struct FileAnswer {
 // answer.
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
-// Every text of the file, each parsed, in the enumeration's order. Returns
-// the enumeration's code: 0, FILEVER_ERROR_NOT_FOUND, or a code that says
-// why the file, or one of its sources, could not be read.
-uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path, std::vector<FileAnswer> &texts);
+// Every text of the file, each parsed and handed to each in the
+// enumeration's order, one at a time. Returns the enumeration's code: 0,
+// FILEVER_ERROR_NOT_FOUND, or a code that says why the file, or one of its
+// sources, could not be read.
+uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
+                        const std::function<void(const FileAnswer &text)> &each);
 
 #endif  // FILEVER_COMMAND_FILE_LOOKUP_H

@@ -189,7 +189,7 @@ struct Tally {
 
 class ItemShower {
 public:
-    ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, std::string &out, ProgressLine &progress)
+    ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, ChunkOutput &out, ProgressLine &progress)
         : options_(options), context_(context), out_(out), progress_(progress) {}
 
     void Show(const ShowItem &item) {
@@ -238,15 +238,15 @@ private:
         }
     }
 
+    // Each text's line is written as it comes, so that a file with millions
+    // of texts is never held whole.
     void ShowEveryText(const ShowItem &item) {
-        std::vector<FileAnswer> texts;
-        const uint32_t code = LookUpAllTexts(context_, item.path, texts);
-        std::size_t shown = 0;
-        for (const FileAnswer &text : texts) {
+        const uint32_t code = LookUpAllTexts(context_, item.path, [&](const FileAnswer &text) {
             Write(item, text, text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, item.path, ""));
-            shown += text.outcome == Outcome::kFound ? 1 : 0;
-        }
-        Shown(shown);
+            if (text.outcome == Outcome::kFound)
+                Shown(1);
+            out_.Spill();
+        });
         FileAnswer none;
         none.code = code;
         none.outcome = LookupOutcome(code, false);
@@ -276,9 +276,9 @@ private:
 
     void Write(const ShowItem &item, const FileAnswer &answer, const std::string &error) {
         if (options_.json)
-            AppendJsonLine(out_, item.path, answer, error, options_.missing);
+            AppendJsonLine(out_.text, item.path, answer, error, options_.missing);
         else if (answer.outcome == Outcome::kFound || answer.outcome == Outcome::kNothing || options_.all)
-            AppendLine(out_, item.path, answer, options_.all);
+            AppendLine(out_.text, item.path, answer, options_.all);
     }
 
     void Shown(std::size_t n) {
@@ -289,7 +289,7 @@ private:
 
     const ShowOptions &options_;
     FILEVERCONTEXT &context_;
-    std::string &out_;
+    ChunkOutput &out_;
     ProgressLine &progress_;
     Tally tally_;
 };
@@ -302,10 +302,12 @@ int RunShow(const ShowOptions &options) {
     std::atomic<std::size_t> shown{0};
     // A chunk's status is 3 when one of its files could not be read; which
     // files showed a text is counted across the chunks.
-    const auto chunk = [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, std::string &out) {
+    const auto chunk = [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &out) {
         ItemShower shower(options, context, out, progress);
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
             shower.Show(items[i]);
+            out.Spill();
+        }
         shown += shower.Result().shown;
         return shower.Result().unreadable ? kStatusUnreadable : kStatusOk;
     };

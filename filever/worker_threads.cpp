@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ constexpr std::size_t kMaxChunkItems = 64;
 // Chunks done ahead of the one being written, per worker: bounds the output
 // kept in memory.
 constexpr std::size_t kChunksAheadPerWorker = 8;
+// A chunk whose output has grown to this waits until it may be written.
+constexpr std::size_t kHeldBytes = 4 * ChunkOutput::kSpillBytes;
+constexpr std::size_t kNoChunk = SIZE_MAX;
 
 struct Chunk {
     std::string out;
@@ -52,11 +56,11 @@ public:
                 return;
             const std::size_t k = next_++;
             lock.unlock();
-            std::string out;
+            ChunkOutput out([this, k](std::string &text) { Spill(k, text); });
             const std::size_t begin = k * chunkItems_;
             const int status = job(begin, std::min(count_, begin + chunkItems_), context, out);
             lock.lock();
-            chunks_[k].out = std::move(out);
+            chunks_[k].out = std::move(out.text);
             chunks_[k].status = status;
             chunks_[k].done = true;
             if (k == written_)
@@ -65,14 +69,23 @@ public:
     }
 
     // The writer's loop: the chunks' outputs in order, as each is done.
+    // While it waits for chunk k, every chunk before it is written, and the
+    // worker of chunk k may write through it (Spill).
     int Write() {
         Output writer(STDOUT_FILENO);
         int status = kStatusOk;
+        {
+            const std::lock_guard lock(mutex_);
+            writer_ = &writer;
+        }
         for (std::size_t k = 0; k < chunks_.size() && !writer.Failed(); ++k) {
             std::string out;
             {
                 std::unique_lock lock(mutex_);
+                waiting_ = k;
+                head_.notify_all();
                 ready_.wait(lock, [&] { return chunks_[k].done; });
+                waiting_ = kNoChunk;
                 out = std::move(chunks_[k].out);
                 status = WorseStatus(status, chunks_[k].status);
                 written_ = k + 1;
@@ -81,7 +94,12 @@ public:
             writer.Buffer() += out;
             writer.Gathered();
         }
-        if (FinishStandardOutput(writer) != kStatusOk) {
+        const int finished = FinishStandardOutput(writer);
+        {
+            const std::lock_guard lock(mutex_);
+            writer_ = nullptr;
+        }
+        if (finished != kStatusOk) {
             Stop();
             return kStatusUnreadable;
         }
@@ -94,6 +112,25 @@ public:
             stop_ = true;
         }
         room_.notify_all();
+        head_.notify_all();
+    }
+
+    // Chunk k's worker offers its output so far: it is written when the
+    // writer waits for chunk k; past kHeldBytes the worker waits for that.
+    // Once the work has stopped, nothing more will be written.
+    void Spill(std::size_t k, std::string &text) {
+        std::unique_lock lock(mutex_);
+        if (text.size() >= kHeldBytes)
+            head_.wait(lock, [&] { return stop_ || waiting_ == k; });
+        if (stop_) {
+            text.clear();
+            return;
+        }
+        if (waiting_ != k || writer_ == nullptr)
+            return;
+        writer_->Buffer() += text;
+        text.clear();
+        writer_->Gathered();
     }
 
 private:
@@ -104,19 +141,27 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;  // the chunk the writer waits for is done
     std::condition_variable room_;   // a chunk was written, or the work ends
+    std::condition_variable head_;   // the writer waits for another chunk, or the work ends
     std::size_t next_ = 0;           // the next chunk to take
     std::size_t written_ = 0;        // chunks written out
+    std::size_t waiting_ = kNoChunk;  // the chunk the writer waits for, all before it written
+    Output *writer_ = nullptr;        // the writer's output while it writes
     bool stop_ = false;
 };
 
 // All items here, in the main thread's context.
 int RunHere(std::size_t count, const ChunkJob &job) {
     Output writer(STDOUT_FILENO);
+    const auto write = [&writer](std::string &text) {
+        writer.Buffer() += text;
+        text.clear();
+        writer.Gathered();
+    };
     int status = kStatusOk;
     for (std::size_t begin = 0; begin < count && !writer.Failed(); begin += kMaxChunkItems) {
-        status = WorseStatus(status,
-                             job(begin, std::min(count, begin + kMaxChunkItems), MainContext(), writer.Buffer()));
-        writer.Gathered();
+        ChunkOutput out(write);
+        status = WorseStatus(status, job(begin, std::min(count, begin + kMaxChunkItems), MainContext(), out));
+        write(out.text);
     }
     return WorseStatus(status, FinishStandardOutput(writer));
 }
