@@ -230,14 +230,8 @@ TEST(FileverSet, RefusesWhatItCannotWrite) {
         {{"set", "/proc/self/status", text}, "filever: /proc/self/status: cannot set .ENHVERSION: " + noUserAttributes + "\n", 3},
         {{"unset", "/proc/self/status"}, "filever: /proc/self/status: cannot remove .ENHVERSION: " + noUserAttributes + "\n", 3},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE("filever " + Joined(c.args));
-        const ToolRun run = Filever(c.args);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.status, c.status);
-    }
+    for (const auto &c : cases)
+        ExpectQuietRun(c.args, c.err, c.status);
     EXPECT_EQ(Contents(file), before);
     EXPECT_EQ(Attribute(file, "user..ENHVERSION"), std::nullopt);
 }

@@ -57,15 +57,6 @@ struct Failure {
     int status;
 };
 
-void ExpectFailure(const Failure &f) {
-    SCOPED_TRACE("filever " + Joined(f.args));
-    const ToolRun run = Filever(f.args);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, f.err);
-    EXPECT_EQ(run.status, f.status);
-}
-
 const std::string kMissing = "cannot open: No such file or directory";
 
 // Every pair through all six operators, and the other way round: A lt B
@@ -144,7 +135,7 @@ TEST(FileverTestCommand, UsageErrors) {
         {{"test", "@#ACME", "lt\n", "@./missing"}, Usage("test: unknown operator: lt\\x0a" + unknown), 2},
     };
     for (const Failure &f : failures)
-        ExpectFailure(f);
+        ExpectQuietRun(f.args, f.err, f.status);
 }
 
 // An operand that gives no version is 2, never 1, which would read as "does
@@ -166,7 +157,7 @@ TEST(FileverTestCommand, OperandsWithoutVersions) {
         {{"test", At(missing), "gt", "@#ACME"}, Error(missing, kMissing) + Error("@#ACME", "malformed version text"), 3},
     };
     for (const Failure &f : failures)
-        ExpectFailure(f);
+        ExpectQuietRun(f.args, f.err, f.status);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The built filever command as the end-to-end tests run it, its arguments as
-// a test's trace names them, and the lines it writes on standard error.
+// a test's trace names them, the lines it writes on standard error, and a
+// check of a run that prints nothing.
 #ifndef FILEVER_TESTS_FILEVER_TOOL_H
 #define FILEVER_TESTS_FILEVER_TOOL_H
 
 #include "run_tool.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -30,5 +33,16 @@ inline std::string Usage(const std::string &message) { return "filever: " + mess
 
 // The operand that names a file's signature.
 inline std::string At(const std::string &path) { return "@" + path; }
+
+// A run that writes nothing on standard output, these lines on standard
+// error, and ends with status.
+inline void ExpectQuietRun(const std::vector<std::string> &args, const std::string &err, int status) {
+    SCOPED_TRACE("filever " + Joined(args));
+    const ToolRun run = Filever(args);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, status);
+}
 
 #endif  // FILEVER_TESTS_FILEVER_TOOL_H
