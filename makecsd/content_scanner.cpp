@@ -31,7 +31,6 @@
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"
-#include "marker_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -145,7 +144,6 @@ void StoreText(char *dest, const unsigned char *text, std::size_t length) {
     std::memcpy(dest, text, length);
     std::memset(dest + length, 0, kVersionBufSize - length);
 }
-
 
 // ---- The vector code ------------------------------------------------------
 // Two jobs, on blocks of 64 bytes: skip the blocks where no marker starts
@@ -354,6 +352,7 @@ inline Bits128 NearestIsGood(Bits128 good, Bits128 through, uint64_t carry) {
 }
 
 inline int HighestBit(uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int LowestBit(uint64_t x) { return __builtin_ctzll(x); }
 
 // The bits of the block at base that stand for bytes at or after pos.
 inline uint64_t AtOrAfter(uint64_t base, uint64_t pos) {
@@ -361,7 +360,6 @@ inline uint64_t AtOrAfter(uint64_t base, uint64_t pos) {
         return ~uint64_t{0};
     return pos - base >= 64 ? 0 : ~uint64_t{0} >> (pos - base);
 }
-inline int LowestBit(uint64_t x) { return __builtin_ctzll(x); }
 
 }  // namespace
 
@@ -475,11 +473,9 @@ bool ContentScanner::ScanView(const View &view) {
     bool haveBehind = false;
     BlockMasks block{}, behind{};
     bool dense = false;  // the last block held candidates: the next one likely does too
-    // The markers' first two bytes, put together at run time so that the
-    // library holds no marker among its own bytes.
-    const auto marks = marker_text::SignatureMarks();
-    const auto stamp = marker_text::VerStamp();
-    const unsigned char at = marks.chars[0], hash = marks.chars[1], vee = stamp.chars[0], ee = stamp.chars[1];
+    // The markers' first two bytes.
+    const unsigned char at = signatureMarks_.chars[0], hash = signatureMarks_.chars[1];
+    const unsigned char vee = verStampMarker_.chars[0], ee = verStampMarker_.chars[1];
     while (p < judgeEnd) {
         Markers markers{{at, at}, {hash, hash}};
         if (!signatureMode_ || sideOnly_)
@@ -644,13 +640,12 @@ void ContentScanner::FollowSegment(const View &view, uint64_t base, uint64_t ter
 bool ContentScanner::JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates) {
     if (!signatureMode_)
         candidates &= AtOrAfter(base, resumeAt_);
-    const auto marker = marker_text::VerStamp();
     while (candidates != 0) {
         const int k = HighestBit(candidates);
         candidates &= ~(uint64_t{1} << k);
         const uint64_t p = base + 63 - static_cast<unsigned>(k);
         // The view holds 9 bytes from p, or zeros behind the file's end.
-        if (std::memcmp(view.At(p), marker.chars, marker_text::kVerStampSize) != 0)
+        if (std::memcmp(view.At(p), verStampMarker_.chars, marker_text::kVerStampSize) != 0)
             continue;
         const uint64_t stop = std::min(view.End(), p + kTextSize - 1);
         const auto length = static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p));

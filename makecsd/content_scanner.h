@@ -12,6 +12,7 @@
 #define FILEVER_CONTENT_SCANNER_H
 
 #include "filever_internal.h"
+#include "marker_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -158,6 +159,10 @@ private:
     static constexpr uint64_t kNone = UINT64_MAX;
 
     const bool signatureMode_;
+    // The markers, put together at run time once per scanner, so that the
+    // library holds no marker among its own bytes.
+    const marker_text::Marker<2> signatureMarks_ = marker_text::SignatureMarks();
+    const marker_text::Marker<marker_text::kVerStampSize> verStampMarker_ = marker_text::VerStamp();
     char *const result_;
     char *const verStampResult_;  // the side look's buffer, or null
     bool sideOnly_ = false;       // the signature is accepted; the side look finishes alone

@@ -112,6 +112,7 @@ uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t
     char *cVersionBuf = context.cVersionBuf;
     // Cleared first, so that a text of an earlier call never counts as found.
     cVersionBuf[0] = '\0';
+    *pulLengthReadFailure = 0;
     unsigned char buffer[kNewHeaderSize];
     MzLayout layout;
     ByteView header;
@@ -126,11 +127,10 @@ uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t
                                          ReadU32LE(header, kNeNonResidentTableOffset, &table);
         uint8_t length = 0;
         uint32_t delivered = 0;
-        uint32_t lengthRead = 0;
-        if (haveTable && table != 0)
-            lengthRead = file.ReadAt(table, &length, 1, &delivered);
-        *pulLengthReadFailure = lengthRead;
-        if (!haveTable || table == 0 || lengthRead != 0 || delivered != 1) {
+        if (!haveTable || table == 0) {
+            code = FILEVER_ERROR_INTERNAL;
+        } else if (const uint32_t rc = file.ReadAt(table, &length, 1, &delivered); rc != 0 || delivered != 1) {
+            *pulLengthReadFailure = rc;
             code = FILEVER_ERROR_INTERNAL;
         } else {
             // A description cut by the end of the file ends at the bytes

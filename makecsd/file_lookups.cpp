@@ -16,11 +16,6 @@
 
 namespace {
 
-bool NamesSomething(const char *pszFileName) { return pszFileName != nullptr && pszFileName[0] != '\0'; }
-
-// The buffers of a context whose enumeration is handing a text to its
-// callback are in use: a lookup there would overwrite the bytes it scans.
-
 // The path test is the open itself: a name that does not exist, and one that
 // cannot be opened or is no regular file, which no source could have read,
 // both give FILEVER_ERROR_BAD_PATH.

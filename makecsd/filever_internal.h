@@ -39,7 +39,9 @@ struct ContextState {
 
     uint64_t ulMagic = 0;  // kMagic in a caller's context; the static one needs none
     uint32_t iDataLock3 = 0;                     // lock word; never taken
-    bool enumerating = false;                    // an enumeration's callback may be running
+    // An enumeration's callback may be running: the buffers hold the bytes
+    // being scanned, so lookups and enumerations in the context are refused.
+    bool enumerating = false;
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison
@@ -83,6 +85,9 @@ void GainAccess(ContextState &context);
 void FreeAccess(ContextState &context);
 
 // ---- Shared helpers -------------------------------------------------------
+
+// A path that the file lookups take: not null, not empty.
+inline bool NamesSomething(const char *pszFileName) { return pszFileName != nullptr && pszFileName[0] != '\0'; }
 
 // Decimal text to a signed 32-bit number: leading white space (blank, TAB,
 // LF, VT, FF, CR), one optional sign, then digits up to the first non-digit.

@@ -90,7 +90,7 @@ uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName,
                                  void *pUser) {
     if (context.enumerating)
         return FILEVER_ERROR_BAD_CONTEXT;
-    if (pszFileName == nullptr || pszFileName[0] == '\0')
+    if (!NamesSomething(pszFileName))
         return FILEVER_ERROR_BAD_PATH;
     if (pfnText == nullptr)
         return FILEVER_ERROR_BUFFER_SIZE;
@@ -102,14 +102,12 @@ uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName,
     Enumeration e{pfnText, pUser};
     e.Ask(context, file, FILEVER_SOURCE_HEADER, ReadDescription);
     e.Ask(context, file, FILEVER_SOURCE_ENHVERSION, GetVersionStringFromEAs);
+    // The first pass describes the first "VerStamp:" text only when it read
+    // the whole file; the rest lie behind it.
     FirstVerStamp first;
-    const uint32_t failuresBefore = e.firstFailure;
     e.Scan(context, file, kSearchSignature, FILEVER_SOURCE_BYTES, 0, &first);
-    const bool bytesRead = !e.stopped && e.firstFailure == failuresBefore;
     e.Ask(context, file, FILEVER_SOURCE_VERSION, GetOldVersionStringFromEAs);
-    // The first "VerStamp:" text was found on the first pass; the rest lie
-    // behind it.
-    if (bytesRead && first.text != nullptr && !e.stopped) {
+    if (first.text != nullptr && !e.stopped) {
         const std::size_t length = std::strlen(first.text);
         if (e.Hand(FILEVER_SOURCE_VERSTAMP, first.offset, first.text, length))
             e.Scan(context, file, kSearchVerStamp, FILEVER_SOURCE_VERSTAMP, first.offset + length, nullptr);

@@ -35,6 +35,19 @@ namespace {
 using std::string;
 using namespace std::string_literals;
 
+// Feeds the bytes to the scanner in chunks whose sizes come from next(),
+// until a Feed returns true (which it returns) or the bytes end.
+template <typename NextSize>
+bool FeedInChunks(ContentScanner &scanner, const string &file, NextSize &next) {
+    bool ended = false;
+    for (std::size_t pos = 0; !ended && pos < file.size();) {
+        const std::size_t n = std::min(file.size() - pos, next());
+        ended = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
+        pos += n;
+    }
+    return ended;
+}
+
 // Feeds the bytes through the core in chunks whose sizes come from next().
 // With `side`, a signature scan also looks for the first "VerStamp:" text;
 // when it takes the whole file (no Feed accepts a signature), *side receives
@@ -45,13 +58,7 @@ ScanResult ScanInChunks(const string &file, uint32_t mode, NextSize next, ScanRe
     std::vector<char> result(4096, 'x');
     std::vector<char> sideResult(4096, 'y');
     ContentScanner scanner(mode, result.data(), side != nullptr ? sideResult.data() : nullptr);
-    std::size_t pos = 0;
-    bool done = false;
-    while (!done && pos < file.size()) {
-        const std::size_t n = std::min(file.size() - pos, next());
-        done = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
-        pos += n;
-    }
+    bool done = FeedInChunks(scanner, file, next);
     const bool wholeFile = !done;
     if (!done)
         done = scanner.Finish();
@@ -357,13 +364,7 @@ std::vector<FoundText> EnumerateInChunks(const string &file, uint32_t mode, Next
     std::vector<char> sideResult(4096, 'y');
     ContentScanner scanner(mode, result.data(), side != nullptr ? sideResult.data() : nullptr);
     scanner.EnumerateTo(Sink::Take, &sink);
-    std::size_t pos = 0;
-    bool stopped = false;
-    while (!stopped && pos < file.size()) {
-        const std::size_t n = std::min(file.size() - pos, next());
-        stopped = scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + pos, n);
-        pos += n;
-    }
+    bool stopped = FeedInChunks(scanner, file, next);
     if (!stopped)
         stopped = scanner.Finish();
     EXPECT_EQ(stopAfter != 0 && sink.texts.size() == stopAfter, stopped);
