@@ -50,13 +50,14 @@ void WriteErrorLines(const std::string &lines) {
 
 // WriteAll for the command's output. Written to a terminal while a status
 // line is shown, which is then most likely on the same terminal, the bytes
-// go where the status line was, and it is drawn again after them.
+// go where the status line was, and it is drawn again after them. Without a
+// status line, which is the rule, the terminal is not even asked about.
 bool WriteOutput(int fd, const char *data, std::size_t size) {
-    if (isatty(fd) != 1)
+    std::unique_lock lock(statusLock);
+    if (statusShown.empty() || isatty(fd) != 1) {
+        lock.unlock();
         return WriteAll(fd, data, size);
-    const std::lock_guard lock(statusLock);
-    if (statusShown.empty())
-        return WriteAll(fd, data, size);
+    }
     const std::string erasure = Erasure();
     (void)WriteAll(STDERR_FILENO, erasure.data(), erasure.size());
     const bool written = WriteAll(fd, data, size);

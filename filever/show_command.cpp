@@ -227,7 +227,7 @@ private:
         switch (answer.outcome) {
         case Outcome::kFound:
             Write(item, answer, "");
-            Shown(1);
+            Shown();
             return;
         case Outcome::kNothing:
             NoText(item, answer);
@@ -244,7 +244,7 @@ private:
         const uint32_t code = LookUpAllTexts(context_, item.path, [&](const FileAnswer &text) {
             Write(item, text, text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, item.path, ""));
             if (text.outcome == Outcome::kFound)
-                Shown(1);
+                Shown();
             out_.Spill();
         });
         FileAnswer none;
@@ -281,10 +281,9 @@ private:
             AppendLine(out_.text, item.path, answer, options_.all);
     }
 
-    void Shown(std::size_t n) {
-        tally_.shown += n;
-        if (n != 0)
-            progress_.TextsFound(static_cast<unsigned>(n));
+    void Shown() {
+        ++tally_.shown;
+        progress_.TextsFound(1);
     }
 
     const ShowOptions &options_;

@@ -51,6 +51,18 @@ bool ReadEntries(DIR *stream, std::vector<Entry> &entries) {
     }
 }
 
+// The DT_* type of a file mode; DT_FIFO stands for every kind that is
+// passed over.
+unsigned char TypeOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return DT_REG;
+    if (S_ISDIR(mode))
+        return DT_DIR;
+    if (S_ISLNK(mode))
+        return DT_LNK;
+    return DT_FIFO;
+}
+
 // The type of the entry itself, asked of the host when the directory did
 // not tell; DT_UNKNOWN when the entry has gone, DT_REG when the host cannot
 // say (the lookup then meets the same error and reports it).
@@ -60,13 +72,7 @@ unsigned char EntryType(const std::string &path, unsigned char type) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DT_UNKNOWN : DT_REG;
-    if (S_ISREG(st.st_mode))
-        return DT_REG;
-    if (S_ISDIR(st.st_mode))
-        return DT_DIR;
-    if (S_ISLNK(st.st_mode))
-        return DT_LNK;
-    return DT_FIFO;  // one of the kinds that are passed over
+    return TypeOfMode(st.st_mode);
 }
 
 // The type of what a symbolic link leads to: DT_UNKNOWN when it leads
@@ -75,11 +81,7 @@ unsigned char LinkTargetType(const std::string &path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? DT_UNKNOWN : DT_REG;
-    if (S_ISREG(st.st_mode))
-        return DT_REG;
-    if (S_ISDIR(st.st_mode))
-        return DT_DIR;
-    return DT_FIFO;
+    return TypeOfMode(st.st_mode);
 }
 
 // A walk of the trees under directory PATHs. The way down is an explicit
