@@ -456,9 +456,11 @@ bool ContentScanner::ScanView(const View &view) {
         ExtendClosing(view);
         if (closing_.found || view.eof) {
             waiting_ = false;
+            const std::size_t sharing = sharing_;
+            sharing_ = 0;
             if (closing_.found && closing_.pass) {
                 std::memcpy(result_, held_, kTextSize);
-                if (Accept(heldPosition_, heldLength_))
+                if (Accept(heldPosition_, heldLength_) || AcceptSharing(sharing))
                     return true;
             }
         }
@@ -576,7 +578,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     const Bits128 stops = colon | high;
     uint64_t survivors = candidates & Before(NearestIsGood(closes, ~stops | closes, 0), 2).hi;
     if (waiting_)
-        survivors = 0;  // they share the waiting candidate's closing, and come after it
+        survivors &= WaitingWith(base);  // the rest come after the waiting candidate
     survivors &= AtOrAfter(base, resumeAt_);
     if (survivors != 0)
         survivors &= LengthMask(view, base, cur, behind, survivors);
@@ -592,7 +594,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
         if (JudgeSignature(view, base + 63 - static_cast<unsigned>(k)))
             return true;
         if (waiting_)
-            survivors = 0;
+            survivors &= WaitingWith(base);
         survivors &= AtOrAfter(base, resumeAt_);
     }
     FollowSegment(view, base, terminators & rest, eligible & rest);
@@ -666,7 +668,7 @@ bool ContentScanner::JudgeVerStamps(const View &view, uint64_t base, uint64_t ca
 // The ':' that ends the vendor of the candidate at p: the first ':' or byte
 // of 0x80 or more among its bytes 3 to 40, and a ':'. kNone when there is none.
 uint64_t ContentScanner::VendorColon(const View &view, uint64_t p) {
-    const uint64_t end = std::min(p + 40, view.End());
+    const uint64_t end = std::min(p + kVendorReach, view.End());
     for (uint64_t v = p + 2; v < end; ++v) {
         const unsigned char c = *view.At(v);
         if (c == ':')
@@ -703,9 +705,42 @@ bool ContentScanner::JudgeSignature(const View &view, uint64_t p) {
         return Accept(p, CopySignature(view, p, colon, terminator, result_));
     if (view.eof)
         return false;  // no closing before the end of the file
+    if (waiting_) {
+        // A candidate of an enumeration that waits with the held one. The
+        // result buffer is free between two texts of an enumeration.
+        const std::size_t length = CopySignature(view, p, colon, terminator, result_);
+        if (sharing_ < kMaxSharing) {
+            std::memcpy(sharedText_ + (p - heldPosition_), result_, length);
+            sharingAt_[sharing_++] = {p, length};
+        }
+        return false;
+    }
     waiting_ = true;
     heldPosition_ = p;
+    heldColon_ = colon;
     heldLength_ = CopySignature(view, p, colon, terminator, held_);
+    return false;
+}
+
+// In an enumeration the candidates between a waiting candidate and its
+// vendor's ':' have that ':' too, and so its closing: they wait with it (the
+// rest can have no closing before it: an '@' would end its closing search).
+// A scan needs none of them, as the waiting candidate comes first.
+uint64_t ContentScanner::WaitingWith(uint64_t base) const {
+    return sink_ != nullptr ? ~AtOrAfter(base, heldColon_) : 0;
+}
+
+// The candidates that waited with an accepted one, each handed on unless it
+// begins inside the texts before it. True when the scan ends.
+bool ContentScanner::AcceptSharing(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Sharing &s = sharingAt_[i];
+        if (s.position < resumeAt_)
+            continue;
+        StoreText(result_, sharedText_ + (s.position - heldPosition_), s.length);
+        if (Accept(s.position, s.length))
+            return true;
+    }
     return false;
 }
 

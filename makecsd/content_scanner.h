@@ -143,6 +143,8 @@ private:
     static bool HasTerminator(const View &view, uint64_t from, uint64_t to);
     std::size_t CopySignature(const View &view, uint64_t p, uint64_t colon, uint64_t terminator, char *dest) const;
     bool Accept(uint64_t position, std::size_t length);
+    uint64_t WaitingWith(uint64_t base) const;
+    bool AcceptSharing(std::size_t count);
     uint64_t FirstUndecided(const View &view, uint64_t from) const;
     void KeepTail(const View &view);
 
@@ -203,8 +205,21 @@ private:
     // the bytes at hand; its text is kept until the closing is found.
     bool waiting_ = false;
     uint64_t heldPosition_ = 0;
+    uint64_t heldColon_ = 0;
     std::size_t heldLength_ = 0;
     char held_[kTextSize];  // written whole before it is read
+    // In an enumeration, the candidates that wait with the held one: they
+    // lie before its ':', at most 40 bytes behind it, so their texts lie in
+    // sharedText_ at their distance from it.
+    struct Sharing {
+        uint64_t position;
+        std::size_t length;
+    };
+    static constexpr std::size_t kMaxSharing = 20;
+    static constexpr std::size_t kVendorReach = 40;
+    Sharing sharingAt_[kMaxSharing];
+    std::size_t sharing_ = 0;
+    unsigned char sharedText_[kVendorReach + kTextSize];
 };
 
 class LookupFile;

@@ -442,6 +442,12 @@ TEST_P(ContentScannerTest, EnumerationGoesOnBehindEachText) {
         {"a text cut at 4095 bytes, a candidate that ends behind the cut",
          "@#A:1#@" + string(4081, 'd') + "@#B:2#@b\n@#C:3#@"s, 0,
          {{0, "@#A:1#@" + string(4081, 'd') + "@#B:2#@"}, {4097, "@#C:3#@"}}},
+        // Candidates before a vendor's ':' share its closing; here it lies
+        // behind the chunks at hand, so they wait for it together.
+        {"candidates waiting for one closing", "@#\0@#\0\x19@#A:1.0"s + string(5000, '\0') + "#@x\0"s, 0,
+         {{0, "@#"}, {3, "@#"}, {7, "@#A:1.0"}}},
+        {"candidates waiting for a closing that fails", "@#\0@#A:1.0"s + string(5000, '\0') + "@#B:2.0#@b\0"s, 0,
+         {{5010, "@#B:2.0#@b"}}},
         {"VerStamp texts one after another", "VerStamp: a\0VerStamp: b VerStamp: c\0x"s, 1,
          {{0, "VerStamp: a"}, {12, "VerStamp: b VerStamp: c"}}},
         {"a VerStamp text cut at 4095 bytes", "VerStamp:" + string(4090, 'q') + "VerStamp: z"s, 1,
