@@ -6,7 +6,6 @@
 #include "exe_header.h"
 
 #include "filever_internal.h"
-#include "lookup_file.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ uint32_t TypeOfHeader(ByteView header) {
 
 }  // namespace
 
-uint32_t ReadNewHeader(const LookupFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
+uint32_t ReadNewHeader(HeaderBytes &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
                        ByteView *header) {
     *layout = MzLayout::kNotMz;
     *header = ByteView{};
@@ -89,12 +88,8 @@ uint32_t ReadNewHeader(const LookupFile &file, unsigned char (&buffer)[kNewHeade
     return 0;
 }
 
-// The header is read into the lookup's head, where the scan that may follow
-// finds its first chunk.
-uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type) {
+uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type) {
     *type = 0;
-    if (const uint32_t rc = file.ReadHead(); rc != 0)
-        return rc;
     unsigned char buffer[kNewHeaderSize];
     MzLayout layout;
     ByteView header;
@@ -107,7 +102,7 @@ uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type) {
 
 // The module description: the first entry of the non-resident name table,
 // a length byte and that many bytes of text.
-uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t *pfFound,
+uint32_t ReadExehdrDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
                                uint32_t *pulLengthReadFailure) {
     char *cVersionBuf = context.cVersionBuf;
     // Cleared first, so that a text of an earlier call never counts as found.
@@ -143,7 +138,7 @@ uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t
     return code;
 }
 
-uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound) {
     uint32_t lengthReadFailure = 0;
     return ReadExehdrDescription(context, file, pfFound, &lengthReadFailure);
 }

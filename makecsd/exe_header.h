@@ -29,18 +29,29 @@ enum class MzLayout {
     kNewHeader,  // the new header was read, as far as the file holds it
 };
 
-class LookupFile;
+// Where the header reader finds the bytes of a file: the lookup's open file
+// (lookup_file.h) or a stream read once from its start (stream_reader.h).
+class HeaderBytes {
+public:
+    // Reads count bytes from offset until they are in or the bytes end;
+    // *delivered says how many came: fewer when the bytes end there, none
+    // when some are no longer at hand. Returns 0, or the code of a failed
+    // read.
+    virtual uint32_t ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) = 0;
 
-// Reads the MZ header of the lookup's file and the new header behind it into
-// buffer; *header views the bytes delivered. Returns 0, or the host's code
-// when a read failed.
-uint32_t ReadNewHeader(const LookupFile &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
+protected:
+    ~HeaderBytes() = default;
+};
+
+// Reads the MZ header of the file and the new header behind it into buffer;
+// *header views the bytes delivered. Returns 0, or the code of a failed read.
+uint32_t ReadNewHeader(HeaderBytes &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
                        ByteView *header);
 
-// The application type of the lookup's file from its own header: the window
-// type of an NE or LX program, kAppTypeLibrary for a library, and with
+// The application type of the file from its own header: the window type of
+// an NE or LX program, kAppTypeLibrary for a library, and with
 // kAppTypeProtectedLibrary for a protected-memory library; 0 for anything
-// else. Returns 0, or the host's code when the file cannot be read.
-uint32_t ApplicationTypeFromHeader(LookupFile &file, uint32_t *type);
+// else. Returns 0, or the code of a failed read.
+uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type);
 
 #endif  // FILEVER_EXE_HEADER_H

@@ -61,10 +61,7 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
         code = file.Open(pszFileName) != 0 ? FILEVER_ERROR_BAD_PATH
                                             : SearchFileForVersionString(context, file, &found, kSearchVerStamp);
     }
-    if (found != 0)
-        code = CopyToCallerBuffer(cVersionBuf, pszBuffer, pcbBuffer);
-    else if (code == FILEVER_OK)
-        code = FILEVER_ERROR_NOT_FOUND;
+    code = AnswerOfVerStampScan(found != 0, code, cVersionBuf, pszBuffer, pcbBuffer);
     FreeAccess(context);
     return code;
 }

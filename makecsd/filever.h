@@ -61,6 +61,7 @@ extern "C" {
 #define FILEVER_ERROR_INFO_LEVEL   124u   /* info level is not 1 */
 #define FILEVER_ERROR_BAD_PATH     161u   /* path null, empty, nonexistent, or the file not opened */
 #define FILEVER_ERROR_BAD_CONTEXT  162u   /* context null or not initialised (the Ctx operations) */
+#define FILEVER_ERROR_BAD_STREAM   163u   /* a stream's read function told of more bytes than asked */
 
 /* The one defined info level: FILEVERINFO / MODULEVERINFO. */
 #define FILEVER_INFO_LEVEL 1u
@@ -291,6 +292,73 @@ FILEVER_API uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_
 FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileName, PFNFILEVERTEXT pfnText, void *pUser);
 
 /*
+ * Lookups on a stream of bytes: the bytes of a file that is no file of the
+ * host's, such as an archive's member or bytes in memory, handed over in
+ * pieces by a read function of the caller's.
+ *
+ * The read function puts at most cbBuffer of the stream's next bytes into
+ * pvBuffer, stores their number in *pcbRead and returns 0; 0 bytes are the
+ * end of the stream. Fewer bytes than asked are fine: it is asked again. Any
+ * other return value is a failure that ends the lookup, which returns that
+ * value (4 and 5 then come without a text, as host codes do for the file
+ * lookups). It is not called again once it has told of the end or of a
+ * failure, and never after the lookup has returned. Telling of more bytes
+ * than asked ends the lookup with FILEVER_ERROR_BAD_STREAM.
+ */
+typedef uint32_t (*PFNFILEVERREAD)(void *pStream, void *pvBuffer, uint32_t cbBuffer, uint32_t *pcbRead);
+
+/*
+ * The stream's version signature, as FileVerGetVersionStringFromFile finds a
+ * file's, with the same caller buffer protocol and codes: the module
+ * description of an NE or LX executable when it begins with a digit or
+ * "@#", else the first "@#" text among the bytes, else another module
+ * description; a stream has no attributes. The stream is read once, from
+ * its start, and no further than the answer needs; memory stays bounded
+ * whatever its length. The module description is found where the headers
+ * that lead to it place it within the stream's first 65536 bytes or behind
+ * the end of the new header, as every NE and LX linker does; a description
+ * placed before that, in bytes that the stream has already passed, is not
+ * found.
+ *
+ * Returns 0 with a text that parses; 4 or 5 with a text that does not; 3
+ * when the stream holds none; 111 as for the file lookups; 161 when pfnRead
+ * is null (nothing is read then); FILEVER_ERROR_BAD_STREAM; or the read
+ * function's own code when it failed before the answer was decided.
+ */
+FILEVER_API uint32_t FileVerGetVersionStringFromStream(PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
+                                                       uint32_t *pcbBuffer);
+
+/*
+ * The stream's first "VerStamp:" text, unparsed, as
+ * FileVerGetLANVerStringFromFile finds a file's. Returns 0; 3; 111; 161 when
+ * pfnRead is null; FILEVER_ERROR_BAD_STREAM; or the read function's code of
+ * a failure before a text was found.
+ */
+FILEVER_API uint32_t FileVerGetLANVerStringFromStream(PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
+                                                      uint32_t *pcbBuffer);
+
+/*
+ * Every version text of the stream, handed to pfnText as
+ * FileVerEnumVersionStrings hands a file's, read in one pass: the "@#" texts
+ * (FILEVER_SOURCE_BYTES) and the "VerStamp:" texts (FILEVER_SOURCE_VERSTAMP)
+ * in the order in which the pass finds them, which is the order of each kind
+ * among the bytes, and the module description of an NE or LX executable
+ * (FILEVER_SOURCE_HEADER, whatever it says, found as for
+ * FileVerGetVersionStringFromStream) as soon as the pass has read it. The
+ * texts of each kind are those that FileVerEnumVersionStrings finds among a
+ * file of the same bytes, with the same offsets.
+ *
+ * Returns 0 when at least one text was handed over and the stream was read
+ * to its end, or the callback ended the enumeration; 3 when the stream holds
+ * no text; 161 when pfnRead is null and 111 when pfnText is null (nothing is
+ * read then); FILEVER_ERROR_BAD_STREAM; or the read function's code when it
+ * failed (the texts found before stay handed over). The context rule of
+ * FileVerEnumVersionStrings holds.
+ */
+FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead, void *pStream,
+                                                         PFNFILEVERTEXT pfnText, void *pUser);
+
+/*
  * Contexts.
  *
  * FileVerInitContext makes *pContext ready for the Ctx operations: it
@@ -325,6 +393,12 @@ FILEVER_API uint32_t FileVerParseModuleVersionCtx(FILEVERCONTEXT *pContext, uint
                                                   uint32_t ulInfoLevel, MODULEVERINFO *pInfo);
 FILEVER_API uint32_t FileVerEnumVersionStringsCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                   PFNFILEVERTEXT pfnText, void *pUser);
+FILEVER_API uint32_t FileVerGetVersionStringFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
+                                                          void *pStream, char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerGetLANVerStringFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
+                                                         void *pStream, char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
+                                                            void *pStream, PFNFILEVERTEXT pfnText, void *pUser);
 
 #ifdef __cplusplus
 }

@@ -102,6 +102,30 @@ int32_t SafeAtoL(std::string_view text);
 // pointer is refused with FILEVER_ERROR_BUFFER_SIZE.
 uint32_t CopyToCallerBuffer(const char *pszText, char *pszBuffer, uint32_t *pcbBuffer);
 
+// The answer of a search for a "VerStamp:" text: the text found, by the
+// caller buffer protocol; else the code of the search that failed, or
+// FILEVER_ERROR_NOT_FOUND.
+inline uint32_t AnswerOfVerStampScan(bool found, uint32_t code, const char *pszText, char *pszBuffer,
+                                     uint32_t *pcbBuffer) {
+    if (found)
+        return CopyToCallerBuffer(pszText, pszBuffer, pcbBuffer);
+    return code == FILEVER_OK ? FILEVER_ERROR_NOT_FOUND : code;
+}
+
+// The work of a lookup on a stream, in the context's access bracket; a
+// context that is enumerating and a null read function are refused first.
+template <typename Work>
+uint32_t InStreamLookup(ContextState &context, PFNFILEVERREAD pfnRead, Work work) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (pfnRead == nullptr)
+        return FILEVER_ERROR_BAD_PATH;
+    GainAccess(context);
+    const uint32_t code = work();
+    FreeAccess(context);
+    return code;
+}
+
 // Stores the concatenation of the pieces in a fixed text field, cut to the
 // field's capacity and always NUL-terminated inside it.
 void StoreTextField(char *field, std::size_t capacity, std::initializer_list<std::string_view> pieces);
@@ -129,6 +153,7 @@ uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
 
 class LookupFile;
+class HeaderBytes;
 
 // ---- File content scanner -------------------------------------------------
 
@@ -156,11 +181,11 @@ uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uin
 // Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
 // header or name table, and also when the table's length byte cannot be
 // read; or the host's code of another failed read.
-uint32_t GetVersionStringFromExehdr(ContextState &context, LookupFile &file, uint32_t *pfFound);
+uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound);
 // The same, storing in *pulLengthReadFailure the host's code of the length
 // byte's read, which the source's own code does not keep (0 when the read
 // succeeded or was not made).
-uint32_t ReadExehdrDescription(ContextState &context, LookupFile &file, uint32_t *pfFound,
+uint32_t ReadExehdrDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
                                uint32_t *pulLengthReadFailure);
 
 // The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
@@ -171,7 +196,27 @@ uint32_t GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, uin
 // ---- Cascade --------------------------------------------------------------
 
 // 1 when the file's header makes it a program or a dynamic link library.
+// The header is read into the lookup's head, where the scan that may follow
+// finds its first chunk.
 uint32_t FileIsExecutable(LookupFile &file);
+
+// A module description is taken as the signature when it begins with a digit
+// or with "@#"; any other description is kept as the last resort, behind
+// every other source.
+inline bool LooksLikeSignature(const char *text) {
+    return (text[0] >= '0' && text[0] <= '9') || (text[0] == '@' && text[1] == '#');
+}
+
+// The kept description of a cascade (a description never exceeds 255
+// characters).
+struct KeptDescription {
+    bool kept = false;
+    char text[1024];
+
+    // Takes the description in cVersionBuf: true when it answers, else it is
+    // kept and the cascade goes on.
+    bool Judge(const char *description);
+};
 
 // Finds the file's version text through the sources in order, each working
 // in the lookup's context, and hands it over by the caller buffer protocol.

@@ -28,7 +28,7 @@ uint32_t LookupFile::ReadHead() {
     return 0;
 }
 
-uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) const {
+uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) {
     uint32_t taken = 0;
     if (headRead_ && offset < headSize_) {
         taken = static_cast<uint32_t>(std::min<uint64_t>(count, headSize_ - offset));

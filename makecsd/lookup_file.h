@@ -7,12 +7,13 @@
 #ifndef FILEVER_LOOKUP_FILE_H
 #define FILEVER_LOOKUP_FILE_H
 
+#include "exe_header.h"
 #include "host_ops.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class LookupFile {
+class LookupFile final : public HeaderBytes {
 public:
     // readBuffer is the lookup's cBuf: kReadChunkSize bytes and the guard.
     explicit LookupFile(char *readBuffer) : cBuf_(readBuffer) {}
@@ -41,7 +42,7 @@ public:
 
     // Reads count bytes from offset until they are in or the file ends, as
     // HostFile::ReadFullyAt does, taking what the head holds from it.
-    uint32_t ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) const;
+    uint32_t ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) override;
 
     // An attribute's value, as HostFile::GetAttribute gives it; a name that
     // the file's list of attributes lacks has an empty value without a call.

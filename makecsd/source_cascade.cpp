@@ -13,36 +13,29 @@
 // A file whose header cannot be read counts as not executable.
 uint32_t FileIsExecutable(LookupFile &file) {
     uint32_t type = 0;
-    if (ApplicationTypeFromHeader(file, &type) != 0)
+    if (file.ReadHead() != 0 || ApplicationTypeFromHeader(file, &type) != 0)
         type = 0;
     return IsExecutableType(type) ? 1 : 0;
 }
 
-namespace {
-
-// A module description counts as a signature when it begins with a digit or
-// with "@#"; any other description is only kept as a last resort.
-bool LooksLikeSignature(const char *text) {
-    return (text[0] >= '0' && text[0] <= '9') || (text[0] == '@' && text[1] == '#');
+bool KeptDescription::Judge(const char *description) {
+    if (LooksLikeSignature(description))
+        return true;
+    std::memcpy(text, description, std::strlen(description) + 1);
+    kept = true;
+    return false;
 }
-
-}  // namespace
 
 uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
     const char *cVersionBuf = context.cVersionBuf;
     uint32_t found = 0;
     uint32_t code = 0;
-    // A description is at most 255 characters.
-    char kept[1024];
-    bool haveKept = false;
+    KeptDescription kept;
 
     if (FileIsExecutable(file) != 0) {
         code = GetVersionStringFromExehdr(context, file, &found);
-        if (found != 0 && !LooksLikeSignature(cVersionBuf)) {
-            std::memcpy(kept, cVersionBuf, std::strlen(cVersionBuf) + 1);
-            haveKept = true;
+        if (found != 0 && !kept.Judge(cVersionBuf))
             found = 0;
-        }
     }
     if (found == 0)
         code = GetVersionStringFromEAs(context, file, &found);
@@ -53,8 +46,8 @@ uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char 
         if (code == 0 && found == 0)
             code = FILEVER_ERROR_NOT_FOUND;
     }
-    if (found == 0 && haveKept) {
-        std::memcpy(context.cVersionBuf, kept, std::strlen(kept) + 1);
+    if (found == 0 && kept.kept) {
+        std::memcpy(context.cVersionBuf, kept.text, std::strlen(kept.text) + 1);
         found = 1;
         code = FILEVER_OK;
     }

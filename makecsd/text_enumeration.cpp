@@ -1,7 +1,7 @@
 // Every version text of a file, handed to the caller's callback in the order
 // of the sources of the cascade: the executable header's module description,
 // ".ENHVERSION", the "@#" texts among the bytes, ".VERSION", the "VerStamp:"
-// texts among the bytes.
+// texts among the bytes. A stream's texts come as its one pass finds them.
 //
 // The file is opened once. Its bytes are read once for the "@#" texts, and
 // that pass finds the first "VerStamp:" text on the way; a second pass, from
@@ -12,6 +12,7 @@
 #include "exe_header.h"
 #include "filever_internal.h"
 #include "lookup_file.h"
+#include "stream_reader.h"
 
 #include <cstring>
 
@@ -77,6 +78,8 @@ struct Enumeration {
 uint32_t ReadDescription(ContextState &context, LookupFile &file, uint32_t *pfFound) {
     *pfFound = 0;
     uint32_t type = 0;
+    if (const uint32_t rc = file.ReadHead(); rc != 0)
+        return rc;
     if (const uint32_t rc = ApplicationTypeFromHeader(file, &type); rc != 0)
         return rc;
     if (!IsExecutableType(type))
@@ -121,6 +124,72 @@ uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName,
     return e.handedOver ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
 }
 
+// A stream is read once: both kinds of text are looked for on that pass, by
+// a scanner each, and the module description is handed over once the header
+// reader has read it.
+struct StreamEnumeration {
+    Enumeration texts;
+    ContentScanner signatures;
+    ContentScanner verStamps;
+    StreamReader reader;
+
+    StreamEnumeration(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, PFNFILEVERTEXT pfnText,
+                      void *pUser, char *signatureText, char *verStampText)
+        : texts{pfnText, pUser}, signatures(kSearchSignature, signatureText),
+          verStamps(kSearchVerStamp, verStampText), reader(pfnRead, pStream, context.cBuf(), Feed, this) {
+        signatures.EnumerateTo(TakeSignature, this);
+        verStamps.EnumerateTo(TakeVerStamp, this);
+    }
+
+    bool Hand(uint32_t source, uint64_t offset, const char *text, std::size_t length) {
+        if (!texts.Hand(source, offset, text, length))
+            reader.Abandon();
+        return !texts.stopped;
+    }
+    static bool TakeSignature(void *self, uint64_t position, const char *text, std::size_t length) {
+        return static_cast<StreamEnumeration *>(self)->Hand(FILEVER_SOURCE_BYTES, position, text, length);
+    }
+    static bool TakeVerStamp(void *self, uint64_t position, const char *text, std::size_t length) {
+        return static_cast<StreamEnumeration *>(self)->Hand(FILEVER_SOURCE_VERSTAMP, position, text, length);
+    }
+    static bool Feed(void *self, const unsigned char *data, std::size_t size) {
+        auto &e = *static_cast<StreamEnumeration *>(self);
+        return !e.signatures.Feed(data, size) && !e.verStamps.Feed(data, size);
+    }
+
+    void Run(ContextState &context) {
+        uint32_t type = 0;
+        if (ApplicationTypeFromHeader(reader, &type) == 0 && IsExecutableType(type)) {
+            uint32_t found = 0;
+            GetVersionStringFromExehdr(context, reader, &found);
+            if (found != 0 && !texts.stopped)
+                Hand(FILEVER_SOURCE_HEADER, 0, context.cVersionBuf, std::strlen(context.cVersionBuf));
+        }
+        reader.ReadToEnd();
+        if (reader.Ended() && !texts.stopped && !signatures.Finish())
+            verStamps.Finish();
+    }
+};
+
+uint32_t EnumerateStreamVersionStrings(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream,
+                                       PFNFILEVERTEXT pfnText, void *pUser) {
+    return InStreamLookup(context, pfnRead, [&] {
+        if (pfnText == nullptr)
+            return FILEVER_ERROR_BUFFER_SIZE;
+        context.enumerating = true;
+        char signatureText[kVersionBufSize];
+        char verStampText[kVersionBufSize];
+        StreamEnumeration e(context, pfnRead, pStream, pfnText, pUser, signatureText, verStampText);
+        e.Run(context);
+        context.enumerating = false;
+        if (e.texts.stopped)
+            return FILEVER_OK;
+        if (e.reader.Failure() != FILEVER_OK)
+            return e.reader.Failure();
+        return e.texts.handedOver ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
+    });
+}
+
 }  // namespace
 
 extern "C" FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileName, PFNFILEVERTEXT pfnText,
@@ -131,4 +200,15 @@ extern "C" FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileNam
 extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                             PFNFILEVERTEXT pfnText, void *pUser) {
     return InCallersContext(pContext, EnumerateVersionStrings, pszFileName, pfnText, pUser);
+}
+
+extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead, void *pStream,
+                                                                   PFNFILEVERTEXT pfnText, void *pUser) {
+    return EnumerateStreamVersionStrings(ClassicContext(), pfnRead, pStream, pfnText, pUser);
+}
+
+extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCONTEXT *pContext,
+                                                                      PFNFILEVERREAD pfnRead, void *pStream,
+                                                                      PFNFILEVERTEXT pfnText, void *pUser) {
+    return InCallersContext(pContext, EnumerateStreamVersionStrings, pfnRead, pStream, pfnText, pUser);
 }

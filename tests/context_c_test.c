@@ -1,7 +1,9 @@
 /* The Ctx operations as a C99 program calls them: a context in static
  * storage and one on the heap, each operation against its classic twin, the
  * caller buffer protocol, a context initialised again, what is no
- * context, and the enumeration of a file's texts with its callback. Given the path of a file with a signature; exits 0 when every
+ * context, the enumeration of a file's texts with its callback, and the
+ * lookups on a stream of the file's bytes, read through stdio and from
+ * memory. Given the path of a file with a signature; exits 0 when every
  * check holds, else prints the checks that failed. */
 #include "filever.h"
 
@@ -84,6 +86,77 @@ static void CheckEnumeration(FILEVERCONTEXT *pContext, const char *pszFile) {
     CHECK(FileVerEnumVersionStringsCtx(pContext, "", TakeText, &seen) == FILEVER_ERROR_BAD_PATH);
 }
 
+/* A stream read from an open stdio file. */
+static uint32_t ReadFromFile(void *pStream, void *pvBuffer, uint32_t cbBuffer, uint32_t *pcbRead) {
+    FILE *pFile = (FILE *)pStream;
+    *pcbRead = (uint32_t)fread(pvBuffer, 1, cbBuffer, pFile);
+    return ferror(pFile) ? 1000u : 0u;
+}
+
+/* A stream of bytes in memory, handed out in pieces of at most cbPiece. */
+typedef struct MEMSTREAM {
+    const unsigned char *pb;
+    size_t cb, iAt, cbPiece;
+} MEMSTREAM;
+
+static uint32_t ReadFromMemory(void *pStream, void *pvBuffer, uint32_t cbBuffer, uint32_t *pcbRead) {
+    MEMSTREAM *pMem = (MEMSTREAM *)pStream;
+    size_t cb = pMem->cb - pMem->iAt;
+    if (cb > cbBuffer)
+        cb = cbBuffer;
+    if (cb > pMem->cbPiece)
+        cb = pMem->cbPiece;
+    memcpy(pvBuffer, pMem->pb + pMem->iAt, cb);
+    pMem->iAt += cb;
+    *pcbRead = (uint32_t)cb;
+    return 0;
+}
+
+/* The stream lookups on the file's bytes answer as the file lookups do on
+ * a file without attributes, through stdio and from memory alike. */
+static void CheckStreams(FILEVERCONTEXT *pContext, const char *pszFile) {
+    static unsigned char abFile[1 << 20];
+    char signature[4096], lan[4096], text[4096];
+    uint32_t cbSignature = sizeof signature, cbLan = sizeof lan, cb = sizeof text;
+    uint32_t rcSignature = FileVerGetVersionStringFromFile(pszFile, signature, &cbSignature);
+    uint32_t rcLan = FileVerGetLANVerStringFromFile(pszFile, lan, &cbLan);
+    SEEN seen, classic;
+    MEMSTREAM mem;
+    FILE *pFile = fopen(pszFile, "rb");
+    CHECK(pFile != NULL);
+    if (pFile == NULL)
+        return;
+    CHECK(FileVerGetVersionStringFromStreamCtx(pContext, ReadFromFile, pFile, text, &cb) == rcSignature);
+    CHECK(rcSignature == FILEVER_OK && strcmp(text, signature) == 0);
+    rewind(pFile);
+    mem.cb = fread(abFile, 1, sizeof abFile, pFile);
+    mem.pb = abFile;
+    fclose(pFile);
+
+    mem.iAt = 0;
+    mem.cbPiece = 1000;
+    cb = 4;
+    CHECK(FileVerGetVersionStringFromStream(ReadFromMemory, &mem, text, &cb) == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(cb == strlen(signature) + 1);
+    mem.iAt = 0;
+    cb = sizeof text;
+    CHECK(FileVerGetLANVerStringFromStreamCtx(pContext, ReadFromMemory, &mem, text, &cb) == rcLan);
+    CHECK(rcLan != FILEVER_OK || strcmp(text, lan) == 0);
+    mem.iAt = 0;
+    CHECK(FileVerGetLANVerStringFromStream(ReadFromMemory, &mem, text, &cb) == rcLan);
+
+    memset(&seen, 0, sizeof seen);
+    memset(&classic, 0, sizeof classic);
+    mem.iAt = 0;
+    CHECK(FileVerEnumVersionStringsFromStreamCtx(pContext, ReadFromMemory, &mem, TakeText, &seen) == FILEVER_OK);
+    mem.iAt = 0;
+    mem.cbPiece = 1;
+    CHECK(FileVerEnumVersionStringsFromStream(ReadFromMemory, &mem, TakeText, &classic) == FILEVER_OK);
+    CHECK(seen.cTexts >= 1 && seen.cTexts == classic.cTexts && strcmp(seen.szFirst, classic.szFirst) == 0);
+    CHECK(FileVerEnumVersionStringsFromStreamCtx(pContext, NULL, &mem, TakeText, &seen) == FILEVER_ERROR_BAD_PATH);
+    CHECK(FileVerGetVersionStringFromStreamCtx(NULL, ReadFromMemory, &mem, text, &cb) == FILEVER_ERROR_BAD_CONTEXT);
+}
+
 static void CheckTexts(FILEVERCONTEXT *pContext) {
     static const char *const texts[] = {"@#ACME:1.2#@ d", "@#acme:1.2.7#@ e", "@#B:2.0#@ f", "1.5", "", "@#A:x#@"};
     const size_t count = sizeof texts / sizeof texts[0];
@@ -139,6 +212,7 @@ int main(int argc, char *argv[]) {
     CheckLookups(&staticContext, argv[1]);
     CheckTexts(&staticContext);
     CheckEnumeration(&staticContext, argv[1]);
+    CheckStreams(&staticContext, argv[1]);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

@@ -1,6 +1,7 @@
 // Every version text of a file (FileVerEnumVersionStrings): the order of the
 // sources, texts hidden behind ones that do not parse, the codes, a callback
 // that stops, sources that fail, and a context that is busy enumerating.
+#include "enumerated_texts.h"
 #include "fake_host.h"
 #include "filever.h"
 #include "module_writer.h"
@@ -18,17 +19,6 @@ namespace {
 using std::string;
 using namespace std::string_literals;
 
-struct Text {
-    uint32_t source;
-    uint64_t offset;
-    string text;
-    bool operator==(const Text &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Text &t) {
-    return out << "{" << t.source << ", " << t.offset << ", \"" << t.text.substr(0, 60) << "\"}";
-}
-
 struct Enumerated {
     uint32_t code;
     std::vector<Text> texts;
@@ -37,16 +27,7 @@ struct Enumerated {
 // What the enumeration hands over, in order; with stopAfter, the callback
 // ends it at that text. With a context, the Ctx form runs in it.
 Enumerated Enumerate(const string &path, std::size_t stopAfter = 0, FILEVERCONTEXT *context = nullptr) {
-    struct Collector {
-        std::vector<Text> texts;
-        std::size_t stopAfter;
-        static int Take(void *user, const FILEVERTEXT *t) {
-            auto &c = *static_cast<Collector *>(user);
-            EXPECT_EQ(std::strlen(t->pszText), t->cchText);
-            c.texts.push_back({t->ulSource, t->ullOffset, t->pszText});
-            return c.texts.size() != c.stopAfter;
-        }
-    } collector{{}, stopAfter};
+    Collector collector{{}, stopAfter};
     const uint32_t code = context != nullptr
                               ? FileVerEnumVersionStringsCtx(context, path.c_str(), Collector::Take, &collector)
                               : FileVerEnumVersionStrings(path.c_str(), Collector::Take, &collector);

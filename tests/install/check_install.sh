@@ -54,8 +54,10 @@ banner=$("$prefix/bin/sigview" | head -n 1)
 exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
 expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareVersions \
 FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
-FileVerEnumVersionStringsCtx FileVerGetLANVerStringFromFile \
-FileVerGetLANVerStringFromFileCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx FileVerInitContext \
+FileVerEnumVersionStringsCtx FileVerEnumVersionStringsFromStream FileVerEnumVersionStringsFromStreamCtx \
+FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
+FileVerGetLANVerStringFromStreamCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx \
+FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext \
 FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
 
