@@ -170,27 +170,66 @@ FileAnswer ParsedText(FILEVERCONTEXT &context, const FILEVERTEXT &found) {
     return answer;
 }
 
-// The answer of LookUpFile, decided as the texts come.
-class FirstThatParses {
+// The order in which an enumeration hands the texts over.
+enum class TextOrder {
+    // FileVerEnumVersionStringsCtx: source by source, in the cascade's
+    // order, the texts of one source in the order of their offsets.
+    kCascade,
+    // The stream enumeration's single pass: the "@#" and "VerStamp:" texts
+    // interleaved as the pass finds them, each kind in the order of its
+    // offsets, and the header's description whenever the pass has read it.
+    kSinglePass,
+};
+
+// Where a text stands in the choice of an answer, the best first. Of two
+// texts of one rank the one with the lower offset is the better, and that
+// is the one that comes first in either order.
+enum Rank : int {
+    kRankHeaderSignature,  // a description that looks like a signature: the library's own answer
+    kRankEnhVersion,
+    kRankBytes,
+    kRankVersion,
+    kRankHeaderText,  // a description that is no signature but parses: tried behind ".VERSION"
+    kRankVerStamp,
+    kRankDescription,  // a description in prose: the answer only when no other text parses
+};
+
+// The best rank that a text can come to, before it is parsed.
+int LeastRank(uint32_t source, const char *text) {
+    switch (source) {
+    case FILEVER_SOURCE_HEADER:
+        return LooksLikeSignature(text) ? kRankHeaderSignature : kRankHeaderText;
+    case FILEVER_SOURCE_ENHVERSION:
+        return kRankEnhVersion;
+    case FILEVER_SOURCE_BYTES:
+        return kRankBytes;
+    case FILEVER_SOURCE_VERSION:
+        return kRankVersion;
+    default:
+        return kRankVerStamp;
+    }
+}
+
+// The answer of LookUpFile and LookUpStream, decided as the texts come: the
+// best text that parses, by rank; else the best that does not. The
+// enumeration is ended once no text still to come can be better.
+class BestText {
 public:
-    explicit FirstThatParses(FILEVERCONTEXT &context) : context_(context) {}
+    BestText(FILEVERCONTEXT &context, TextOrder order) : context_(context), order_(order) {}
 
-    static int Take(void *self, const FILEVERTEXT *found) { return static_cast<FirstThatParses *>(self)->Next(*found); }
+    static int Take(void *self, const FILEVERTEXT *found) { return static_cast<BestText *>(self)->Next(*found); }
 
-    FileAnswer Answer(uint32_t code) {
-        TrySetAside();
+    FileAnswer Answer(uint32_t code) const {
         if (answered_)
             return answer_;
-        if (setAside_.hasText)
-            return setAside_;  // a description, since it did not parse
         FileAnswer none;
         if (code != FILEVER_OK && code != FILEVER_ERROR_NOT_FOUND) {
             none.code = code;
             none.outcome = LookupOutcome(code, false);
             return none;
         }
-        if (firstUnparsable_.hasText)
-            return firstUnparsable_;
+        if (unparsable_.hasText)
+            return unparsable_;
         none.code = FILEVER_ERROR_NOT_FOUND;
         none.outcome = Outcome::kNothing;
         return none;
@@ -198,63 +237,91 @@ public:
 
 private:
     int Next(const FILEVERTEXT &found) {
-        // The library keeps a header's description that is no signature as
-        // its last resort: behind ".VERSION", before the "VerStamp:" texts.
-        if (found.ulSource == FILEVER_SOURCE_HEADER && !LooksLikeSignature(found.pszText)) {
-            setAside_ = ParsedText(context_, found);
-            return 1;
-        }
-        if (found.ulSource == FILEVER_SOURCE_VERSTAMP && TrySetAside())
-            return 0;
-        FileAnswer parsed = ParsedText(context_, found);
-        if (parsed.outcome == Outcome::kFound) {
-            answer_ = std::move(parsed);
-            answered_ = true;
-            return 0;
-        }
-        if (!firstUnparsable_.hasText)
-            firstUnparsable_ = std::move(parsed);
-        return 1;
+        lastSource_ = found.ulSource;
+        headerSeen_ = headerSeen_ || found.ulSource == FILEVER_SOURCE_HEADER;
+        // A text that cannot beat the answer is not even parsed.
+        if (!answered_ || LeastRank(found.ulSource, found.pszText) < answerRank_)
+            Consider(found);
+        return answered_ && answerRank_ <= BestRankToCome() ? 0 : 1;
     }
 
-    // The set-aside description answers when it parses after all.
-    bool TrySetAside() {
-        if (answered_ || tried_ || !setAside_.hasText)
-            return answered_;
-        tried_ = true;
-        if (setAside_.kind != TextKind::kDescription) {
-            answer_ = setAside_;
-            answered_ = true;
+    void Consider(const FILEVERTEXT &found) {
+        FileAnswer parsed = ParsedText(context_, found);
+        const int rank =
+            parsed.kind == TextKind::kDescription ? kRankDescription : LeastRank(found.ulSource, found.pszText);
+        if (parsed.outcome == Outcome::kFound) {
+            if (!answered_ || rank < answerRank_) {
+                answer_ = std::move(parsed);
+                answerRank_ = rank;
+                answered_ = true;
+            }
+        } else if (!unparsable_.hasText || rank < unparsableRank_) {
+            unparsable_ = std::move(parsed);
+            unparsableRank_ = rank;
         }
-        return answered_;
+    }
+
+    // The best rank of the texts that may still come: in the cascade, those
+    // of the last source's rank and after it (the header's description
+    // comes first, or not at all); in the single pass, more "@#" texts and,
+    // until it has come, the header's description.
+    int BestRankToCome() const {
+        if (order_ == TextOrder::kSinglePass)
+            return headerSeen_ ? kRankBytes : kRankHeaderSignature;
+        switch (lastSource_) {
+        case 0:
+            return kRankHeaderSignature;
+        case FILEVER_SOURCE_HEADER:
+            return kRankEnhVersion;
+        default:
+            return LeastRank(lastSource_, "");
+        }
     }
 
     FILEVERCONTEXT &context_;
+    const TextOrder order_;
+    uint32_t lastSource_ = 0;
+    bool headerSeen_ = false;
     FileAnswer answer_;
+    int answerRank_ = 0;
     bool answered_ = false;
-    FileAnswer firstUnparsable_;
-    FileAnswer setAside_;
-    bool tried_ = false;
+    FileAnswer unparsable_;
+    int unparsableRank_ = 0;
+};
+
+// Hands each text of an enumeration on, parsed.
+struct Handing {
+    FILEVERCONTEXT &context;
+    const std::function<void(const FileAnswer &text)> &each;
+    static int Take(void *self, const FILEVERTEXT *found) {
+        auto &h = *static_cast<Handing *>(self);
+        h.each(ParsedText(h.context, *found));
+        return 1;
+    }
 };
 
 }  // namespace
 
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
-    FirstThatParses decision(context);
-    const uint32_t code = FileVerEnumVersionStringsCtx(&context, path.c_str(), FirstThatParses::Take, &decision);
-    return decision.Answer(code);
+    BestText best(context, TextOrder::kCascade);
+    const uint32_t code = FileVerEnumVersionStringsCtx(&context, path.c_str(), BestText::Take, &best);
+    return best.Answer(code);
+}
+
+FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream) {
+    BestText best(context, TextOrder::kSinglePass);
+    const uint32_t code = FileVerEnumVersionStringsFromStreamCtx(&context, read, stream, BestText::Take, &best);
+    return best.Answer(code);
 }
 
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
                         const std::function<void(const FileAnswer &text)> &each) {
-    struct Handing {
-        FILEVERCONTEXT &context;
-        const std::function<void(const FileAnswer &text)> &each;
-        static int Take(void *self, const FILEVERTEXT *found) {
-            auto &h = *static_cast<Handing *>(self);
-            h.each(ParsedText(h.context, *found));
-            return 1;
-        }
-    } handing{context, each};
+    Handing handing{context, each};
     return FileVerEnumVersionStringsCtx(&context, path.c_str(), Handing::Take, &handing);
+}
+
+uint32_t LookUpAllStreamTexts(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream,
+                              const std::function<void(const FileAnswer &text)> &each) {
+    Handing handing{context, each};
+    return FileVerEnumVersionStringsFromStreamCtx(&context, read, stream, Handing::Take, &handing);
 }

@@ -95,11 +95,24 @@ struct FileAnswer {
 // answer.
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
+// The answer for a stream of bytes, such as an archive's member, from the
+// texts that FileVerEnumVersionStringsFromStreamCtx hands over in its one
+// pass: the answer that LookUpFile gives for a file of the same bytes
+// without attributes, whichever order the pass finds the texts in. The
+// enumeration stops once no text still to come can beat the answer. A
+// failure of read comes back as the answer's code.
+FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream);
+
 // Every text of the file, each parsed and handed to each in the
 // enumeration's order, one at a time. Returns the enumeration's code: 0,
 // FILEVER_ERROR_NOT_FOUND, or a code that says why the file, or one of its
 // sources, could not be read.
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
                         const std::function<void(const FileAnswer &text)> &each);
+
+// The same for a stream, its texts in the order of its one pass; the code
+// is also that of a failure of read.
+uint32_t LookUpAllStreamTexts(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream,
+                              const std::function<void(const FileAnswer &text)> &each);
 
 #endif  // FILEVER_COMMAND_FILE_LOOKUP_H

@@ -1,7 +1,8 @@
 // filever: the version texts of files and whole trees, and the comparison
 // and packing of version texts, for scripts.
 //
-//     filever show [-r | -R] [--all] [--missing] [--json] [-j N] [--no-progress] PATH...
+//     filever show [-r | -R] [--all] [--missing] [--json] [-j N] [--no-progress]
+//                  [--archives] [--archive-limit=SIZE] PATH...
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever --help | -h | --version
@@ -22,15 +23,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr char kHelpText[] =
     "Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
-    "                    [--no-progress] PATH...\n"
+    "                    [--no-progress] [--archives] [--archive-limit=SIZE] PATH...\n"
     "       filever compare A B\n"
     "       filever prereq A B\n"
     "       filever test A OP B\n"
@@ -64,6 +67,14 @@ constexpr char kHelpText[] =
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
     "    --no-progress no status line on a terminal during long walks\n"
+    "    --archives    each regular member of an archive (ZIP, tar, 7-Zip, cpio,\n"
+    "                  ISO 9660) as a file of its own, PATH being ARCHIVE:MEMBER,\n"
+    "                  archives inside archives one level deep, instead of the\n"
+    "                  archive itself\n"
+    "    --archive-limit=SIZE\n"
+    "                  read at most SIZE bytes of members per archive, with K, M\n"
+    "                  or G for 1024, 1024^2 or 1024^3 bytes (default: 4G); the\n"
+    "                  member that reaches it is cut, and the rest not read\n"
     "    --            ends the options\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
@@ -147,19 +158,56 @@ int Usage(const std::string &message) {
     return kStatusUsage;
 }
 
-// The N of -j: a whole number of at least 1.
-std::optional<unsigned> ParseJobs(const std::string &text) {
-    if (text.empty() || text.size() > 9)
+// The value of 1 to 18 decimal digits, which cannot overflow; nothing for
+// any other text.
+std::optional<uint64_t> DecimalDigits(std::string_view text) {
+    if (text.empty() || text.size() > 18)
         return std::nullopt;
-    unsigned value = 0;
+    uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
+        value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (value == 0)
-        return std::nullopt;
     return value;
+}
+
+// The N of -j: a whole number of at least 1.
+std::optional<unsigned> ParseJobs(const std::string &text) {
+    const std::optional<uint64_t> value = text.size() <= 9 ? DecimalDigits(text) : std::nullopt;
+    if (!value || *value == 0)
+        return std::nullopt;
+    return static_cast<unsigned>(*value);
+}
+
+// The SIZE of --archive-limit: a whole number of bytes, at least 1, with K,
+// M or G (either case) behind it for that many KiB, MiB or GiB.
+std::optional<uint64_t> ParseSize(std::string_view text) {
+    unsigned shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+        case 'k':
+            shift = 10;
+            break;
+        case 'M':
+        case 'm':
+            shift = 20;
+            break;
+        case 'G':
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    if (shift != 0)
+        text.remove_suffix(1);
+    const std::optional<uint64_t> value = DecimalDigits(text);
+    if (!value || *value == 0 || *value > (UINT64_MAX >> shift))
+        return std::nullopt;
+    return *value << shift;
 }
 
 int Show(const std::vector<std::string> &args) {
@@ -179,6 +227,20 @@ int Show(const std::vector<std::string> &args) {
             options.noProgress = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--archives") {
+            options.archives = true;
+        } else if (arg == "--archive-limit" || arg.starts_with("--archive-limit=")) {
+            // The size behind '=' or as the next argument.
+            std::optional<uint64_t> limit;
+            if (arg != "--archive-limit")
+                limit = ParseSize(std::string_view(arg).substr(std::string_view("--archive-limit=").size()));
+            else if (i + 1 < args.size())
+                limit = ParseSize(args[++i]);
+            if (!limit) {
+                Usage("show: --archive-limit needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+                return false;
+            }
+            options.archiveLimit = *limit;
         } else if (arg == "-j") {
             const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
             if (!jobs) {

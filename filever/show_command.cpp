@@ -1,5 +1,6 @@
 #include "show_command.h"
 
+#include "archive_members.h"
 #include "bit_names.h"
 #include "field_text.h"
 #include "file_lookup.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -88,6 +90,13 @@ void AppendFields(std::string &out, const FileAnswer &answer) {
     AppendFieldText(out, FieldOf(record.szDescription));
 }
 
+// What a line is about: a file of the list, or a member of an archive.
+struct Subject {
+    std::string path;                    // the path column; for a member ARCHIVE:MEMBER
+    const MemberName *member = nullptr;  // a member's archive and name
+    bool named = false;                  // a PATH of the command line
+};
+
 // One line of the human form: PATH, with --all WHERE, then the fields.
 void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere) {
     AppendFieldText(out, path);
@@ -135,13 +144,20 @@ void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
     json.EndObject();
 }
 
-// One JSON object per file, or per text with --all, on a line of its own.
-void AppendJsonLine(std::string &out, const std::string &path, const FileAnswer &answer, const std::string &error,
+// One JSON object per file, or per text with --all, on a line of its own; a
+// member's also names its archive and the member.
+void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &answer, const std::string &error,
                     bool missingAsNone) {
     JsonWriter json(out);
     json.BeginObject();
     json.Key("path");
-    json.String(path);
+    json.String(subject.path);
+    if (subject.member != nullptr) {
+        json.Key("archive");
+        json.String(subject.member->archive);
+        json.Key("member");
+        json.String(subject.member->name);
+    }
     json.Key("code");
     json.Number(answer.code);
     json.Key("kind");
@@ -187,33 +203,32 @@ struct Tally {
     bool unreadable = false;
 };
 
-class ItemShower {
+// Shows the items of a chunk. With --archives a file that is an archive
+// shows its members instead, each as a file of its own.
+class ItemShower final : private MemberVisitor {
 public:
     ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, ChunkOutput &out, ProgressLine &progress)
-        : options_(options), context_(context), out_(out), progress_(progress) {}
+        : options_(options), context_(context), out_(out), progress_(progress), archives_(options.archiveLimit) {}
 
     void Show(const ShowItem &item) {
         switch (item.what) {
         case ShowItem::What::kFile:
-            if (options_.all)
-                ShowEveryText(item);
-            else
-                ShowAnswer(item);
-            progress_.FileDone();
+            if (!options_.archives || !ShowArchive(item))
+                ShowFile(item);
             return;
         case ShowItem::What::kDirectory: {
             // The code that the lookups give a directory.
             FileAnswer answer;
             answer.code = FILEVER_ERROR_BAD_PATH;
             answer.outcome = Outcome::kUnreadable;
-            Refuse(item, answer, "is a directory (use -r)");
+            Refuse(FileSubject(item), answer, "is a directory (use -r)");
             return;
         }
         case ShowItem::What::kUnlisted: {
             FileAnswer answer;
             answer.code = static_cast<uint32_t>(item.error);
             answer.outcome = Outcome::kUnreadable;
-            Refuse(item, answer, std::string("cannot list: ") + std::strerror(item.error));
+            Refuse(FileSubject(item), answer, std::string("cannot list: ") + std::strerror(item.error));
             return;
         }
         }
@@ -222,63 +237,159 @@ public:
     const Tally &Result() const { return tally_; }
 
 private:
-    void ShowAnswer(const ShowItem &item) {
-        const FileAnswer answer = LookUpFile(context_, item.path);
+    static Subject FileSubject(const ShowItem &item) { return {item.path, nullptr, item.named}; }
+    static Subject MemberSubject(const MemberName &member) { return {member.Path(), &member, false}; }
+
+    void ShowFile(const ShowItem &item) {
+        const Subject file = FileSubject(item);
+        if (options_.all)
+            EndOfTexts(file, LookUpAllTexts(context_, item.path, EachText(file)));
+        else
+            ShowAnswer(file, LookUpFile(context_, item.path));
+        progress_.FileDone();
+    }
+
+    // The members of the file, when it is an archive. One whose members
+    // hold no text behaves as a file without a text; members listed with
+    // --missing stand for it.
+    bool ShowArchive(const ShowItem &item) {
+        members_ = {};
+        archive_ = &item;
+        if (!archives_.Read(item.path, *this))
+            return false;
+        if (members_.told == members_.withoutText) {
+            FileAnswer none;
+            none.code = FILEVER_ERROR_NOT_FOUND;
+            none.outcome = Outcome::kNothing;
+            if (members_.told == 0) {
+                NoText(FileSubject(item), none);
+                progress_.FileDone();
+            } else if (item.named) {
+                ReportError(FieldText(item.path) + ": " + kNoVersionText);
+                if (options_.json && !options_.missing)
+                    Write(FileSubject(item), none, kNoVersionText);
+            }
+        }
+        return true;
+    }
+
+    // A member whose bytes stopped coming is reported as such, whatever its
+    // texts so far: its answer might have come behind them.
+    void LookUp(const MemberName &member, MemberBytes &bytes) override {
+        const Subject subject = MemberSubject(member);
+        if (options_.all) {
+            const uint32_t code = LookUpAllStreamTexts(context_, bytes.read, bytes.stream, EachText(subject));
+            if (bytes.failure)
+                Failed(subject, *bytes.failure);
+            else
+                EndOfTexts(subject, code);
+        } else {
+            const FileAnswer answer = LookUpStream(context_, bytes.read, bytes.stream);
+            if (bytes.failure)
+                Failed(subject, *bytes.failure);
+            else
+                ShowAnswer(subject, answer);
+        }
+        MemberDone();
+    }
+
+    void Refused(const MemberName &member, const ReadFailure &failure) override {
+        Failed(MemberSubject(member), failure);
+        MemberDone();
+    }
+
+    void Nested(const MemberName &) override {}
+
+    void Empty(const MemberName &member) override {
+        FileAnswer none;
+        none.code = FILEVER_ERROR_NOT_FOUND;
+        none.outcome = Outcome::kNothing;
+        NoText(MemberSubject(member), none);
+        MemberDone();
+    }
+
+    void ArchiveFailed(const MemberName *within, const ReadFailure &failure) override {
+        Failed(within != nullptr ? MemberSubject(*within) : FileSubject(*archive_), failure);
+        ++members_.told;
+    }
+
+    void MemberDone() {
+        ++members_.told;
+        progress_.FileDone();
+        out_.Spill();
+    }
+
+    void ShowAnswer(const Subject &subject, const FileAnswer &answer) {
         switch (answer.outcome) {
         case Outcome::kFound:
-            Write(item, answer, "");
+            Write(subject, answer, "");
             Shown();
             return;
         case Outcome::kNothing:
-            NoText(item, answer);
+            NoText(subject, answer);
             return;
         default:
-            Refuse(item, answer, ReasonFor(answer.outcome, answer.code, item.path, kNoVersionText));
+            Refuse(subject, answer, ReasonFor(answer.outcome, answer.code, subject.path, kNoVersionText));
             return;
         }
     }
 
     // Each text's line is written as it comes, so that a file with millions
     // of texts is never held whole.
-    void ShowEveryText(const ShowItem &item) {
-        const uint32_t code = LookUpAllTexts(context_, item.path, [&](const FileAnswer &text) {
-            Write(item, text, text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, item.path, ""));
+    std::function<void(const FileAnswer &text)> EachText(const Subject &subject) {
+        return [this, &subject](const FileAnswer &text) {
+            Write(subject, text,
+                  text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, subject.path, ""));
             if (text.outcome == Outcome::kFound)
                 Shown();
             out_.Spill();
-        });
+        };
+    }
+
+    // What the enumeration's code says once every text has been shown.
+    void EndOfTexts(const Subject &subject, uint32_t code) {
         FileAnswer none;
         none.code = code;
         none.outcome = LookupOutcome(code, false);
         if (none.outcome == Outcome::kNothing)
-            NoText(item, none);
+            NoText(subject, none);
         else if (none.outcome != Outcome::kFound)
-            Refuse(item, none, ReasonFor(none.outcome, code, item.path, kNoVersionText));
+            Refuse(subject, none, ReasonFor(none.outcome, code, subject.path, kNoVersionText));
     }
 
     // A file without a text is an error when it was named, and says nothing
     // when a walk met it; --missing lists it either way.
-    void NoText(const ShowItem &item, const FileAnswer &answer) {
-        if (item.named)
-            ReportError(FieldText(item.path) + ": " + kNoVersionText);
-        if (options_.missing || (item.named && options_.json))
-            Write(item, answer, kNoVersionText);
+    void NoText(const Subject &subject, const FileAnswer &answer) {
+        if (subject.member != nullptr)
+            ++members_.withoutText;
+        if (subject.named)
+            ReportError(FieldText(subject.path) + ": " + kNoVersionText);
+        if (options_.missing || (subject.named && options_.json))
+            Write(subject, answer, kNoVersionText);
+    }
+
+    // A member or an archive that could not be read.
+    void Failed(const Subject &subject, const ReadFailure &failure) {
+        FileAnswer answer;
+        answer.code = failure.code;
+        answer.outcome = Outcome::kUnreadable;
+        Refuse(subject, answer, failure.reason);
     }
 
     // A file with no answer to show, for the reason given.
-    void Refuse(const ShowItem &item, const FileAnswer &answer, const std::string &reason) {
-        ReportError(FieldText(item.path) + ": " + reason);
+    void Refuse(const Subject &subject, const FileAnswer &answer, const std::string &reason) {
+        ReportError(FieldText(subject.path) + ": " + reason);
         tally_.unreadable = tally_.unreadable || answer.outcome == Outcome::kUnreadable ||
                             answer.outcome == Outcome::kInternal;
         if (options_.json)
-            Write(item, answer, reason);
+            Write(subject, answer, reason);
     }
 
-    void Write(const ShowItem &item, const FileAnswer &answer, const std::string &error) {
+    void Write(const Subject &subject, const FileAnswer &answer, const std::string &error) {
         if (options_.json)
-            AppendJsonLine(out_.text, item.path, answer, error, options_.missing);
+            AppendJsonLine(out_.text, subject, answer, error, options_.missing);
         else if (answer.outcome == Outcome::kFound || answer.outcome == Outcome::kNothing || options_.all)
-            AppendLine(out_.text, item.path, answer, options_.all);
+            AppendLine(out_.text, subject.path, answer, options_.all);
     }
 
     void Shown() {
@@ -291,6 +402,13 @@ private:
     ChunkOutput &out_;
     ProgressLine &progress_;
     Tally tally_;
+    ArchiveReader archives_;
+    // The archive being shown, and what its members have come to.
+    const ShowItem *archive_ = nullptr;
+    struct {
+        std::size_t told = 0;         // members and archives the reader told of, but for nested ones read
+        std::size_t withoutText = 0;  // of them, those without a text
+    } members_;
 };
 
 }  // namespace

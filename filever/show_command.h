@@ -1,10 +1,13 @@
 // The show command: the version text of each file, one line per file, or
-// with --all one line per text.
+// with --all one line per text; with --archives the members of archives
+// count as files.
 #ifndef FILEVER_COMMAND_SHOW_COMMAND_H
 #define FILEVER_COMMAND_SHOW_COMMAND_H
 
+#include "archive_members.h"
 #include "tree_walk.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@ struct ShowOptions {
     bool all = false;                 // --all: every text of each file
     bool missing = false;             // --missing: files without a text too
     bool noProgress = false;          // --no-progress
+    bool archives = false;            // --archives: the members of archives, not the archives
+    uint64_t archiveLimit = kDefaultArchiveLimit;  // --archive-limit: bytes one archive may cost
     unsigned jobs = 1;                // -j: worker threads that look files up
     std::vector<std::string> paths;
 };

@@ -5,6 +5,7 @@
 #include "module_writer.h"
 #include "filever_tool.h"
 #include "run_tool.h"
+#include "show_output.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,130 +31,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-struct CommandCase {
-    std::vector<std::string> args;
-    std::string out, err;
-    int status;
-};
-
-std::string ReadBackJson(const std::string &jsonLines);
-
-// A run and its output byte for byte; JSON Lines are also read back, which
-// fails the test when they are no valid JSON.
-void ExpectCommand(const CommandCase &c, const RunOptions &options = {}) {
-    SCOPED_TRACE("filever " + Joined(c.args));
-    const ToolRun run = Filever(c.args, options);
-    EXPECT_FALSE(run.timedOut) << "killed after " << options.timeLimit.count() << " ms";
-    if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end())
-        ReadBackJson(run.out);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, c.status);
-}
-
-// One line of show's human form.
-std::string Line(const std::string &path, const std::string &kind, const std::string &vendor,
-                 const std::string &revision, const std::string &fileVersion, const std::string &description) {
-    return path + "\t" + kind + "\t" + vendor + "\t" + revision + "\t" + fileVersion + "\t" + description + "\n";
-}
-
-const std::string kNoText = "no version signature or VerStamp text";
-const std::string kMissing = "cannot open: No such file or directory";
-
-// JSON as Python's json module writes it back (compact, non-ASCII and
-// control characters escaped): the form in which the tests expect it.
-// The strings below are written in that form already.
-std::string Q(const std::string &json) { return "\"" + json + "\""; }
-
-struct Record {
-    uint32_t ulFormatLevel = 0;
-    uint32_t flFlags = 0;
-    std::string flags = "[]";
-    uint32_t ulMajor = 0, ulMinor = 0, ulBuild = 0;
-    std::string szVendor{}, szDateTime{}, szBuildMachine{}, szASDFeatureID{}, szLanguageCode{}, szCountryCode{},
-        szFixPakVersion{}, szFileVersion{}, szDescription{};
-};
-
-std::string JsonOf(const Record &r) {
-    return "{\"ulFormatLevel\":" + std::to_string(r.ulFormatLevel) + ",\"flFlags\":" + std::to_string(r.flFlags) +
-           ",\"flags\":" + r.flags + ",\"ulMajor\":" + std::to_string(r.ulMajor) +
-           ",\"ulMinor\":" + std::to_string(r.ulMinor) + ",\"ulBuild\":" + std::to_string(r.ulBuild) +
-           ",\"szVendor\":" + Q(r.szVendor) + ",\"szDateTime\":" + Q(r.szDateTime) +
-           ",\"szBuildMachine\":" + Q(r.szBuildMachine) + ",\"szASDFeatureID\":" + Q(r.szASDFeatureID) +
-           ",\"szLanguageCode\":" + Q(r.szLanguageCode) + ",\"szCountryCode\":" + Q(r.szCountryCode) +
-           ",\"szFixPakVersion\":" + Q(r.szFixPakVersion) + ",\"szFileVersion\":" + Q(r.szFileVersion) +
-           ",\"szDescription\":" + Q(r.szDescription) + "}";
-}
-
-// One object of show --json; kind, text, record, error, where and offset
-// are JSON values.
-struct Answer {
-    std::string path;
-    uint32_t code = 0;
-    std::string kind = "null", text = "null", record = "null", error = "null", where = "null", offset = "null";
-};
-
-std::string JsonLine(const Answer &a) {
-    return "{\"path\":" + Q(a.path) + ",\"code\":" + std::to_string(a.code) + ",\"kind\":" + a.kind +
-           ",\"where\":" + a.where + ",\"offset\":" + a.offset + ",\"text\":" + a.text + ",\"record\":" + a.record +
-           ",\"error\":" + a.error + "}\n";
-}
-
-// The where and offset of a text among a file's bytes.
-std::string Offset(std::size_t offset) { return std::to_string(offset); }
-
-std::string JsonLines(const std::vector<Answer> &answers) {
-    std::string lines;
-    for (const Answer &a : answers)
-        lines += JsonLine(a);
-    return lines;
-}
-
-// Reads JSON Lines as a consumer does: the bytes decoded as UTF-8 (strictly),
-// split at line feeds only, each line parsed by json.loads (which refuses
-// raw control characters in strings) and written back compact.
-constexpr char kJsonReader[] = R"(import json, sys
-data = open(sys.argv[1], "rb").read().decode("utf-8")
-if data and not data.endswith("\n"):
-    sys.exit("the output does not end in a line feed")
-for line in data.split("\n")[:-1]:
-    print(json.dumps(json.loads(line), separators=(",", ":")))
-)";
-
-// The JSON Lines as Python reads and writes them back; a failure of Python
-// fails the test with what it said.
-std::string ReadBackJson(const std::string &jsonLines) {
-    TempDir scratch;
-    const std::string reader = scratch.Write("read_json.py", kJsonReader);
-    const std::string data = scratch.Write("lines.json", jsonLines);
-    const std::string command = "python3 '" + reader + "' '" + data + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::runtime_error("cannot run python3: "s + std::strerror(errno));
-    std::string out;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        out.append(chunk, n);
-    const int status = pclose(pipe);
-    if (status != 0)
-        ADD_FAILURE() << "python3 (scripts/install-deps installs it) refused the JSON Lines:\n"
-                      << out << "\nthe lines:\n"
-                      << jsonLines;
-    return out;
-}
-
-// show --json on the arguments: the objects expected, the error lines as in
-// the human form, the status.
-void ExpectJson(const std::vector<std::string> &args, const std::vector<Answer> &answers, const std::string &err,
-                int status, const RunOptions &options = {}) {
-    SCOPED_TRACE("filever " + Joined(args));
-    const ToolRun run = Filever(args, options);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(ReadBackJson(run.out), JsonLines(answers));
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.status, status);
-}
 
 // The lines of a text in sorted order, for output whose lines may come in
 // another order.
@@ -280,7 +157,7 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
-                             "                    [--no-progress] PATH...\n",
+                             "                    [--no-progress] [--archives] [--archive-limit=SIZE] PATH...\n",
                              0),
               0u)
         << help.out;

@@ -16,7 +16,7 @@ void PutU32(std::string &bytes, std::size_t at, uint32_t value) {
 
 }  // namespace
 
-std::string WriteModule(const ModuleSpec &module) {
+std::string WriteModule(const ModuleSpec &module, const std::string &gap) {
     if (module.description.size() > 255)
         throw std::invalid_argument("a module description has at most 255 bytes");
     std::string bytes(kModuleNameTableAt, '\0');
@@ -24,17 +24,19 @@ std::string WriteModule(const ModuleSpec &module) {
     bytes[1] = 'Z';
     PutU32(bytes, 0x3C, kModuleNewHeaderAt);
     const std::size_t h = kModuleNewHeaderAt;
+    const auto table = static_cast<uint32_t>(kModuleNameTableAt + gap.size());
     if (module.format == ModuleFormat::kNE) {
         bytes[h] = 'N';
         bytes[h + 1] = 'E';
         PutU16(bytes, h + 0x0C, module.flags);
-        PutU32(bytes, h + 0x2C, kModuleNameTableAt);
+        PutU32(bytes, h + 0x2C, table);
     } else {
         bytes[h] = 'L';
         bytes[h + 1] = 'X';
         PutU32(bytes, h + 0x10, module.flags);
-        PutU32(bytes, h + 0x88, kModuleNameTableAt);
+        PutU32(bytes, h + 0x88, table);
     }
+    bytes += gap;
     // The table's first entry: length, text, ordinal; then the table's end.
     bytes += static_cast<char>(module.description.size());
     bytes += module.description;

@@ -24,11 +24,14 @@ struct ModuleSpec {
     uint32_t flags = 0;       // NE: the 16-bit flags word; LX: the module flags
 };
 
-// Where the pieces lie in a written module.
+// Where the pieces lie in a written module, the name table right behind the
+// new header unless a gap is asked for.
 inline constexpr std::size_t kModuleNewHeaderAt = 0x40;
 inline constexpr std::size_t kModuleNameTableAt = kModuleNewHeaderAt + 196;
 
-std::string WriteModule(const ModuleSpec &module);
+// The module; gap, when given, lies between the new header and the name
+// table.
+std::string WriteModule(const ModuleSpec &module, const std::string &gap = "");
 
 // An attribute value in the multi-valued form: five 16-bit words (type,
 // code page, number of entries, the entry's type and length), then the text.

@@ -1,0 +1,498 @@
+// show --archives, run as a script runs it: the members of archives of every
+// format looked up as files of their own, archives inside archives, damaged,
+// encrypted and endless ones, the read limit, names of every kind, walks and
+// worker threads. The archives are written by libarchive's writer.
+#include "archive_writer.h"
+#include "filever_tool.h"
+#include "module_writer.h"
+#include "show_output.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using Type = ArchiveEntry::Type;
+
+// The members that the archives hold, one of each kind of answer.
+const std::string kNe = WriteModule({ModuleFormat::kNE, "@#ACME:2.10#@ Serial port driver", kNeLibraryFlag});
+const std::string kProse = "common library of serial drivers";
+const std::string kProseWithStamp =
+    WriteModule({ModuleFormat::kLX, kProse, kLxLibraryType}) + "\0VerStamp: 4.2 requester\0"s;
+const std::string kPlain = "head\0@#OTHER:3.1#@ scanned\0tail"s;
+const std::string kNothing = "nothing to see\n";
+
+std::string Signed(const std::string &vendor) { return "\0@#"s + vendor + ":1.0#@ " + vendor + "\0"s; }
+
+std::string SignedLine(const std::string &path, const std::string &vendor) {
+    return Line(path, "signature", vendor, "1.00", "1.0", vendor);
+}
+
+ArchiveEntry File(const std::string &name, const std::string &bytes) { return {name, bytes, Type::kFile}; }
+
+// Bytes that no compression shrinks, the same in every run.
+std::string Noise(std::size_t size, unsigned seed = 7) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+void MakeDir(const std::string &path) {
+    if (mkdir(path.c_str(), 0755) != 0)
+        throw std::runtime_error("mkdir " + path);
+}
+
+// Standard error as expected, each line either whole or, ending in '*', a
+// line that begins so: libarchive's own words differ between its versions.
+void ExpectErrorLines(const std::string &err, const std::vector<std::string> &lines) {
+    std::size_t at = 0;
+    for (const std::string &line : lines) {
+        const std::size_t end = err.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "missing: " << line << "\nin:\n" << err;
+        const std::string got = err.substr(at, end - at);
+        if (!line.empty() && line.back() == '*')
+            EXPECT_EQ(got.substr(0, line.size() - 1), line.substr(0, line.size() - 1)) << got;
+        else
+            EXPECT_EQ(got, line);
+        at = end + 1;
+    }
+    EXPECT_EQ(err.substr(at), "");
+}
+
+TEST(FileverArchives, MembersOfEveryFormat) {
+    const std::vector<ArchiveEntry> entries = {
+        File("c.bin", kPlain),         File("d.txt", kNothing), {"e.lnk", "c.bin", Type::kSymlink},
+        {"lib", "", Type::kDirectory}, File("lib/a.dll", kNe),  File("lib/b.dll", kProseWithStamp),
+    };
+    const struct {
+        ArchiveFormat format;
+        const char *name;
+    } formats[] = {
+        {ArchiveFormat::kZip, "a.zip"},   {ArchiveFormat::kTar, "a.tar"}, {ArchiveFormat::kTarGz, "a.tar.gz"},
+        {ArchiveFormat::kTarXz, "a.txz"}, {ArchiveFormat::k7z, "a.7z"},   {ArchiveFormat::kCpio, "a.cpio"},
+        {ArchiveFormat::kIso, "a.iso"},
+    };
+    TempDir dir;
+    for (const auto &f : formats) {
+        const std::string path = dir.Write(f.name, WriteArchive(f.format, entries));
+        const std::string plain = Line(path + ":c.bin", "signature", "OTHER", "3.01", "3.1", "scanned");
+        const std::string ne = Line(path + ":lib/a.dll", "signature", "ACME", "2.10", "2.10", "Serial port driver");
+        const std::string lx = Line(path + ":lib/b.dll", "verstamp", "", "4.02", "4.2", " 4.2 requester");
+        // Directories and links are passed over; a member without a text
+        // says nothing unless --missing asks for it.
+        ExpectCommand({{"show", "--archives", path}, plain + ne + lx, "", 0});
+        ExpectCommand({{"show", "--archives", "--missing", path},
+                       plain + Line(path + ":d.txt", "none", "", "", "", "") + ne + lx,
+                       "",
+                       0});
+    }
+}
+
+// A member's answer is that of a file of the same bytes, although the
+// stream hands its texts over in the order of its one pass: a module
+// description far behind other texts among the bytes, which the pass
+// reaches after them, still ranks where the file's cascade puts it.
+TEST(FileverArchives, AMemberAnswersAsAFileOfTheSameBytes) {
+    const auto lx = [](const std::string &description, const std::string &before, const std::string &behind = "") {
+        return WriteModule({ModuleFormat::kLX, description, kLxLibraryType}, before + std::string(200000, '\0')) +
+               behind;
+    };
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"a signature as description, behind another among the bytes",
+         lx("@#HDR:2.0#@ header", "\0@#BYTES:1.0#@ bytes\0"s)},
+        {"a prose description behind a VerStamp text", lx("plain prose", "\0VerStamp: 1.5 stamp\0"s)},
+        {"a description that parses but is no signature, behind a VerStamp text",
+         lx("VerStamp: 3.0 header", "\0VerStamp: 1.5 stamp\0"s)},
+        {"a prose description before a signature among the bytes", lx("plain prose", "", "\0@#BYTES:1.0#@ b\0"s)},
+        {"a malformed description behind a malformed signature", lx("@#HDR:zz#q", "\0@#A:yy#q\0"s)},
+        {"an NE description and a VerStamp text behind it",
+         WriteModule({ModuleFormat::kNE, "@#NE:1.2#@ ne", kNeLibraryFlag}) + "\0VerStamp: 9.9 late\0"s},
+        {"a malformed signature, a VerStamp text, a good signature", "\0@#A:zz#q\0VerStamp: 1.1 v\0@#GOOD:1.0#@ g\0"s},
+        {"a signature far into the member", std::string(200000, 'x') + Signed("FAR")},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.Write("member", c.bytes);
+        const std::string zip = dir.Write("one.zip", WriteArchive(ArchiveFormat::kZip, {File("m", c.bytes)}));
+        const ToolRun asFile = Filever({"show", "--json", file});
+        const ToolRun asMember = Filever({"show", "--json", "--archives", zip});
+        std::string expected = asFile.out;
+        const std::string path = "{\"path\":\"" + file + "\"";
+        ASSERT_EQ(expected.rfind(path, 0), 0u) << expected;
+        expected.replace(0, path.size(), "{\"path\":\"" + zip + ":m\",\"archive\":\"" + zip + "\",\"member\":\"m\"");
+        EXPECT_EQ(asMember.out, expected);
+        std::string err = asFile.err;
+        if (!err.empty())
+            err.replace(0, ("filever: " + file).size(), "filever: " + zip + ":m");
+        EXPECT_EQ(asMember.err, err);
+        EXPECT_EQ(asMember.status, asFile.status);
+    }
+}
+
+// --all on a member lists its texts in the order in which its one pass
+// finds them, a VerStamp text early in the member before the signatures
+// far behind it; a file lists them source by source.
+TEST(FileverArchives, EveryTextOfAMemberInTheOrderOfThePass) {
+    TempDir dir;
+    const std::string bytes =
+        "\0VerStamp: 1.1 early\0"s + std::string(300000, 'x') + "\0@#ACME:2.0#@ later\0 @#A:zz#q\0"s;
+    const std::string file = dir.Write("m", bytes);
+    const std::string zip = dir.Write("t.zip", WriteArchive(ArchiveFormat::kZip, {File("m", bytes)}));
+    const auto all = [](const std::string &path, const std::string &fields) {
+        return path + "\tbytes\t" + fields + "\n";
+    };
+    const std::string stamp = "verstamp\t\t1.01\t1.1\t 1.1 early";
+    const std::string signature = "signature\tACME\t2.00\t2.0\tlater";
+    const std::string malformed = "malformed\t\t\t\t@#A:zz#q";
+    ExpectCommand({{"show", "--all", file}, all(file, signature) + all(file, malformed) + all(file, stamp), "", 0});
+    ExpectCommand({{"show", "--all", "--archives", zip},
+                   all(zip + ":m", stamp) + all(zip + ":m", signature) + all(zip + ":m", malformed),
+                   "",
+                   0});
+    const Record stampRecord{.flFlags = 0x20000000u,
+                             .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                             .ulMajor = 1,
+                             .ulMinor = 1,
+                             .szFileVersion = "1.1",
+                             .szDescription = " 1.1 early"};
+    const Record acme{.ulMajor = 2, .szVendor = "ACME", .szFileVersion = "2.0", .szDescription = "later"};
+    ExpectJson({"show", "--json", "--all", "--archives", zip},
+               {{zip + ":m", 0, Q("verstamp"), Q("VerStamp: 1.1 early"), JsonOf(stampRecord), "null", Q("bytes"),
+                 Offset(1), Q(zip), Q("m")},
+                {zip + ":m", 0, Q("signature"), Q("@#ACME:2.0#@ later"), JsonOf(acme), "null", Q("bytes"),
+                 Offset(bytes.find("@#ACME")), Q(zip), Q("m")},
+                {zip + ":m", 4, Q("signature"), Q("@#A:zz#q"), "null", Q("malformed version text"), Q("bytes"),
+                 Offset(bytes.find("@#A:")), Q(zip), Q("m")}},
+               "", 0);
+}
+
+// An archive inside an archive is looked into, one level deep: an archive
+// inside that one, and a 7-Zip archive anywhere inside, are members like
+// any other, their bytes searched as they are.
+TEST(FileverArchives, ArchivesInsideArchives) {
+    TempDir dir;
+    const std::string deep =
+        WriteArchive(ArchiveFormat::kZip, {File("deepest.bin", Signed("DEEP"))}, "zip:compression=store");
+    const std::string inner =
+        WriteArchive(ArchiveFormat::kTarGz, {File("x.dll", kNe), File("deep.zip", deep), File("none.txt", kNothing)});
+    const std::string onlyDirectory = WriteArchive(ArchiveFormat::kTar, {{"empty", "", Type::kDirectory}});
+    const std::string sevenZip =
+        WriteArchive(ArchiveFormat::k7z, {File("s.bin", Signed("STORED"))}, "7zip:compression=store");
+    const std::string outer = dir.Write(
+        "outer.zip", WriteArchive(ArchiveFormat::kZip, {File("a.bin", Signed("FIRST")), File("inner.tar.gz", inner),
+                                                        File("empty.tar", onlyDirectory), File("inner.7z", sevenZip)}));
+    const std::string in = outer + ":inner.tar.gz";
+    ExpectCommand({{"show", "--archives", "--missing", outer},
+                   SignedLine(outer + ":a.bin", "FIRST") +
+                       Line(in + ":x.dll", "signature", "ACME", "2.10", "2.10", "Serial port driver") +
+                       SignedLine(in + ":deep.zip", "DEEP") + Line(in + ":none.txt", "none", "", "", "", "") +
+                       Line(outer + ":empty.tar", "none", "", "", "", "") + SignedLine(outer + ":inner.7z", "STORED"),
+                   "",
+                   0});
+    // A member names its archive: for a member of the nested archive, that
+    // one under its path in the outer one.
+    const Record deepRecord{.ulMajor = 1, .szVendor = "DEEP", .szFileVersion = "1.0", .szDescription = "DEEP"};
+    ExpectJson({"show", "--json", "--archives", "--missing", outer},
+               {{outer + ":a.bin", 0, Q("signature"), Q("@#FIRST:1.0#@ FIRST"),
+                 JsonOf({.ulMajor = 1, .szVendor = "FIRST", .szFileVersion = "1.0", .szDescription = "FIRST"}), "null",
+                 Q("bytes"), Offset(1), Q(outer), Q("a.bin")},
+                {in + ":x.dll", 0, Q("signature"), Q("@#ACME:2.10#@ Serial port driver"),
+                 JsonOf({.ulMajor = 2,
+                         .ulMinor = 10,
+                         .szVendor = "ACME",
+                         .szFileVersion = "2.10",
+                         .szDescription = "Serial port driver"}),
+                 "null", Q("header"), "null", Q(in), Q("x.dll")},
+                {in + ":deep.zip", 0, Q("signature"), Q("@#DEEP:1.0#@ DEEP"), JsonOf(deepRecord), "null", Q("bytes"),
+                 Offset(deep.find("@#DEEP")), Q(in), Q("deep.zip")},
+                {.path = in + ":none.txt",
+                 .code = 3,
+                 .kind = Q("none"),
+                 .error = Q(kNoText),
+                 .archive = Q(in),
+                 .member = Q("none.txt")},
+                {.path = outer + ":empty.tar",
+                 .code = 3,
+                 .kind = Q("none"),
+                 .error = Q(kNoText),
+                 .archive = Q(outer),
+                 .member = Q("empty.tar")},
+                {outer + ":inner.7z", 0, Q("signature"), Q("@#STORED:1.0#@ STORED"),
+                 JsonOf({.ulMajor = 1, .szVendor = "STORED", .szFileVersion = "1.0", .szDescription = "STORED"}),
+                 "null", Q("bytes"), Offset(sevenZip.find("@#STORED")), Q(outer), Q("inner.7z")}},
+               "", 0);
+}
+
+// An archive whose members hold no text, or that holds no regular member,
+// is a file without a text: an error when named, quiet in a walk, listed
+// with --missing (by its members when it has some).
+TEST(FileverArchives, ArchivesWithoutAText) {
+    TempDir dir;
+    const std::string none =
+        dir.Write("none.zip", WriteArchive(ArchiveFormat::kZip, {File("a.txt", kNothing), File("b.txt", kNothing)}));
+    const std::string empty = dir.Write("empty.tar", WriteArchive(ArchiveFormat::kTar, {{"d", "", Type::kDirectory}}));
+    const CommandCase cases[] = {
+        {{"show", "--archives", none, empty}, "", Error(none, kNoText) + Error(empty, kNoText), 1},
+        {{"show", "--archives", "--missing", none, empty},
+         Line(none + ":a.txt", "none", "", "", "", "") + Line(none + ":b.txt", "none", "", "", "", "") +
+             Line(empty, "none", "", "", "", ""),
+         Error(none, kNoText) + Error(empty, kNoText),
+         1},
+        {{"show", "-r", "--archives", dir.Path()}, "", "", 1},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+    ExpectJson({"show", "--json", "--archives", none, empty},
+               {{.path = none, .code = 3, .error = Q(kNoText)}, {.path = empty, .code = 3, .error = Q(kNoText)}},
+               Error(none, kNoText) + Error(empty, kNoText), 1);
+}
+
+// Damaged, truncated and encrypted archives and members, the read limit,
+// and members too long to tell whether they are archives: each an error
+// line in words, status 3, and the walk goes on with the next member or
+// file where it can.
+TEST(FileverArchives, MembersThatCannotBeRead) {
+    TempDir dir;
+    const std::string good = dir.Write("good.bin", Signed("NEXT"));
+    const std::string stored = "zip:compression=store";
+    const std::string pair = WriteArchive(
+        ArchiveFormat::kZip, {File("first.bin", Signed("ONE") + Noise(4000)), File("second.bin", Noise(4000))}, stored);
+    const std::string truncated = dir.Write("truncated.zip", pair.substr(0, pair.size() / 2 + 1000));
+    // A byte of the first member's deflated data flipped: it no longer
+    // inflates to what its checksum says, and the next member still reads.
+    std::string flippedBytes = WriteArchive(
+        ArchiveFormat::kZip, {File("bad.bin", Noise(3000) + Signed("BAD")), File("fine.bin", Signed("FINE"))});
+    flippedBytes[flippedBytes.find("bad.bin") + 7 + 100] ^= 0x55;
+    const std::string flipped = dir.Write("flipped.zip", flippedBytes);
+    // Cut within its second member; one shorter than libarchive reads to
+    // recognise the archive in it cannot even be opened.
+    const std::string tarGz = WriteArchive(ArchiveFormat::kTarGz, {File("a.bin", Signed("A") + Noise(60000, 1)),
+                                                                   File("b.bin", Noise(60000, 2) + Signed("B"))});
+    const std::string cutTarGz = dir.Write("cut.tar.gz", tarGz.substr(0, tarGz.size() - 5000));
+    const std::string shortTarGz =
+        WriteArchive(ArchiveFormat::kTarGz, {File("a.bin", Signed("A")), File("b.bin", Noise(4000))});
+    const std::string cutShort = dir.Write("short.tar.gz", shortTarGz.substr(0, shortTarGz.size() - 100));
+    const std::string garbage = dir.Write("garbage.zip", "PK\x03\x04"s + std::string(40, '\xff'));
+
+    // At the limit: a member that ends there is read whole, the next one
+    // is cut, and nothing behind that is read.
+    const std::string limited = dir.Write(
+        "limited.zip", WriteArchive(ArchiveFormat::kZip,
+                                    {File("exact.bin", Noise(1024)), File("over.bin", Noise(10) + Signed("OVER")),
+                                     File("behind.bin", Signed("BEHIND"))},
+                                    stored));
+    // Inside a nested archive the bytes read for it count too.
+    const std::string nestedLimit = dir.Write(
+        "nested.zip",
+        WriteArchive(ArchiveFormat::kZip,
+                     {File("in.tar", WriteArchive(ArchiveFormat::kTar, {File("m.bin", Noise(200000) + Signed("M"))})),
+                      File("after.bin", Signed("AFTER"))},
+                     stored));
+    // lz4 blocks of 4 MiB: libarchive would have to read far more than is
+    // kept for telling whether the member is an archive.
+    const std::string lz4 =
+        WriteArchive(ArchiveFormat::kTarLz4, {File("noise", Noise(std::size_t{2} << 20))}, "lz4:block-size=7");
+    const std::string untold = dir.Write(
+        "untold.zip",
+        WriteArchive(ArchiveFormat::kZip, {File("big.tar.lz4", lz4), File("small.bin", Signed("SMALL"))}, stored));
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {{truncated, good},
+         SignedLine(truncated + ":first.bin", "ONE") + SignedLine(good, "NEXT"),
+         {"filever: " + truncated + ":second.bin: cannot read member: *"}},
+        {{flipped, good},
+         SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
+         {"filever: " + flipped + ":bad.bin: cannot read member: *"}},
+        {{cutTarGz, good},
+         SignedLine(cutTarGz + ":a.bin", "A") + SignedLine(good, "NEXT"),
+         {"filever: " + cutTarGz + ":b.bin: cannot read member: *"}},
+        {{cutShort, good}, SignedLine(good, "NEXT"), {"filever: " + cutShort + ": cannot read archive: *"}},
+        {{garbage, good}, SignedLine(good, "NEXT"), {"filever: " + garbage + ": cannot read archive*"}},
+        {{"--archive-limit", "1K", limited},
+         "",
+         {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached"}},
+        {{"--archive-limit=100K", nestedLimit, good},
+         SignedLine(good, "NEXT"),
+         {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached"}},
+        {{untold},
+         SignedLine(untold + ":small.bin", "SMALL"),
+         {"filever: " + untold + ":big.tar.lz4: cannot tell from its first 1048576 bytes whether it is an archive"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"show", "--archives"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE("filever " + Joined(args));
+        const ToolRun run = Filever(args);
+        EXPECT_EQ(run.out, c.out);
+        ExpectErrorLines(run.err, c.err);
+        EXPECT_EQ(run.status, 3);
+    }
+}
+
+// Encrypted members are reported, never asked a passphrase for.
+TEST(FileverArchives, EncryptedMembers) {
+    TempDir dir;
+    const std::string good = dir.Write("good.bin", Signed("NEXT"));
+    for (const char *encryption : {"zip:encryption=zipcrypt", "zip:encryption=aes256"}) {
+        SCOPED_TRACE(encryption);
+        std::string bytes;
+        try {
+            bytes = WriteArchive(ArchiveFormat::kZip, {File("secret.bin", Signed("SECRET"))}, encryption, "secret");
+        } catch (const std::runtime_error &e) {
+            GTEST_SKIP() << "libarchive's writer does not write " << encryption << " here: " << e.what();
+        }
+        const std::string zip = dir.Write("secret.zip", bytes);
+        ExpectCommand({{"show", "--archives", zip, good},
+                       SignedLine(good, "NEXT"),
+                       Error(zip + ":secret.bin", "encrypted: not read"),
+                       3});
+        ExpectJson({"show", "--json", "--archives", zip},
+                   {{.path = zip + ":secret.bin",
+                     .code = 13,
+                     .error = Q("encrypted: not read"),
+                     .archive = Q(zip),
+                     .member = Q("secret.bin")}},
+                   Error(zip + ":secret.bin", "encrypted: not read"), 3);
+    }
+}
+
+// Names are shown as stored and escaped as the paths of files are; an
+// absolute name or one with ".." is a name, never a place to write to.
+TEST(FileverArchives, NamesAsStored) {
+    TempDir dir;
+    MakeDir(dir / "in");
+    const std::string tar =
+        dir.Write("in/names.tar",
+                  WriteArchive(ArchiveFormat::kTar,
+                               {File("ctl\tname\n\x7f\\.bin", Signed("CTL")), File("/abs/olute.bin", Signed("ABS")),
+                                File("../up.bin", Signed("UP")), File("caf\xe9:x.bin", Signed("CAFE"))},
+                               "hdrcharset=BINARY"));
+    ExpectCommand({{"show", "--archives", tar},
+                   SignedLine(tar + ":ctl\\x09name\\x0a\\x7f\\x5c.bin", "CTL") +
+                       SignedLine(tar + ":/abs/olute.bin", "ABS") + SignedLine(tar + ":../up.bin", "UP") +
+                       SignedLine(tar + ":caf\xe9:x.bin", "CAFE"),
+                   "",
+                   0});
+    const ToolRun run = Filever({"show", "--json", "--archives", tar});
+    EXPECT_EQ(run.status, 0);
+    const std::string readBack = ReadBackJson(run.out);
+    EXPECT_NE(readBack.find(R"("member":"ctl\tname\n\u007f\\.bin")"), std::string::npos) << readBack;
+    EXPECT_NE(readBack.find(R"("member":"caf\u00e9:x.bin")"), std::string::npos) << readBack;
+    EXPECT_FALSE(std::filesystem::exists(dir / "up.bin"));
+}
+
+// A compression that libarchive reads only through an outside program is
+// not taken for one: whatever a file holds, the command starts no program.
+// Scripts named as those programs, first on the PATH, would leave a mark.
+TEST(FileverArchives, NoOutsideProgramForACompression) {
+    TempDir dir;
+    MakeDir(dir / "bin");
+    const std::string mark = dir / "started";
+    for (const char *program : {"lzop", "grzip", "lrzip"}) {
+        const std::string script = dir.Write("bin/"s + program, "#!/bin/sh\necho " + std::string(program) + " >>" +
+                                                                  mark + "\ncat >/dev/null\n");
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    }
+    const std::string lzo = dir.Write("x.lzo", "\x89LZO\0\r\n\x1a\n\x10\x30\x20\xa0\x09\x40\x01\x05\x03"s +
+                                                  std::string(20, '\0') + Signed("LZO"));
+    const std::string grz = dir.Write("x.grz", "GRZipII\0\x02\x04:)"s + Signed("GRZ"));
+    const std::string lrz = dir.Write("x.lrz", "LRZI\0\x06"s + std::string(8, '\0') + Signed("LRZ"));
+    const char *path = std::getenv("PATH");
+    const std::string oldPath = path != nullptr ? path : "/usr/bin:/bin";
+    setenv("PATH", (dir / "bin:" + oldPath).c_str(), 1);
+    const ToolRun run = Filever({"show", "--archives", lzo, grz, lrz});
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(run.out, SignedLine(lzo, "LZO") + SignedLine(grz, "GRZ") + SignedLine(lrz, "LRZ"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
+// In a walk archives are items like files, shared out among the workers
+// with the same output; without --archives an archive is a file like any
+// other.
+TEST(FileverArchives, WalksAndWorkers) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(100 + i);
+        if (i % 2 == 0) {
+            const std::string zip =
+                dir.Write("tree/" + n + ".zip",
+                          WriteArchive(ArchiveFormat::kZip, {File("m" + n, Signed("Z" + n)), File("none", kNothing)},
+                                       "zip:compression=store"));
+            expected += SignedLine(zip + ":m" + n, "Z" + n);
+        } else {
+            expected += SignedLine(dir.Write("tree/" + n + ".bin", Signed("F" + n)), "F" + n);
+        }
+    }
+    ExpectCommand({{"show", "-r", "--archives", root}, expected, "", 0});
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"show", "-r", "--archives", "--missing", "--all"};
+        if (json)
+            args.push_back("--json");
+        args.push_back(root);
+        std::vector<std::string> one = args, many = args;
+        one.insert(one.begin() + 1, {"-j", "1"});
+        many.insert(many.begin() + 1, {"-j", "4"});
+        const ToolRun first = Filever(one);
+        const ToolRun second = Filever(many);
+        ASSERT_EQ(first.status, 0);
+        EXPECT_EQ(second.out, first.out);
+        EXPECT_EQ(second.err, first.err);
+        EXPECT_EQ(second.status, first.status);
+    }
+    // The stored members' texts lie among the archive's own bytes.
+    const std::string zip = root + "/100.zip";
+    ExpectCommand({{"show", zip}, SignedLine(zip, "Z100"), "", 0});
+}
+
+TEST(FileverArchives, UsageOfTheLimit) {
+    TempDir dir;
+    const std::string file = dir.Write("f.bin", Signed("F"));
+    const std::string usage =
+        Usage("show: --archive-limit needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"--archive-limit=0"},
+                                                                                      {"--archive-limit="},
+                                                                                      {"--archive-limit=1T"},
+                                                                                      {"--archive-limit=-1"},
+                                                                                      {"--archive-limit=1KK"},
+                                                                                      {"--archive-limit=K"},
+                                                                                      {"--archive-limit= 1"},
+                                                                                      {"--archive-limit=17179869184G"},
+                                                                                      {"--archive-limit"}})
+        ExpectQuietRun(
+            [&] {
+                std::vector<std::string> line = {"show", "--archives"};
+                line.insert(line.end(), args.begin(), args.end());
+                line.push_back(file);
+                return line;
+            }(),
+            usage, 2);
+    for (const char *limit : {"--archive-limit=1", "--archive-limit=4g", "--archive-limit=16777215G"})
+        ExpectCommand({{"show", "--archives", limit, file}, SignedLine(file, "F"), "", 0});
+}
+
+}  // namespace
