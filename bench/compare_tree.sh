@@ -47,13 +47,6 @@ if [[ ! -x $filever ]]; then
 fi
 command -v python3 >/dev/null || { echo "compare_tree: python3 is needed to write the tree" >&2; exit 1; }
 
-make_module=${FILEVER_MAKE_MODULE:-}
-if [[ -z $make_module ]]; then
-    for candidate in "$build_dir/tests/make_module" build/test/tests/make_module build/hardened/tests/make_module; do
-        if [[ -x $candidate ]]; then make_module=$candidate; break; fi
-    done
-fi
-
 tmp=$(mktemp -d -t tree_bench.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 tree=$tmp/tree
@@ -88,14 +81,8 @@ workers() {
 
 print_machine
 
-module_args=()
 echo "filever: $filever"
-if [[ -n $make_module ]]; then
-    echo "modules written by: $make_module"
-    module_args=(--make-module "$make_module")
-else
-    echo "compare_tree: no make_module found (build the test preset); the signed files are all plain files"
-fi
+find_make_module "$build_dir"
 python3 "$here/make_tree.py" --files "$files" "${module_args[@]}" "$tree"
 
 t_seq=$(best_of --warm --quiet "$tmp/seq" "$filever" show -r -j 1 "$tree")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a tree of small files for bench/compare_tree.sh.
+"""Writes a tree of small files for bench/compare_tree.sh and bench/compare_archive.sh.
 
     make_tree.py [--files N] [--make-module PROGRAM] DIR
 
@@ -62,7 +62,7 @@ def modules(make_module, rng, count, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Writes a tree of small files for bench/compare_tree.sh.")
+    parser = argparse.ArgumentParser(description="Writes a tree of small files for bench/compare_tree.sh and bench/compare_archive.sh.")
     parser.add_argument("--files", type=int, default=10000)
     parser.add_argument("--make-module", help="the tests' make_module program")
     parser.add_argument("dir")

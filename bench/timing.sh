@@ -12,23 +12,34 @@ now_us() {
     fi
 }
 
-# best_of [--warm] [--quiet] OUT CMD ARGS...: runs the command $runs times
-# (default 5) with its output sent to OUT and prints the shortest wall time
-# in seconds. --warm runs it once more first, untimed, to bring its files
-# into the page cache; --quiet drops its standard error, which is otherwise
-# left as it is (not reopened: a reopened /dev/stderr would truncate the
-# caller's log when its output and errors go to one file). Exit status 1 is
-# "no match" (or "not found in every file"); above 1 is an error.
+# best_of [--warm] [--quiet] [--before SETUP] OUT CMD ARGS...: runs the
+# command $runs times (default 5) with its output sent to OUT and prints the
+# shortest wall time in seconds. --warm runs it once more first, untimed, to
+# bring its files into the page cache; --quiet drops its standard error,
+# which is otherwise left as it is (not reopened: a reopened /dev/stderr
+# would truncate the caller's log when its output and errors go to one file);
+# --before runs SETUP (a command without arguments) ahead of every run, the
+# warm one too, outside the timing: to give each run a fresh directory, say.
+# Exit status 1 is "no match" (or "not found in every file"); above 1 is an
+# error.
 best_of() {
-    local warm=0 quiet=0 out best='' i rc t0
-    while [[ $1 == --warm || $1 == --quiet ]]; do
-        if [[ $1 == --warm ]]; then warm=1; else quiet=1; fi
+    local warm=0 quiet=0 before=: out best='' i rc t0
+    while [[ $1 == --warm || $1 == --quiet || $1 == --before ]]; do
+        case $1 in
+            --warm) warm=1 ;;
+            --quiet) quiet=1 ;;
+            --before) before=$2; shift ;;
+        esac
         shift
     done
     out=$1
     shift
-    if ((warm)); then run_to "$quiet" "$out" "$@" || true; fi
+    if ((warm)); then
+        "$before"
+        run_to "$quiet" "$out" "$@" || true
+    fi
     for ((i = 0; i < ${runs:-5}; i++)); do
+        "$before"
         now_us; t0=$now
         rc=0
         run_to "$quiet" "$out" "$@" || rc=$?
@@ -48,6 +59,29 @@ run_to() {
     local quiet=$1 out=$2
     shift 2
     if ((quiet)); then "$@" >"$out" 2>/dev/null; else "$@" >"$out"; fi
+}
+
+# find_make_module BUILD_DIR: the tests' make_module, which writes the
+# modules of bench/make_tree.py, in $make_module (FILEVER_MAKE_MODULE, or
+# BUILD_DIR/tests/make_module, or that of build/test or build/hardened), and
+# the arguments that hand it to make_tree.py in $module_args; says which it
+# is, or that there is none and every signed file will be a plain file.
+# shellcheck disable=SC2034  # module_args is read by the scripts that source this
+find_make_module() {
+    local candidate
+    make_module=${FILEVER_MAKE_MODULE:-}
+    if [[ -z $make_module ]]; then
+        for candidate in "$1/tests/make_module" build/test/tests/make_module build/hardened/tests/make_module; do
+            if [[ -x $candidate ]]; then make_module=$candidate; break; fi
+        done
+    fi
+    module_args=()
+    if [[ -n $make_module ]]; then
+        echo "modules written by: $make_module"
+        module_args=(--make-module "$make_module")
+    else
+        echo "${0##*/}: no make_module found (build the test preset); the signed files are all plain files"
+    fi
 }
 
 # what, in $what_cmd: on PATH, or where Debian's cssc package keeps it (off
