@@ -62,6 +62,9 @@ uint32_t TypeOfHeader(ByteView header) {
     return 0;
 }
 
+uint32_t DescriptionBehind(ContextState &context, HeaderBytes &file, uint32_t code, MzLayout layout,
+                           ByteView header, uint32_t *pfFound, uint32_t *pulLengthReadFailure);
+
 }  // namespace
 
 uint32_t ReadNewHeader(HeaderBytes &file, unsigned char (&buffer)[kNewHeaderSize], MzLayout *layout,
@@ -101,17 +104,17 @@ uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type) {
 }
 
 // The module description: the first entry of the non-resident name table,
-// a length byte and that many bytes of text.
-uint32_t ReadExehdrDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
-                               uint32_t *pulLengthReadFailure) {
+// a length byte and that many bytes of text, behind the new header that
+// ReadNewHeader read. *pulLengthReadFailure is the code of a failed read of
+// the length byte, which the description's own code does not keep.
+namespace {
+
+uint32_t DescriptionBehind(ContextState &context, HeaderBytes &file, uint32_t code, MzLayout layout,
+                           ByteView header, uint32_t *pfFound, uint32_t *pulLengthReadFailure) {
     char *cVersionBuf = context.cVersionBuf;
     // Cleared first, so that a text of an earlier call never counts as found.
     cVersionBuf[0] = '\0';
     *pulLengthReadFailure = 0;
-    unsigned char buffer[kNewHeaderSize];
-    MzLayout layout;
-    ByteView header;
-    uint32_t code = ReadNewHeader(file, buffer, &layout, &header);
     if (code == 0 && layout == MzLayout::kMzCut)
         code = FILEVER_ERROR_INTERNAL;
     if (code == 0 && layout == MzLayout::kNewHeader) {
@@ -138,7 +141,28 @@ uint32_t ReadExehdrDescription(ContextState &context, HeaderBytes &file, uint32_
     return code;
 }
 
+}  // namespace
+
 uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound) {
+    unsigned char buffer[kNewHeaderSize];
+    MzLayout layout;
+    ByteView header;
+    const uint32_t code = ReadNewHeader(file, buffer, &layout, &header);
     uint32_t lengthReadFailure = 0;
-    return ReadExehdrDescription(context, file, pfFound, &lengthReadFailure);
+    return DescriptionBehind(context, file, code, layout, header, pfFound, &lengthReadFailure);
+}
+
+uint32_t ReadExecutableDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
+                                   uint32_t *pulLengthReadFailure) {
+    context.cVersionBuf[0] = '\0';
+    *pfFound = 0;
+    *pulLengthReadFailure = 0;
+    unsigned char buffer[kNewHeaderSize];
+    MzLayout layout;
+    ByteView header;
+    if (const uint32_t rc = ReadNewHeader(file, buffer, &layout, &header); rc != 0)
+        return rc;
+    if (layout != MzLayout::kNewHeader || !IsExecutableType(TypeOfHeader(header)))
+        return FILEVER_OK;
+    return DescriptionBehind(context, file, FILEVER_OK, layout, header, pfFound, pulLengthReadFailure);
 }

@@ -182,11 +182,14 @@ uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uin
 // header or name table, and also when the table's length byte cannot be
 // read; or the host's code of another failed read.
 uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound);
-// The same, storing in *pulLengthReadFailure the host's code of the length
-// byte's read, which the source's own code does not keep (0 when the read
-// succeeded or was not made).
-uint32_t ReadExehdrDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
-                               uint32_t *pulLengthReadFailure);
+// The module description of a file whose header makes it a program or a
+// dynamic link library, the headers read once: *pfFound is 0 for any other
+// file. Returns the code of a failed read of the headers, else as
+// GetVersionStringFromExehdr, storing in *pulLengthReadFailure the code of
+// the length byte's read, which the source's own code does not keep (0 when
+// the read succeeded or was not made).
+uint32_t ReadExecutableDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
+                                   uint32_t *pulLengthReadFailure);
 
 // The text of the ".ENHVERSION" and ".VERSION" attributes: the value from
 // its byte 10 on. Return 0, or the host's code of a refused query.

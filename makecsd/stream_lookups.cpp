@@ -28,14 +28,12 @@ bool FeedScanner(void *scanner, const unsigned char *data, std::size_t size) {
 uint32_t GetVersionStringFromStream(ContextState &context, StreamReader &reader, ContentScanner &scanner,
                                     const char *scanned, char *pszBuffer, uint32_t *pcbBuffer) {
     KeptDescription kept;
-    uint32_t type = 0;
-    if (ApplicationTypeFromHeader(reader, &type) == 0 && IsExecutableType(type)) {
-        uint32_t found = 0;
-        GetVersionStringFromExehdr(context, reader, &found);
-        if (found != 0 && kept.Judge(context.cVersionBuf)) {
-            reader.Abandon();
-            return CopyToCallerBuffer(context.cVersionBuf, pszBuffer, pcbBuffer);
-        }
+    uint32_t found = 0;
+    uint32_t lengthReadFailure = 0;
+    ReadExecutableDescription(context, reader, &found, &lengthReadFailure);
+    if (found != 0 && kept.Judge(context.cVersionBuf)) {
+        reader.Abandon();
+        return CopyToCallerBuffer(context.cVersionBuf, pszBuffer, pcbBuffer);
     }
     reader.ReadToEnd();
     if (reader.Failure() != 0)

@@ -52,8 +52,6 @@ uint32_t StreamReader::ReadAt(uint64_t offset, void *dest, uint32_t count, uint3
         uint32_t n = CopyFrom(buffer_, 0, headSize_, pos, out + got, count - got);
         if (n == 0)
             n = CopyFrom(pieceData_, pieceBase_, pieceSize_, pos, out + got, count - got);
-        if (n == 0)
-            n = CopyFrom(recent_, recentBase_, recentSize_, pos, out + got, count - got);
         if (n == 0 && pos < position_) {
             // Passed: none of the range counts, so that a text is never
             // cut short by bytes that are no longer at hand.
@@ -63,13 +61,6 @@ uint32_t StreamReader::ReadAt(uint64_t offset, void *dest, uint32_t count, uint3
         if (n == 0 && !Pull())
             break;
         got += n;
-    }
-    // A range within the head needs no keeping; the MZ header is read again
-    // between the two reads of the new header.
-    if (count <= kRecentSize && offset + count > headSize_) {
-        std::memcpy(recent_, out, got);
-        recentBase_ = offset;
-        recentSize_ = got;
     }
     *delivered = got;
     return got < count ? failure_ : 0;

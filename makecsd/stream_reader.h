@@ -4,9 +4,9 @@
 // Each piece the read function delivers is handed to a sink as it arrives
 // (the content scanners of a lookup), and the header reader reads the same
 // pass through HeaderBytes: a read ahead of the pass pulls pieces until it is
-// served. The stream's first kStreamHeadSize bytes stay at hand, as does the
-// last small range read, so that the headers can be read again; any other
-// byte the pass has left behind is no longer at hand and reads as absent.
+// served. The stream's first kStreamHeadSize bytes stay at hand, so that
+// headers may point back into them; any other byte the pass has left behind
+// is no longer at hand and reads as absent.
 // Memory is the lookup's read buffer, whatever the stream's length.
 #ifndef FILEVER_STREAM_READER_H
 #define FILEVER_STREAM_READER_H
@@ -73,12 +73,6 @@ private:
     const unsigned char *pieceData_ = nullptr;
     uint64_t pieceBase_ = 0;
     std::size_t pieceSize_ = 0;
-    // The last range that ReadAt delivered, when small: the header reader
-    // reads the new header twice.
-    static constexpr std::size_t kRecentSize = 256;
-    unsigned char recent_[kRecentSize];
-    uint64_t recentBase_ = 0;
-    std::size_t recentSize_ = 0;
 };
 
 #endif  // FILEVER_STREAM_READER_H

@@ -77,15 +77,10 @@ struct Enumeration {
 // pass on.
 uint32_t ReadDescription(ContextState &context, LookupFile &file, uint32_t *pfFound) {
     *pfFound = 0;
-    uint32_t type = 0;
     if (const uint32_t rc = file.ReadHead(); rc != 0)
         return rc;
-    if (const uint32_t rc = ApplicationTypeFromHeader(file, &type); rc != 0)
-        return rc;
-    if (!IsExecutableType(type))
-        return FILEVER_OK;
     uint32_t lengthReadFailure = 0;
-    const uint32_t code = ReadExehdrDescription(context, file, pfFound, &lengthReadFailure);
+    const uint32_t code = ReadExecutableDescription(context, file, pfFound, &lengthReadFailure);
     return code == FILEVER_ERROR_INTERNAL ? lengthReadFailure : code;
 }
 
@@ -158,13 +153,11 @@ struct StreamEnumeration {
     }
 
     void Run(ContextState &context) {
-        uint32_t type = 0;
-        if (ApplicationTypeFromHeader(reader, &type) == 0 && IsExecutableType(type)) {
-            uint32_t found = 0;
-            GetVersionStringFromExehdr(context, reader, &found);
-            if (found != 0 && !texts.stopped)
-                Hand(FILEVER_SOURCE_HEADER, 0, context.cVersionBuf, std::strlen(context.cVersionBuf));
-        }
+        uint32_t found = 0;
+        uint32_t lengthReadFailure = 0;
+        ReadExecutableDescription(context, reader, &found, &lengthReadFailure);
+        if (found != 0 && !texts.stopped)
+            Hand(FILEVER_SOURCE_HEADER, 0, context.cVersionBuf, std::strlen(context.cVersionBuf));
         reader.ReadToEnd();
         if (reader.Ended() && !texts.stopped && !signatures.Finish())
             verStamps.Finish();

@@ -156,8 +156,10 @@ TEST(TextEnumeration, ASourceThatFailsHidesNoOther) {
     {
         // Reads of 64 bytes leave the module's headers outside the head, so
         // that each read of the headers can fail: the program's header is
-        // then lost, and so said, but not the texts among its bytes.
-        for (int read = 1; read <= 8; ++read) {
+        // then lost, and so said, but not the texts among its bytes. The
+        // headers take seven reads: the head, four of the new header (read
+        // once), the description's length and its text.
+        for (int read = 1; read <= 7; ++read) {
             SCOPED_TRACE("read " + std::to_string(read) + " fails");
             FakeHost host;
             host.ServeFile("f", Program("@#HDR:1.0#@ d") + "\0" + first);
