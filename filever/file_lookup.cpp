@@ -142,160 +142,50 @@ std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, c
 
 namespace {
 
-// What the library's cascade takes as a signature when an executable's
-// header holds it: a text that begins with a digit or with "@#".
-bool LooksLikeSignature(const char *text) {
-    return (text[0] >= '0' && text[0] <= '9') || (text[0] == '@' && text[1] == '#');
-}
-
-// One text of the enumeration, parsed.
-FileAnswer ParsedText(FILEVERCONTEXT &context, const FILEVERTEXT &found) {
+// A text as the library judged it, in the command's terms.
+FileAnswer FromJudged(const FILEVERANSWER &judged) {
     FileAnswer answer;
     answer.hasText = true;
-    answer.text.assign(found.pszText, found.cchText);
-    answer.source = found.ulSource;
-    answer.offset = found.ullOffset;
-    answer.code = FileVerParseVersionStringCtx(&context, found.pszText, FILEVER_INFO_LEVEL, &answer.record);
-    answer.outcome = ParseOutcome(answer.code);
-    // Only "VerStamp:" texts parse into VerStamp records, and they always
-    // parse.
-    answer.kind = (answer.record.flFlags & FV_VERSTAMP_FORMAT) != 0 ? TextKind::kVerStamp : TextKind::kSignature;
-    if (answer.outcome != Outcome::kFound && found.ulSource == FILEVER_SOURCE_HEADER &&
-        !LooksLikeSignature(found.pszText)) {
-        // Prose: it says what the module is, and that is an answer too.
+    answer.text.assign(judged.szText, judged.cchText);
+    answer.source = judged.ulSource;
+    answer.offset = judged.ullOffset;
+    answer.code = judged.ulCode;
+    answer.record = judged.fvi;
+    switch (judged.ulKind) {
+    case FILEVER_KIND_VERSTAMP:
+        answer.kind = TextKind::kVerStamp;
+        break;
+    case FILEVER_KIND_DESCRIPTION:
         answer.kind = TextKind::kDescription;
-        answer.outcome = Outcome::kFound;
-        answer.code = FILEVER_OK;
+        break;
+    default:
+        answer.kind = TextKind::kSignature;
+        break;
     }
+    answer.outcome = ParseOutcome(answer.code);
     return answer;
 }
 
-// The order in which an enumeration hands the texts over.
-enum class TextOrder {
-    // FileVerEnumVersionStringsCtx: source by source, in the cascade's
-    // order, the texts of one source in the order of their offsets.
-    kCascade,
-    // The stream enumeration's single pass: the "@#" and "VerStamp:" texts
-    // interleaved as the pass finds them, each kind in the order of its
-    // offsets, and the header's description whenever the pass has read it.
-    kSinglePass,
-};
-
-// Where a text stands in the choice of an answer, the best first. Of two
-// texts of one rank the one with the lower offset is the better, and that
-// is the one that comes first in either order.
-enum Rank : int {
-    kRankHeaderSignature,  // a description that looks like a signature: the library's own answer
-    kRankEnhVersion,
-    kRankBytes,
-    kRankVersion,
-    kRankHeaderText,  // a description that is no signature but parses: tried behind ".VERSION"
-    kRankVerStamp,
-    kRankDescription,  // a description in prose: the answer only when no other text parses
-};
-
-// The best rank that a text can come to, before it is parsed.
-int LeastRank(uint32_t source, const char *text) {
-    switch (source) {
-    case FILEVER_SOURCE_HEADER:
-        return LooksLikeSignature(text) ? kRankHeaderSignature : kRankHeaderText;
-    case FILEVER_SOURCE_ENHVERSION:
-        return kRankEnhVersion;
-    case FILEVER_SOURCE_BYTES:
-        return kRankBytes;
-    case FILEVER_SOURCE_VERSION:
-        return kRankVersion;
-    default:
-        return kRankVerStamp;
-    }
+// The answer of a lookup that chose a text (its source is set then), or
+// the code of one that found none.
+FileAnswer FromLookup(uint32_t code, const FILEVERANSWER &chosen) {
+    if (chosen.ulSource != 0)
+        return FromJudged(chosen);
+    FileAnswer none;
+    none.code = code;
+    none.outcome = LookupOutcome(code, false);
+    return none;
 }
 
-// The answer of LookUpFile and LookUpStream, decided as the texts come: the
-// best text that parses, by rank; else the best that does not. The
-// enumeration is ended once no text still to come can be better.
-class BestText {
-public:
-    BestText(FILEVERCONTEXT &context, TextOrder order) : context_(context), order_(order) {}
-
-    static int Take(void *self, const FILEVERTEXT *found) { return static_cast<BestText *>(self)->Next(*found); }
-
-    FileAnswer Answer(uint32_t code) const {
-        if (answered_)
-            return answer_;
-        FileAnswer none;
-        if (code != FILEVER_OK && code != FILEVER_ERROR_NOT_FOUND) {
-            none.code = code;
-            none.outcome = LookupOutcome(code, false);
-            return none;
-        }
-        if (unparsable_.hasText)
-            return unparsable_;
-        none.code = FILEVER_ERROR_NOT_FOUND;
-        none.outcome = Outcome::kNothing;
-        return none;
-    }
-
-private:
-    int Next(const FILEVERTEXT &found) {
-        lastSource_ = found.ulSource;
-        headerSeen_ = headerSeen_ || found.ulSource == FILEVER_SOURCE_HEADER;
-        // A text that cannot beat the answer is not even parsed.
-        if (!answered_ || LeastRank(found.ulSource, found.pszText) < answerRank_)
-            Consider(found);
-        return answered_ && answerRank_ <= BestRankToCome() ? 0 : 1;
-    }
-
-    void Consider(const FILEVERTEXT &found) {
-        FileAnswer parsed = ParsedText(context_, found);
-        const int rank =
-            parsed.kind == TextKind::kDescription ? kRankDescription : LeastRank(found.ulSource, found.pszText);
-        if (parsed.outcome == Outcome::kFound) {
-            if (!answered_ || rank < answerRank_) {
-                answer_ = std::move(parsed);
-                answerRank_ = rank;
-                answered_ = true;
-            }
-        } else if (!unparsable_.hasText || rank < unparsableRank_) {
-            unparsable_ = std::move(parsed);
-            unparsableRank_ = rank;
-        }
-    }
-
-    // The best rank of the texts that may still come: in the cascade, those
-    // of the last source's rank and after it (the header's description
-    // comes first, or not at all); in the single pass, more "@#" texts and,
-    // until it has come, the header's description.
-    int BestRankToCome() const {
-        if (order_ == TextOrder::kSinglePass)
-            return headerSeen_ ? kRankBytes : kRankHeaderSignature;
-        switch (lastSource_) {
-        case 0:
-            return kRankHeaderSignature;
-        case FILEVER_SOURCE_HEADER:
-            return kRankEnhVersion;
-        default:
-            return LeastRank(lastSource_, "");
-        }
-    }
-
-    FILEVERCONTEXT &context_;
-    const TextOrder order_;
-    uint32_t lastSource_ = 0;
-    bool headerSeen_ = false;
-    FileAnswer answer_;
-    int answerRank_ = 0;
-    bool answered_ = false;
-    FileAnswer unparsable_;
-    int unparsableRank_ = 0;
-};
-
-// Hands each text of an enumeration on, parsed.
+// Hands each text of an enumeration on, judged.
 struct Handing {
     FILEVERCONTEXT &context;
     const std::function<void(const FileAnswer &text)> &each;
     static int Take(void *self, const FILEVERTEXT *found) {
         auto &h = *static_cast<Handing *>(self);
-        h.each(ParsedText(h.context, *found));
+        FILEVERANSWER judged;
+        FileVerJudgeTextCtx(&h.context, found, &judged);
+        h.each(FromJudged(judged));
         return 1;
     }
 };
@@ -303,15 +193,17 @@ struct Handing {
 }  // namespace
 
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
-    BestText best(context, TextOrder::kCascade);
-    const uint32_t code = FileVerEnumVersionStringsCtx(&context, path.c_str(), BestText::Take, &best);
-    return best.Answer(code);
+    FILEVERANSWER chosen;
+    chosen.ulSource = 0;
+    const uint32_t code = FileVerGetAnswerFromFileCtx(&context, path.c_str(), &chosen);
+    return FromLookup(code, chosen);
 }
 
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream) {
-    BestText best(context, TextOrder::kSinglePass);
-    const uint32_t code = FileVerEnumVersionStringsFromStreamCtx(&context, read, stream, BestText::Take, &best);
-    return best.Answer(code);
+    FILEVERANSWER chosen;
+    chosen.ulSource = 0;
+    const uint32_t code = FileVerGetAnswerFromStreamCtx(&context, read, stream, &chosen);
+    return FromLookup(code, chosen);
 }
 
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,

@@ -86,20 +86,15 @@ struct FileAnswer {
     uint64_t offset = 0;   // for FILEVER_SOURCE_BYTES and _VERSTAMP: where the text begins
 };
 
-// The file's answer, from the texts that FileVerEnumVersionStringsCtx hands
-// over: the library's own answer (what FileVerGetVersionStringFromFile
-// finds) when it parses; else the first of the other texts that parses, a
-// module description that is no signature being tried where the library
-// keeps it, behind ".VERSION"; else that description, as kDescription; else
-// the library's answer that does not parse. The enumeration stops at the
-// answer.
+// The file's answer, as the library's FileVerGetAnswerFromFileCtx chooses
+// it: the library's own answer (what FileVerGetVersionStringFromFile finds)
+// when it parses; else the best of the other texts that parses; else a
+// module description in prose, as kDescription; else the best text that
+// does not parse.
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
-// The answer for a stream of bytes, such as an archive's member, from the
-// texts that FileVerEnumVersionStringsFromStreamCtx hands over in its one
-// pass: the answer that LookUpFile gives for a file of the same bytes
-// without attributes, whichever order the pass finds the texts in. The
-// enumeration stops once no text still to come can beat the answer. A
+// The answer for a stream of bytes, such as an archive's member: the answer
+// that LookUpFile gives for a file of the same bytes without attributes. A
 // failure of read comes back as the answer's code.
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream);
 

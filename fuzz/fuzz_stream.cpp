@@ -18,7 +18,7 @@
 #include "filever.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
-#include "stream_reader.h"
+#include "byte_pipeline.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -39,10 +39,8 @@ extern "C" FILEVER_API uint32_t FileVerInitContext(FILEVERCONTEXT *pContext) {
     return FILEVER_OK;
 }
 
-// The brackets mark where a lookup's use of a context begins and ends. They
-// take no lock: a context is used by one thread at a time.
-void GainAccess(ContextState &) {}
-void FreeAccess(ContextState &) {}
+// A lookup takes no lock: a context is used by one thread at a time.
+void GainAccess(ContextState &context) { EndFedLookup(context); }
 
 namespace {
 

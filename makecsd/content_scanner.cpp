@@ -845,11 +845,10 @@ bool ContentScanner::Finish() {
     const View tail{window_, tailBase_, tailLen_, true};
     if (!ScanView(tail))
         return false;
-    if (sink_ != nullptr)
-        return true;  // the sink ended the scan
-    // A signature accepted at the end of the file may leave "VerStamp:"
-    // candidates behind it unjudged; the file is whole, so the side look
-    // goes on to its end.
+    // A signature accepted at the end of the file (or one with which the
+    // sink ended an enumeration there) may leave "VerStamp:" candidates
+    // behind it unjudged; the file is whole, so the side look goes on to its
+    // end.
     if (verStampResult_ != nullptr && !verStampFound_) {
         sideOnly_ = true;
         waiting_ = false;
@@ -955,10 +954,14 @@ uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t u
     *stopped = false;
     if (const uint32_t rc = FeedFile(file, scanner, offset, chunkSize, stopped); rc != 0)
         return rc;
-    if (!*stopped)
+    // The side look has seen the whole file once every byte was fed, even
+    // when the sink ends the scan at its end.
+    const bool wholeFile = !*stopped;
+    if (wholeFile)
         *stopped = scanner.Finish();
-    if (verStamp != nullptr && !*stopped) {
+    if (verStamp != nullptr && wholeFile)
         KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
+    if (verStamp != nullptr && !*stopped) {
         if (firstVerStamp != nullptr && scanner.VerStampFound())
             *firstVerStamp = {verStamp, scanner.VerStampPosition()};
     }

@@ -30,7 +30,7 @@ enum class MzLayout {
 };
 
 // Where the header reader finds the bytes of a file: the lookup's open file
-// (lookup_file.h) or a stream read once from its start (stream_reader.h).
+// (lookup_file.h) or a stream passing once from its start (byte_pipeline.h).
 class HeaderBytes {
 public:
     // Reads count bytes from offset until they are in or the bytes end;

@@ -7,10 +7,12 @@
 // "VerStamp:" lookup that usually follows on the same unchanged file, in the
 // same context, needs nothing but the host's description of the path to
 // answer.
+#include "answer_rule.h"
 #include "filever_internal.h"
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"
+#include "source_cascade.h"
 
 #include <cstring>
 
@@ -34,7 +36,6 @@ uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, cha
         FILEVERINFO check;
         code = ParseVersionString(pszBuffer, &check);
     }
-    FreeAccess(context);
     return code;
 }
 
@@ -61,12 +62,38 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
         code = file.Open(pszFileName) != 0 ? FILEVER_ERROR_BAD_PATH
                                             : SearchFileForVersionString(context, file, &found, kSearchVerStamp);
     }
-    code = AnswerOfVerStampScan(found != 0, code, cVersionBuf, pszBuffer, pcbBuffer);
-    FreeAccess(context);
-    return code;
+    return AnswerOfVerStampScan(found != 0, code, cVersionBuf, pszBuffer, pcbBuffer);
+}
+
+// The file's answer by the best rule over its cascade.
+uint32_t LookUpAnswer(ContextState &context, const char *pszFileName, FILEVERANSWER *pAnswer) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (!NamesSomething(pszFileName))
+        return FILEVER_ERROR_BAD_PATH;
+    if (pAnswer == nullptr)
+        return FILEVER_ERROR_BUFFER_SIZE;
+    LookupFile file(context.cBuf());
+    if (file.Open(pszFileName) != 0)
+        return FILEVER_ERROR_BAD_PATH;
+    GainAccess(context);
+    AnswerRule rule(RuleKind::kBest, TextOrder::kCascade);
+    RunCascade(context, file, rule);
+    if (rule.HasText())
+        *pAnswer = rule.Answer();
+    return rule.Code();
 }
 
 }  // namespace
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERANSWER *pAnswer) {
+    return LookUpAnswer(ClassicContext(), pszFileName, pAnswer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                           FILEVERANSWER *pAnswer) {
+    return InCallersContext(pContext, LookUpAnswer, pszFileName, pAnswer);
+}
 
 extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszFileName, char *pszBuffer,
                                                                uint32_t *pcbBuffer) {

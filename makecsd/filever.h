@@ -187,6 +187,35 @@ typedef struct FILEVERTEXT {
 /* Called for each text; returns nonzero to go on, 0 to end the enumeration. */
 typedef int (*PFNFILEVERTEXT)(void *pUser, const FILEVERTEXT *pText);
 
+/* What kind of text an answer is (FILEVERANSWER.ulKind). */
+#define FILEVER_KIND_SIGNATURE     1u  /* a version signature or bare number, or a text meant as one */
+#define FILEVER_KIND_VERSTAMP      2u  /* a "VerStamp:" text */
+#define FILEVER_KIND_DESCRIPTION   3u  /* a module description that is no version text */
+
+#define FILEVER_ANSWER_TEXT_SIZE 4096u
+
+#pragma pack(push, 1)
+
+/* The answer of FileVerGetAnswerFromFile and its twins: the text chosen,
+ * where it lies and how it parsed. 4334 bytes, no padding. */
+typedef struct FILEVERANSWER {
+    uint32_t ulCode;              /*  0: the text's parse: 0, 4 or 5 (0 for a description) */
+    uint32_t ulSource;            /*  4: FILEVER_SOURCE_* */
+    uint32_t ulKind;              /*  8: FILEVER_KIND_* */
+    uint32_t cchText;             /* 12: length of the text, without its NUL */
+    uint64_t ullOffset;           /* 16: the text's first byte, for FILEVER_SOURCE_BYTES
+                                         and _VERSTAMP; else 0 */
+    FILEVERINFO fvi;              /* 24: the record as the parse left it */
+    char     szText[FILEVER_ANSWER_TEXT_SIZE]; /* 238: NUL-terminated */
+} FILEVERANSWER;
+
+#pragma pack(pop)
+
+FILEVER_LAYOUT_CHECK(sizeof(FILEVERANSWER) == 4334, fileveranswer_size);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERANSWER, ullOffset) == 16, fa_ullOffset);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERANSWER, fvi) == 24, fa_fvi);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERANSWER, szText) == 238, fa_szText);
+
 /*
  * Finds the version signature of the file at pszFileName and checks that it
  * parses. The sources are asked in this order, the first text found winning:
@@ -359,6 +388,86 @@ FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead,
                                                          PFNFILEVERTEXT pfnText, void *pUser);
 
 /*
+ * The answer of a file: the best of its version texts, as a program that
+ * shows one version per file wants it. The texts are ranked in the order of
+ * the sources of FileVerGetVersionStringFromFile (a module description that
+ * begins with a digit or "@#", ".ENHVERSION", the "@#" texts among the bytes
+ * in file order, ".VERSION"), then a module description that parses but
+ * does not look like a signature, then the "VerStamp:" texts among the
+ * bytes; the first of them that parses is the answer. When none parses, a
+ * module description in prose is the answer (FILEVER_KIND_DESCRIPTION, code
+ * 0); else the best text that does not parse, with its parser's code. So
+ * whenever FileVerGetVersionStringFromFile returns 0, this answer is that
+ * same text. The sources are read no further than the answer needs.
+ *
+ * Returns 0 with an answer that parses or a description; 4 or 5 with the
+ * best text, which does not parse; 3 when the file holds no text; 161 as for
+ * FileVerGetVersionStringFromFile; 111 when pAnswer is null; or the host's
+ * code (errno) of the first source that could not be read when no text was
+ * found. *pAnswer is written only when a text is chosen.
+ */
+FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERANSWER *pAnswer);
+
+/*
+ * One text of an enumeration judged as the answer lookups judge it: parsed
+ * into pAnswer->fvi, its kind set (a module description that does not parse
+ * and does not begin with a digit or "@#" is FILEVER_KIND_DESCRIPTION, code
+ * 0), its source, offset and text copied (cut to 4095 characters). Returns
+ * the code of the parse (0, 4 or 5; 0 for a description), 4 when
+ * pText->pszText is null, 111 when pText or pAnswer is null. Touches no
+ * shared storage.
+ */
+FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer);
+
+/*
+ * The same for a stream, read as FileVerEnumVersionStringsFromStream reads
+ * it: the answer FileVerGetAnswerFromFile gives for a file of the same bytes
+ * without attributes. The stream is read no further than the answer needs.
+ * Returns as FileVerGetAnswerFromFile; 161 when pfnRead is null;
+ * FILEVER_ERROR_BAD_STREAM; or the read function's code of a failure before
+ * the answer was decided.
+ */
+FILEVER_API uint32_t FileVerGetAnswerFromStream(PFNFILEVERREAD pfnRead, void *pStream, FILEVERANSWER *pAnswer);
+
+/*
+ * Bytes pushed in pieces, for a program that holds the bytes itself (an
+ * archive reader, a network peer): begin, feed pieces of any size in order,
+ * end, then ask. Everything lives in the context, memory stays bounded
+ * whatever the length, and a piece is read only during the call that feeds
+ * it. The answers are those of the stream lookups on the same bytes.
+ *
+ * FileVerFeedBegin starts a lookup in the context, dropping any lookup that
+ * was begun there before. pfnText may be null; otherwise every version text
+ * is handed to it as FileVerEnumVersionStringsFromStream hands them, during
+ * the FileVerFeedBytes or FileVerFeedEnd call that decides it; its returning
+ * 0 ends the handing over (the answers are still decided). A lookup or
+ * enumeration in the same context is refused with FILEVER_ERROR_BAD_CONTEXT
+ * while the callback runs.
+ *
+ * FileVerFeedBytes feeds the next cbData bytes. *pfDone (which may be null)
+ * becomes 1 once every answer is decided and nothing more is wanted: the
+ * caller may then stop feeding and end. FileVerFeedEnd says the stream ended
+ * there; a lookup that is ended without this (the caller's source failed)
+ * simply begins anew or is dropped. Both return 0, or
+ * FILEVER_ERROR_BAD_CONTEXT when no lookup was begun in the context (or it
+ * has ended).
+ *
+ * After FileVerFeedEnd, or once *pfDone is 1, the answers: the stream's
+ * version signature (as FileVerGetVersionStringFromStream, with the caller
+ * buffer protocol), its first "VerStamp:" text (as
+ * FileVerGetLANVerStringFromStream) and its answer (as
+ * FileVerGetAnswerFromStream), each with the codes of that operation;
+ * asked for before that, they return FILEVER_ERROR_BAD_CONTEXT.
+ */
+FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, PFNFILEVERTEXT pfnText, void *pUser);
+FILEVER_API uint32_t FileVerFeedBytes(FILEVERCONTEXT *pContext, const void *pvData, uint32_t cbData,
+                                      uint32_t *pfDone);
+FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext);
+FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWER *pAnswer);
+
+/*
  * Contexts.
  *
  * FileVerInitContext makes *pContext ready for the Ctx operations: it
@@ -397,6 +506,11 @@ FILEVER_API uint32_t FileVerGetVersionStringFromStreamCtx(FILEVERCONTEXT *pConte
                                                           void *pStream, char *pszBuffer, uint32_t *pcbBuffer);
 FILEVER_API uint32_t FileVerGetLANVerStringFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
                                                          void *pStream, char *pszBuffer, uint32_t *pcbBuffer);
+FILEVER_API uint32_t FileVerJudgeTextCtx(FILEVERCONTEXT *pContext, const FILEVERTEXT *pText, FILEVERANSWER *pAnswer);
+FILEVER_API uint32_t FileVerGetAnswerFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
+                                                FILEVERANSWER *pAnswer);
+FILEVER_API uint32_t FileVerGetAnswerFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead, void *pStream,
+                                                  FILEVERANSWER *pAnswer);
 FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
                                                             void *pStream, PFNFILEVERTEXT pfnText, void *pUser);
 

@@ -38,10 +38,14 @@ struct ContextState {
     static constexpr uint64_t kMagic = 0x46564358'31303030u;  // a context FileVerInitContext made
 
     uint64_t ulMagic = 0;  // kMagic in a caller's context; the static one needs none
-    uint32_t iDataLock3 = 0;                     // lock word; never taken
     // An enumeration's callback may be running: the buffers hold the bytes
     // being scanned, so lookups and enumerations in the context are refused.
     bool enumerating = false;
+    // A pass over a stream is begun (stream_lookups.cpp): it lives in the
+    // second half of cBuf, behind the stream's first bytes. `feeding` while
+    // a piece is being fed to it.
+    bool passBegun = false;
+    bool feeding = false;
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison
@@ -49,6 +53,9 @@ struct ContextState {
     alignas(void *) char cEABuf[kEABufSize] = {};     // ".ENHVERSION" query block
     alignas(void *) char cOldEABuf[kEABufSize] = {};  // ".VERSION" query block
     KeptAnswer kept;
+    // Where a stream's read function puts the pieces behind the stream's
+    // first bytes, which it reads straight into cBuf.
+    unsigned char streamPiece[16384];
     // The content scanner's read buffer cBuf, with its guard bytes, begins at
     // the first cache line inside this room. The room is not aligned itself,
     // so that a context needs no more alignment than the caller's record
@@ -79,10 +86,11 @@ uint32_t InCallersContext(FILEVERCONTEXT *pContext, Work work, Args... args) {
     return context == nullptr ? FILEVER_ERROR_BAD_CONTEXT : work(*context, args...);
 }
 
-// Brackets around the work of the file lookups in a context. They take no
-// lock: one context is used by one thread at a time.
+// Where every lookup's use of a context begins: a pass over fed bytes that
+// was begun in the context ends, since the lookup takes its buffers.
 void GainAccess(ContextState &context);
-void FreeAccess(ContextState &context);
+// Ends the context's pass over fed bytes, if one is begun.
+void EndFedLookup(ContextState &context);
 
 // ---- Shared helpers -------------------------------------------------------
 
@@ -121,9 +129,7 @@ uint32_t InStreamLookup(ContextState &context, PFNFILEVERREAD pfnRead, Work work
     if (pfnRead == nullptr)
         return FILEVER_ERROR_BAD_PATH;
     GainAccess(context);
-    const uint32_t code = work();
-    FreeAccess(context);
-    return code;
+    return work();
 }
 
 // Stores the concatenation of the pieces in a fixed text field, cut to the
@@ -203,27 +209,9 @@ uint32_t GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, uin
 // finds its first chunk.
 uint32_t FileIsExecutable(LookupFile &file);
 
-// A module description is taken as the signature when it begins with a digit
-// or with "@#"; any other description is kept as the last resort, behind
-// every other source.
-inline bool LooksLikeSignature(const char *text) {
-    return (text[0] >= '0' && text[0] <= '9') || (text[0] == '@' && text[1] == '#');
-}
-
-// The kept description of a cascade (a description never exceeds 255
-// characters).
-struct KeptDescription {
-    bool kept = false;
-    char text[1024];
-
-    // Takes the description in cVersionBuf: true when it answers, else it is
-    // kept and the cascade goes on.
-    bool Judge(const char *description);
-};
-
-// Finds the file's version text through the sources in order, each working
-// in the lookup's context, and hands it over by the caller buffer protocol.
-// Does not parse it.
+// Finds the file's version text by the classic rule (answer_rule.h) over
+// the cascade of its sources, and hands it over by the caller buffer
+// protocol. Does not parse it.
 uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer);
 
 #endif  // FILEVER_INTERNAL_H

@@ -1,11 +1,19 @@
-// The source cascade: a file's version text from the first of four sources
-// that yields one, in the order executable header, ".ENHVERSION", the file's
-// bytes, ".VERSION".
+// The source cascade: a file's version texts, source by source in the
+// order executable header, ".ENHVERSION", the "@#" texts among the file's
+// bytes, ".VERSION", the "VerStamp:" texts among the bytes. Every lookup and
+// enumeration of a file runs it, with the sink that decides what it wants:
+// the answer rule, or the caller's callback.
 //
-// All four work on the one open file of the lookup; the header's bytes are
-// read once, into the head where the scan finds its first chunk.
+// All sources work on the one open file of the lookup; the header's bytes are
+// read once, into the head where the scan finds its first chunk. The bytes
+// are read once for the "@#" texts, and that pass finds the first
+// "VerStamp:" text on the way; a second pass, from behind that text, runs
+// only when there is one and the sink asks for more.
+#include "source_cascade.h"
+
+#include "answer_rule.h"
+#include "content_scanner.h"
 #include "exe_header.h"
-#include "filever_internal.h"
 #include "lookup_file.h"
 
 #include <cstring>
@@ -18,40 +26,86 @@ uint32_t FileIsExecutable(LookupFile &file) {
     return IsExecutableType(type) ? 1 : 0;
 }
 
-bool KeptDescription::Judge(const char *description) {
-    if (LooksLikeSignature(description))
-        return true;
-    std::memcpy(text, description, std::strlen(description) + 1);
-    kept = true;
-    return false;
+namespace {
+
+// The header's description counts whatever it says; a file whose header is
+// no NE or LX header simply has none. A read that fails is a failure: one of
+// the headers, which the classic test for a program takes as "no program",
+// and that of the description's length, which the source does not pass on.
+uint32_t ReadDescription(ContextState &context, LookupFile &file, uint32_t *pfFound) {
+    *pfFound = 0;
+    if (const uint32_t rc = file.ReadHead(); rc != 0)
+        return rc;
+    uint32_t lengthReadFailure = 0;
+    const uint32_t code = ReadExecutableDescription(context, file, pfFound, &lengthReadFailure);
+    return code == FILEVER_ERROR_INTERNAL ? lengthReadFailure : code;
+}
+
+struct Cascade {
+    ContextState &context;
+    LookupFile &file;
+    TextSink &sink;
+    bool stopped = false;
+
+    // Tells the sink that a source is reached; false once the cascade ends.
+    bool Reach(uint32_t source) {
+        stopped = stopped || !sink.Reached(source);
+        return !stopped;
+    }
+
+    // Asks a source that puts its text into cVersionBuf.
+    template <typename Source>
+    void Ask(uint32_t source, Source read) {
+        if (!Reach(source))
+            return;
+        uint32_t found = 0;
+        sink.NoteCode(source, read(context, file, &found));
+        if (found != 0)
+            stopped = !sink.Take(source, 0, context.cVersionBuf, std::strlen(context.cVersionBuf));
+    }
+
+    // Scans the bytes for texts of a mode from offset on.
+    void Scan(uint32_t mode, uint32_t source, uint64_t offset, FirstVerStamp *firstVerStamp) {
+        if (!Reach(source))
+            return;
+        struct Hand {
+            TextSink &sink;
+            uint32_t source;
+            static bool Take(void *self, uint64_t position, const char *text, std::size_t length) {
+                auto &hand = *static_cast<Hand *>(self);
+                return hand.sink.Take(hand.source, position, text, length);
+            }
+        } hand{sink, source};
+        sink.NoteCode(source, EnumerateLookupFile(context, file, mode, offset, kReadChunkSize, Hand::Take, &hand,
+                                                  &stopped, firstVerStamp));
+    }
+};
+
+}  // namespace
+
+void RunCascade(ContextState &context, LookupFile &file, TextSink &sink) {
+    Cascade c{context, file, sink};
+    c.Ask(FILEVER_SOURCE_HEADER, ReadDescription);
+    c.Ask(FILEVER_SOURCE_ENHVERSION, GetVersionStringFromEAs);
+    // The first pass describes the first "VerStamp:" text only when it read
+    // the whole file; the rest lie behind it.
+    FirstVerStamp first;
+    c.Scan(kSearchSignature, FILEVER_SOURCE_BYTES, 0, &first);
+    c.Ask(FILEVER_SOURCE_VERSION, GetOldVersionStringFromEAs);
+    if (first.text != nullptr && c.Reach(FILEVER_SOURCE_VERSTAMP)) {
+        const std::size_t length = std::strlen(first.text);
+        if (sink.Take(FILEVER_SOURCE_VERSTAMP, first.offset, first.text, length))
+            c.Scan(kSearchVerStamp, FILEVER_SOURCE_VERSTAMP, first.offset + length, nullptr);
+        else
+            c.stopped = true;
+    }
 }
 
 uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
-    const char *cVersionBuf = context.cVersionBuf;
-    uint32_t found = 0;
-    uint32_t code = 0;
-    KeptDescription kept;
-
-    if (FileIsExecutable(file) != 0) {
-        code = GetVersionStringFromExehdr(context, file, &found);
-        if (found != 0 && !kept.Judge(cVersionBuf))
-            found = 0;
-    }
-    if (found == 0)
-        code = GetVersionStringFromEAs(context, file, &found);
-    if (found == 0)
-        code = SearchFileForVersionString(context, file, &found, kSearchSignature);
-    if (found == 0) {
-        code = GetOldVersionStringFromEAs(context, file, &found);
-        if (code == 0 && found == 0)
-            code = FILEVER_ERROR_NOT_FOUND;
-    }
-    if (found == 0 && kept.kept) {
-        std::memcpy(context.cVersionBuf, kept.text, std::strlen(kept.text) + 1);
-        found = 1;
-        code = FILEVER_OK;
-    }
-    if (found == 0)
+    AnswerRule rule(RuleKind::kClassic, TextOrder::kCascade);
+    RunCascade(context, file, rule);
+    const uint32_t code = rule.Code();
+    if (code != FILEVER_OK)
         return code;
-    return CopyToCallerBuffer(cVersionBuf, pszBuffer, pcbBuffer);
+    return CopyToCallerBuffer(rule.Answer().szText, pszBuffer, pcbBuffer);
 }

@@ -1,81 +1,152 @@
-// The public lookups on a stream of bytes: its version signature, checked to
-// parse, and its "VerStamp:" text, in a context of the caller's or in the
-// library's one static context.
+// The lookups on a stream of bytes: bytes fed in pieces by the caller
+// (FileVerFeed...), and bytes pulled through a read function of the
+// caller's (the ...FromStream operations), which are a loop that reads a
+// piece and feeds it. Both run on the context's one pass (byte_pipeline.h).
 //
-// A stream is read once, from its start. The signature lookup runs the
-// cascade of a file without attributes on that one pass: the header reader
-// and the content scanner both read it, the scanner seeing every piece as it
-// passes, so the first "@#" text is at hand whenever the module description
-// turns out not to answer. Reading ends as soon as the answer is decided.
-#include "content_scanner.h"
-#include "exe_header.h"
+// A stream is read once, from its start, and no further than what was asked
+// for is decided.
+#include "byte_pipeline.h"
 #include "filever_internal.h"
-#include "stream_reader.h"
 
-#include <cstring>
+#include <new>
 
 namespace {
 
-// A scanner fed with each piece of the stream; it wants no more once it has
-// accepted a text.
-bool FeedScanner(void *scanner, const unsigned char *data, std::size_t size) {
-    return !static_cast<ContentScanner *>(scanner)->Feed(data, size);
+// The pass of a context, in the second half of its read buffer; the first
+// half holds the stream's first bytes.
+BytePipeline *PassRoom(ContextState &context) {
+    return reinterpret_cast<BytePipeline *>(context.cBuf() + kStreamHeadSize);
 }
 
-// The stream's cascade: the module description when it is the signature,
-// else the first "@#" text, else the description kept. A read that fails
-// before that is decided gives its code.
-uint32_t GetVersionStringFromStream(ContextState &context, StreamReader &reader, ContentScanner &scanner,
-                                    const char *scanned, char *pszBuffer, uint32_t *pcbBuffer) {
-    KeptDescription kept;
-    uint32_t found = 0;
-    uint32_t lengthReadFailure = 0;
-    ReadExecutableDescription(context, reader, &found, &lengthReadFailure);
-    if (found != 0 && kept.Judge(context.cVersionBuf)) {
-        reader.Abandon();
-        return CopyToCallerBuffer(context.cVersionBuf, pszBuffer, pcbBuffer);
+static_assert(sizeof(BytePipeline) <= kReadChunkSize - kStreamHeadSize, "a pass fits behind the stream's head");
+static_assert(kStreamHeadSize % alignof(BytePipeline) == 0 && kReadAlignment % alignof(BytePipeline) == 0,
+              "a pass is aligned behind the stream's head");
+
+BytePipeline &BeginPass(ContextState &context, uint32_t wants, PFNFILEVERTEXT callback, void *user) {
+    EndFedLookup(context);
+    auto *pass = new (PassRoom(context))
+        BytePipeline(context, reinterpret_cast<unsigned char *>(context.cBuf()), wants, callback, user);
+    context.passBegun = true;
+    return *pass;
+}
+
+// Reads the stream piece by piece and feeds each to the pass, until the
+// pass has what it was asked for or the stream ends. The stream's first
+// bytes are read straight into the head, where the pass keeps them. Returns
+// 0, or the code of a read that failed (FILEVER_ERROR_BAD_STREAM for one
+// that told of more bytes than asked).
+uint32_t ReadAndFeed(ContextState &context, BytePipeline &pass, PFNFILEVERREAD pfnRead, void *pStream) {
+    auto *head = reinterpret_cast<unsigned char *>(context.cBuf());
+    std::size_t headFill = 0;
+    while (!pass.Done()) {
+        const bool intoHead = headFill < kStreamHeadSize;
+        unsigned char *to = intoHead ? head + headFill : context.streamPiece;
+        const auto room = static_cast<uint32_t>(intoHead ? kStreamHeadSize - headFill : sizeof context.streamPiece);
+        uint32_t got = 0;
+        if (const uint32_t rc = pfnRead(pStream, to, room, &got); rc != 0)
+            return rc;
+        if (got > room)
+            return FILEVER_ERROR_BAD_STREAM;
+        if (got == 0) {
+            pass.End();
+            break;
+        }
+        if (intoHead)
+            headFill += got;
+        pass.Feed(to, got);
     }
-    reader.ReadToEnd();
-    if (reader.Failure() != 0)
-        return reader.Failure();
-    if (scanner.Found() || scanner.Finish())
-        return CopyToCallerBuffer(scanned, pszBuffer, pcbBuffer);
-    if (kept.kept)
-        return CopyToCallerBuffer(kept.text, pszBuffer, pcbBuffer);
-    return FILEVER_ERROR_NOT_FOUND;
+    return FILEVER_OK;
+}
+
+// A lookup on a stream through its read function: a pass asked for `wants`,
+// the stream read into it, and the answer taken by `answer`. A lookup
+// without room for its answer (`hasRoom` false) is refused with
+// FILEVER_ERROR_BUFFER_SIZE before anything is read.
+template <typename Answer>
+uint32_t ReadStream(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, uint32_t wants,
+                    PFNFILEVERTEXT callback, void *user, bool hasRoom, Answer answer) {
+    return InStreamLookup(context, pfnRead, [&] {
+        if (!hasRoom)
+            return FILEVER_ERROR_BUFFER_SIZE;
+        context.enumerating = callback != nullptr;
+        BytePipeline &pass = BeginPass(context, wants, callback, user);
+        const uint32_t failure = ReadAndFeed(context, pass, pfnRead, pStream);
+        context.enumerating = false;
+        const uint32_t code = answer(pass, failure);
+        EndFedLookup(context);
+        return code;
+    });
 }
 
 uint32_t LookUpStreamVersionString(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
                                    uint32_t *pcbBuffer) {
-    return InStreamLookup(context, pfnRead, [&] {
-        // The module description goes to cVersionBuf, the scanned text here.
-        char scanned[kVersionBufSize];
-        ContentScanner scanner(kSearchSignature, scanned);
-        StreamReader reader(pfnRead, pStream, context.cBuf(), FeedScanner, &scanner);
-        const uint32_t code = GetVersionStringFromStream(context, reader, scanner, scanned, pszBuffer, pcbBuffer);
-        if (code != FILEVER_OK)
-            return code;
-        // The text is only checked; the record is discarded.
-        FILEVERINFO check;
-        return ParseVersionString(pszBuffer, &check);
-    });
+    return ReadStream(context, pfnRead, pStream, kWantSignature, nullptr, nullptr, true,
+                      [&](const BytePipeline &pass, uint32_t failure) {
+                          return pass.SignatureCode(failure, pszBuffer, pcbBuffer);
+                      });
 }
 
 uint32_t LookUpStreamLANVerString(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
                                   uint32_t *pcbBuffer) {
-    return InStreamLookup(context, pfnRead, [&] {
-        char *cVersionBuf = context.cVersionBuf;
-        std::memset(cVersionBuf, 0, kVersionBufSize);
-        ContentScanner scanner(kSearchVerStamp, cVersionBuf);
-        StreamReader reader(pfnRead, pStream, context.cBuf(), FeedScanner, &scanner);
-        reader.ReadToEnd();
-        const uint32_t code = reader.Failure();
-        const bool found = scanner.Found() || (code == FILEVER_OK && scanner.Finish());
-        return AnswerOfVerStampScan(found, code, cVersionBuf, pszBuffer, pcbBuffer);
-    });
+    return ReadStream(context, pfnRead, pStream, kWantVerStamp, nullptr, nullptr, true,
+                      [&](const BytePipeline &pass, uint32_t failure) {
+                          return pass.VerStampCode(failure, pszBuffer, pcbBuffer);
+                      });
+}
+
+uint32_t LookUpStreamAnswer(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, FILEVERANSWER *pAnswer) {
+    return ReadStream(context, pfnRead, pStream, kWantAnswer, nullptr, nullptr, pAnswer != nullptr,
+                      [&](const BytePipeline &pass, uint32_t failure) { return pass.AnswerCode(failure, pAnswer); });
+}
+
+uint32_t EnumerateStreamVersionStrings(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream,
+                                       PFNFILEVERTEXT pfnText, void *pUser) {
+    return ReadStream(context, pfnRead, pStream, kWantTexts, pfnText, pUser, pfnText != nullptr,
+                      [](const BytePipeline &pass, uint32_t failure) { return pass.TextsCode(failure); });
+}
+
+// ---- Fed lookups ------------------------------------------------------------
+
+// The context's begun pass, or null when none is begun or a callback of it
+// is running.
+BytePipeline *BegunPass(FILEVERCONTEXT *pContext, ContextState **state) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr || !context->passBegun || context->feeding)
+        return nullptr;
+    *state = context;
+    return PassRoom(*context);
+}
+
+// A pass whose answers may be asked for.
+const BytePipeline *DecidedPass(FILEVERCONTEXT *pContext) {
+    ContextState *context = nullptr;
+    const BytePipeline *pass = BegunPass(pContext, &context);
+    return pass != nullptr && (pass->Ended() || pass->Done()) ? pass : nullptr;
+}
+
+// Feeds or ends the pass with its callback's context rule in force.
+template <typename Step>
+uint32_t StepPass(FILEVERCONTEXT *pContext, Step step) {
+    ContextState *context = nullptr;
+    BytePipeline *pass = BegunPass(pContext, &context);
+    if (pass == nullptr || pass->Ended())
+        return FILEVER_ERROR_BAD_CONTEXT;
+    context->feeding = true;
+    context->enumerating = true;
+    step(*pass);
+    context->enumerating = false;
+    context->feeding = false;
+    return FILEVER_OK;
 }
 
 }  // namespace
+
+void EndFedLookup(ContextState &context) {
+    if (!context.passBegun)
+        return;
+    PassRoom(context)->~BytePipeline();
+    context.passBegun = false;
+}
 
 extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromStream(PFNFILEVERREAD pfnRead, void *pStream,
                                                                  char *pszBuffer, uint32_t *pcbBuffer) {
@@ -97,4 +168,66 @@ extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromStreamCtx(FILEVERCONTE
                                                                    PFNFILEVERREAD pfnRead, void *pStream,
                                                                    char *pszBuffer, uint32_t *pcbBuffer) {
     return InCallersContext(pContext, LookUpStreamLANVerString, pfnRead, pStream, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromStream(PFNFILEVERREAD pfnRead, void *pStream,
+                                                          FILEVERANSWER *pAnswer) {
+    return LookUpStreamAnswer(ClassicContext(), pfnRead, pStream, pAnswer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,
+                                                             void *pStream, FILEVERANSWER *pAnswer) {
+    return InCallersContext(pContext, LookUpStreamAnswer, pfnRead, pStream, pAnswer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead, void *pStream,
+                                                                   PFNFILEVERTEXT pfnText, void *pUser) {
+    return EnumerateStreamVersionStrings(ClassicContext(), pfnRead, pStream, pfnText, pUser);
+}
+
+extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCONTEXT *pContext,
+                                                                      PFNFILEVERREAD pfnRead, void *pStream,
+                                                                      PFNFILEVERTEXT pfnText, void *pUser) {
+    return InCallersContext(pContext, EnumerateStreamVersionStrings, pfnRead, pStream, pfnText, pUser);
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, PFNFILEVERTEXT pfnText, void *pUser) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr || context->enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    BeginPass(*context, kWantSignature | kWantVerStamp | kWantAnswer, pfnText, pUser);
+    return FILEVER_OK;
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedBytes(FILEVERCONTEXT *pContext, const void *pvData, uint32_t cbData,
+                                                uint32_t *pfDone) {
+    if (pvData == nullptr && cbData != 0)
+        return FILEVER_ERROR_BAD_STREAM;
+    const uint32_t code = StepPass(pContext, [&](BytePipeline &pass) {
+        pass.Feed(static_cast<const unsigned char *>(pvData), cbData);
+        if (pfDone != nullptr)
+            *pfDone = pass.Done() ? 1u : 0u;
+    });
+    return code;
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext) {
+    return StepPass(pContext, [](BytePipeline &pass) { pass.End(); });
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer,
+                                                           uint32_t *pcbBuffer) {
+    const BytePipeline *pass = DecidedPass(pContext);
+    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->SignatureCode(FILEVER_OK, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer,
+                                                          uint32_t *pcbBuffer) {
+    const BytePipeline *pass = DecidedPass(pContext);
+    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->VerStampCode(FILEVER_OK, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWER *pAnswer) {
+    const BytePipeline *pass = DecidedPass(pContext);
+    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->AnswerCode(FILEVER_OK, pAnswer);
 }

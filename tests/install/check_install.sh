@@ -55,9 +55,11 @@ exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T"
 expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareVersions \
 FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
 FileVerEnumVersionStringsCtx FileVerEnumVersionStringsFromStream FileVerEnumVersionStringsFromStreamCtx \
-FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
+FileVerFeedBegin FileVerFeedBytes FileVerFeedEnd FileVerFeedGetAnswer FileVerFeedGetLANVerString \
+FileVerFeedGetVersionString FileVerGetAnswerFromFile FileVerGetAnswerFromFileCtx FileVerGetAnswerFromStream \
+FileVerGetAnswerFromStreamCtx FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
 FileVerGetLANVerStringFromStreamCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx \
-FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext \
+FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext FileVerJudgeText FileVerJudgeTextCtx \
 FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
 

@@ -1,0 +1,164 @@
+// The answer rule: the classic first text of the cascade, and the best text
+// that parses.
+#include "answer_rule.h"
+
+#include "filever_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+AnswerRank LeastRank(uint32_t source, const char *text) {
+    switch (source) {
+    case FILEVER_SOURCE_HEADER:
+        return LooksLikeSignature(text) ? AnswerRank::kHeaderSignature : AnswerRank::kHeaderText;
+    case FILEVER_SOURCE_ENHVERSION:
+        return AnswerRank::kEnhVersion;
+    case FILEVER_SOURCE_BYTES:
+        return AnswerRank::kBytes;
+    case FILEVER_SOURCE_VERSION:
+        return AnswerRank::kVersion;
+    default:
+        return AnswerRank::kVerStamp;
+    }
+}
+
+namespace {
+
+// The rank at which the cascade's sources begin.
+AnswerRank FirstRankOf(uint32_t source) {
+    switch (source) {
+    case FILEVER_SOURCE_HEADER:
+        return AnswerRank::kHeaderSignature;
+    case FILEVER_SOURCE_ENHVERSION:
+        return AnswerRank::kEnhVersion;
+    case FILEVER_SOURCE_BYTES:
+        return AnswerRank::kBytes;
+    case FILEVER_SOURCE_VERSION:
+        return AnswerRank::kVersion;
+    default:
+        return AnswerRank::kVerStamp;
+    }
+}
+
+void Fill(FILEVERANSWER &answer, uint32_t source, uint64_t offset, const char *text, std::size_t length) {
+    const std::size_t n = std::min<std::size_t>(length, FILEVER_ANSWER_TEXT_SIZE - 1);
+    answer.ulSource = source;
+    answer.ullOffset = offset;
+    answer.cchText = static_cast<uint32_t>(n);
+    std::memcpy(answer.szText, text, n);
+    answer.szText[n] = '\0';
+}
+
+}  // namespace
+
+AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a) {
+    Fill(a, source, offset, text, length);
+    a.ulCode = ParseVersionString(a.szText, &a.fvi);
+    // Only "VerStamp:" texts parse into VerStamp records, and they always
+    // parse.
+    a.ulKind = (a.fvi.flFlags & FV_VERSTAMP_FORMAT) != 0 ? FILEVER_KIND_VERSTAMP : FILEVER_KIND_SIGNATURE;
+    if (a.ulCode != FILEVER_OK && source == FILEVER_SOURCE_HEADER && !LooksLikeSignature(a.szText)) {
+        // Prose: it says what the module is, and that is an answer too.
+        a.ulKind = FILEVER_KIND_DESCRIPTION;
+        a.ulCode = FILEVER_OK;
+        return AnswerRank::kDescription;
+    }
+    return LeastRank(source, a.szText);
+}
+
+bool AnswerRule::DecidedBy(AnswerRank bestToCome) const {
+    return chosen_.has && chosen_.rank <= bestToCome;
+}
+
+// The best rank of the texts that may still come: in the cascade, those of
+// the source now being read and after it (the header's description comes
+// first, or not at all); in the single pass, more "@#" texts and, until it
+// has come, the header's description.
+AnswerRank AnswerRule::BestToCome() const {
+    if (order_ == TextOrder::kSinglePass)
+        return headerSeen_ ? AnswerRank::kBytes : AnswerRank::kHeaderSignature;
+    return nextRank_;
+}
+
+bool AnswerRule::Reached(uint32_t source) {
+    if (order_ == TextOrder::kCascade)
+        nextRank_ = std::max(nextRank_, FirstRankOf(source));
+    else if (source != FILEVER_SOURCE_HEADER)
+        headerSeen_ = true;  // the pass is behind the header: its description is decided
+    // The classic rule never takes a "VerStamp:" text: once the sources
+    // before them are read, its answer is decided.
+    if (kind_ == RuleKind::kClassic && nextRank_ >= AnswerRank::kVerStamp)
+        return false;
+    return !DecidedBy(BestToCome());
+}
+
+void AnswerRule::NoteCode(uint32_t, uint32_t code) {
+    lastCode_ = code;
+    if (code != FILEVER_OK && firstFailure_ == FILEVER_OK)
+        firstFailure_ = code;
+}
+
+bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::size_t length) {
+    if (order_ == TextOrder::kCascade) {
+        // The header's description comes first, or not at all; every other
+        // source's texts come in the order of their offsets.
+        nextRank_ = std::max(nextRank_, source == FILEVER_SOURCE_HEADER ? AnswerRank::kEnhVersion
+                                                                         : LeastRank(source, ""));
+    }
+    headerSeen_ = headerSeen_ || source == FILEVER_SOURCE_HEADER;
+    const AnswerRank least = LeastRank(source, text);
+    if (kind_ == RuleKind::kClassic) {
+        if (least < AnswerRank::kVerStamp && (!chosen_.has || least < chosen_.rank)) {
+            Fill(chosen_.answer, source, offset, text, length);
+            chosen_.rank = least;
+            chosen_.has = true;
+        }
+        return !DecidedBy(BestToCome());
+    }
+    // A text that cannot beat the answer is not even parsed.
+    if (chosen_.has && least >= chosen_.rank)
+        return !DecidedBy(BestToCome());
+    Candidate parsed;
+    parsed.rank = JudgeText(source, offset, text, length, parsed.answer);
+    Candidate &slot = parsed.answer.ulCode == FILEVER_OK ? chosen_ : unparsable_;
+    if (!slot.has || parsed.rank < slot.rank) {
+        slot = parsed;
+        slot.has = true;
+    }
+    return !DecidedBy(BestToCome());
+}
+
+uint32_t AnswerRule::Code() const {
+    if (kind_ == RuleKind::kClassic) {
+        if (chosen_.has)
+            return FILEVER_OK;
+        return lastCode_ == FILEVER_OK ? FILEVER_ERROR_NOT_FOUND : lastCode_;
+    }
+    if (chosen_.has)
+        return FILEVER_OK;
+    if (firstFailure_ != FILEVER_OK)
+        return firstFailure_;
+    return unparsable_.has ? unparsable_.answer.ulCode : FILEVER_ERROR_NOT_FOUND;
+}
+
+const FILEVERANSWER &AnswerRule::Answer() const {
+    return chosen_.has || kind_ == RuleKind::kClassic ? chosen_.answer : unparsable_.answer;
+}
+
+bool AnswerRule::HasText() const { return chosen_.has || (kind_ == RuleKind::kBest && unparsable_.has); }
+
+extern "C" FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer) {
+    if (pText == nullptr || pAnswer == nullptr)
+        return FILEVER_ERROR_BUFFER_SIZE;
+    if (pText->pszText == nullptr)
+        return FILEVER_ERROR_MALFORMED;
+    JudgeText(pText->ulSource, pText->ullOffset, pText->pszText, pText->cchText, *pAnswer);
+    return pAnswer->ulCode;
+}
+
+extern "C" FILEVER_API uint32_t FileVerJudgeTextCtx(FILEVERCONTEXT *pContext, const FILEVERTEXT *pText,
+                                                   FILEVERANSWER *pAnswer) {
+    if (StateOf(pContext) == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    return FileVerJudgeText(pText, pAnswer);
+}
