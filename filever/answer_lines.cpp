@@ -1,0 +1,184 @@
+#include "answer_lines.h"
+
+#include "archive_members.h"
+#include "bit_names.h"
+#include "field_text.h"
+#include "file_lookup.h"
+#include "json_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// A field of the record: its text, which always ends inside the field.
+template <std::size_t N>
+std::string_view FieldOf(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
+
+const char *KindName(TextKind kind) {
+    switch (kind) {
+    case TextKind::kSignature:
+        return "signature";
+    case TextKind::kVerStamp:
+        return "verstamp";
+    case TextKind::kDescription:
+        return "description";
+    case TextKind::kNone:
+        break;
+    }
+    return nullptr;
+}
+
+// Where a text lies: the executable's header, an attribute, or the bytes
+// (both "@#" and "VerStamp:" texts).
+const char *WhereName(uint32_t source) {
+    switch (source) {
+    case FILEVER_SOURCE_HEADER:
+        return "header";
+    case FILEVER_SOURCE_ENHVERSION:
+        return ".ENHVERSION";
+    case FILEVER_SOURCE_BYTES:
+    case FILEVER_SOURCE_VERSTAMP:
+        return "bytes";
+    case FILEVER_SOURCE_VERSION:
+        return ".VERSION";
+    default:
+        return nullptr;
+    }
+}
+
+bool HasOffset(uint32_t source) { return source == FILEVER_SOURCE_BYTES || source == FILEVER_SOURCE_VERSTAMP; }
+
+// The fields of a line behind its PATH (and, with --all, its WHERE): KIND,
+// VENDOR, REVISION, FILEVERSION and DESCRIPTION, each behind a TAB. A
+// description shows its text in the last field; so does, with --all, a text
+// that does not parse, whose kind is "malformed". Without an answer the
+// kind is "none" and the other fields are empty.
+void AppendFields(std::string &out, const FileAnswer &answer) {
+    out += '\t';
+    if (answer.outcome == Outcome::kNothing) {
+        out += "none\t\t\t\t";
+        return;
+    }
+    const bool parsed = answer.outcome == Outcome::kFound && answer.kind != TextKind::kDescription;
+    out += answer.outcome == Outcome::kFound ? KindName(answer.kind) : "malformed";
+    out += '\t';
+    if (!parsed) {
+        out += "\t\t\t";
+        AppendFieldText(out, answer.text);
+        return;
+    }
+    const FILEVERINFO &record = answer.record;
+    char revision[32];
+    std::snprintf(revision, sizeof revision, "%u.%02u", static_cast<unsigned>(record.ulMajor),
+                  static_cast<unsigned>(record.ulMinor));
+    AppendFieldText(out, FieldOf(record.szVendor));
+    out += '\t';
+    out += revision;
+    out += '\t';
+    AppendFieldText(out, FieldOf(record.szFileVersion));
+    out += '\t';
+    AppendFieldText(out, FieldOf(record.szDescription));
+}
+
+void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
+    json.BeginObject();
+    json.Key("ulFormatLevel");
+    json.Number(record.ulFormatLevel);
+    json.Key("flFlags");
+    json.Number(record.flFlags);
+    json.Key("flags");
+    json.BeginArray();
+    for (const char *name : NamesOfSetBits(record.flFlags, kRecordFlagNames))
+        json.String(name);
+    json.EndArray();
+    json.Key("ulMajor");
+    json.Number(record.ulMajor);
+    json.Key("ulMinor");
+    json.Number(record.ulMinor);
+    json.Key("ulBuild");
+    json.Number(record.ulBuild);
+    const std::pair<const char *, std::string_view> texts[] = {
+        {"szVendor", FieldOf(record.szVendor)},
+        {"szDateTime", FieldOf(record.szDateTime)},
+        {"szBuildMachine", FieldOf(record.szBuildMachine)},
+        {"szASDFeatureID", FieldOf(record.szASDFeatureID)},
+        {"szLanguageCode", FieldOf(record.szLanguageCode)},
+        {"szCountryCode", FieldOf(record.szCountryCode)},
+        {"szFixPakVersion", FieldOf(record.szFixPakVersion)},
+        {"szFileVersion", FieldOf(record.szFileVersion)},
+        {"szDescription", FieldOf(record.szDescription)},
+    };
+    for (const auto &[name, text] : texts) {
+        json.Key(name);
+        json.String(text);
+    }
+    json.EndObject();
+}
+
+}  // namespace
+
+void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere) {
+    AppendFieldText(out, path);
+    if (withWhere) {
+        out += '\t';
+        if (const char *where = WhereName(answer.source))
+            out += where;
+    }
+    AppendFields(out, answer);
+    out += '\n';
+}
+
+void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &answer, const std::string &error,
+                    bool missingAsNone) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("path");
+    json.String(subject.path);
+    if (subject.member != nullptr) {
+        json.Key("archive");
+        json.String(subject.member->archive);
+        json.Key("member");
+        json.String(subject.member->name);
+    }
+    json.Key("code");
+    json.Number(answer.code);
+    json.Key("kind");
+    if (const char *kind = KindName(answer.kind))
+        json.String(kind);
+    else if (missingAsNone && answer.outcome == Outcome::kNothing)
+        json.String("none");
+    else
+        json.Null();
+    json.Key("where");
+    if (const char *where = WhereName(answer.source))
+        json.String(where);
+    else
+        json.Null();
+    json.Key("offset");
+    if (HasOffset(answer.source))
+        json.Number(answer.offset);
+    else
+        json.Null();
+    json.Key("text");
+    if (answer.hasText)
+        json.String(answer.text);
+    else
+        json.Null();
+    json.Key("record");
+    if (answer.outcome == Outcome::kFound && answer.kind != TextKind::kDescription)
+        WriteRecord(json, answer.record);
+    else
+        json.Null();
+    json.Key("error");
+    if (answer.outcome == Outcome::kFound)
+        json.Null();
+    else
+        json.String(error);
+    json.EndObject();
+    out += '\n';
+}

@@ -1,0 +1,29 @@
+// The lines of the show command's answers, appended to a string for the
+// caller to write out: the text form, TAB-separated fields with their bytes
+// escaped, and the JSON form, one object per line.
+#ifndef FILEVER_COMMAND_ANSWER_LINES_H
+#define FILEVER_COMMAND_ANSWER_LINES_H
+
+#include <string>
+
+struct FileAnswer;
+struct MemberName;
+
+// What a line is about: a file of the list, or a member of an archive.
+struct Subject {
+    std::string path;                    // the path column; for a member ARCHIVE:MEMBER
+    const MemberName *member = nullptr;  // a member's archive and name
+    bool named = false;                  // a PATH of the command line
+};
+
+// One line of the human form: PATH, with --all WHERE, then the fields.
+void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere);
+
+// One JSON object per file, or per text with --all, on a line of its own; a
+// member's also names its archive and the member. error is the "error"
+// member for an answer that is not found; with missingAsNone, the kind of a
+// file without a text is "none" rather than null.
+void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &answer, const std::string &error,
+                    bool missingAsNone);
+
+#endif  // FILEVER_COMMAND_ANSWER_LINES_H
