@@ -298,7 +298,7 @@ echo
 t_rss=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/rss")
 echo "bytes read in all against the file's size, goal <= 1.01 (each byte once);" \
     "$rss_small of random bytes without \"@#\": $t_rss s"
-printf '%-28s %9s %9s %7s  %-7s %s\n' "file" "seconds" "x random" "read" "result" "candidates"
+printf '%-28s %9s %9s %7s  %-7s %s\n' "file" "seconds" "x random" "read" "result" "candidates; sigview says"
 # read_row NAME SECONDS XRANDOM READ NOTE: one line of that table.
 read_row() {
     local result='-'
@@ -316,7 +316,7 @@ for i in "${!seeds[@]}"; do
     fi
     read -r pairs colons <<<"${seed_counts[i]}"
     read_row "$rss_small as they come, seed ${seeds[i]}" "$t" "$(ratio "$t" "$t_rss")" "$once" \
-        "$pairs \"@#\", $colons \"@#:\""
+        "$pairs \"@#\", $colons \"@#:\"; $(answer "$file")"
 done
 ((have_strace)) || missing strace strace "the bytes read"
 
