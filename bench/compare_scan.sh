@@ -180,11 +180,13 @@ file_reads() {
 }
 
 # answer FILE: sigview's first line about FILE, below its banner, with FILE
-# for the file's name.
+# for the file's name, bytes that do not print as '.' and cut to 72
+# characters (a text found among random bytes is mostly such bytes).
 answer() {
     local line
-    line=$("$sigview" "$1" 2>/dev/null | sed -n '2{s/[[:space:]]\{1,\}/ /g;p;q;}')
-    echo "${line//"$1"/FILE}"
+    line=$("$sigview" "$1" 2>/dev/null | sed -n '2{s/[[:space:]]\{1,\}/ /g;p;q;}' | LC_ALL=C tr -c '[:print:]\n' '.')
+    line=${line//"$1"/FILE}
+    echo "${line:0:72}"
 }
 
 print_machine
