@@ -7,7 +7,9 @@
 #     and, where it is installed (on PATH or in Debian's cssc package), what;
 #     and dd with the read size that sigview was seen to use, the floor that
 #     this read size sets;
-#   - the reads sigview makes on that file (under strace): the number of
+#   - a file of the same size of random bytes as they come, stray "@#"
+#     candidates included: sigview against cat again;
+#   - the reads sigview makes on those files (under strace): the number of
 #     calls and the bytes they return against the file's size, 1.00x when
 #     every byte is read once;
 #   - sigview's peak resident set on 16 MiB and on the large file, which
@@ -15,6 +17,10 @@
 #   - worst contents, 64 MiB each (SCAN_BENCH_SMALL): short patterns that
 #     start or nearly start a version text, repeated, each set against random
 #     bytes of the same size;
+#   - the bytes sigview reads in all against the file's size, with its time,
+#     on "@#A:" repeated and on 16 MiB of random bytes as they come for each
+#     seed of SCAN_BENCH_SEEDS (default 1 to 8), whose stray "@#" and "@#:"
+#     candidates are counted;
 #   - every text of a file (BUILD_DIR/filever/filever show --all) on 16 and
 #     64 MiB of nothing but signatures: the time should grow no faster than
 #     the file, and the memory not at all.
@@ -36,6 +42,7 @@ build_dir=${1:-build/release}
 big=${SCAN_BENCH_BIG:-1G}
 small=${SCAN_BENCH_SMALL:-64M}
 runs=${SCAN_BENCH_RUNS:-5}
+read -r -a seeds <<<"${SCAN_BENCH_SEEDS:-1 2 3 4 5 6 7 8}"
 rss_small=16M
 sigview=$build_dir/findsig/sigview
 
@@ -74,7 +81,7 @@ tmp=$(mktemp -d -t scan_bench.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 tmp=$(cd "$tmp" && pwd -P)  # strace names files by their real path
 
-need_kib=$(((big_bytes + rss_small_bytes + (${#patterns[@]} + 1) * small_bytes) / 1024 + 1024))
+need_kib=$(((2 * big_bytes + (${#seeds[@]} + 1) * rss_small_bytes + (${#patterns[@]} + 1) * small_bytes) / 1024 + 1024))
 free_kib=$(df -Pk "$tmp" | awk 'NR == 2 { print $4 }')
 if ((free_kib < need_kib)); then
     echo "compare_scan: $tmp has $((free_kib / 1024)) MiB free, the files need $((need_kib / 1024)) MiB;" \
@@ -82,19 +89,37 @@ if ((free_kib < need_kib)); then
     exit 1
 fi
 
-# write_random FILE SIZE: SIZE pseudo-random bytes in which no '@' occurs, so
-# that no version signature starts anywhere; the same SIZE gives the same bytes.
+# write_random FILE SIZE [SEED]: SIZE pseudo-random bytes, the same for the
+# same SIZE and SEED. Without SEED no '@' occurs, so that no version
+# signature starts anywhere. With SEED the bytes are as they come, stray
+# candidates included, and "PAIRS COLONS" is printed: how many "@#" and how
+# many "@#:" they hold.
 write_random() {
-    python3 - "$1" "$2" <<'EOF'
+    python3 - "$@" <<'EOF'
 import random, sys
 path, size = sys.argv[1], int(sys.argv[2])
+raw = len(sys.argv) > 3
 no_at = bytes(b if b != 0x40 else 0x41 for b in range(256))
-rng = random.Random(size)
+rng = random.Random(f"{size}:{sys.argv[3]}" if raw else size)
+pairs = colons = 0
+tail = b""
 with open(path, "wb") as f:
     while size > 0:
         n = min(size, 1 << 20)
-        f.write(rng.randbytes(n).translate(no_at))
+        block = rng.randbytes(n)
+        if raw:
+            # The block before's last two bytes go in front, so that a
+            # candidate across the two blocks is counted, and once.
+            joined = tail + block
+            pairs += joined.count(b"@#") - tail.count(b"@#")
+            colons += joined.count(b"@#:")
+            tail = joined[-2:]
+        else:
+            block = block.translate(no_at)
+        f.write(block)
         size -= n
+if raw:
+    print(pairs, colons)
 EOF
 }
 
@@ -155,17 +180,25 @@ file_reads() {
 }
 
 # answer FILE: sigview's first line about FILE, below its banner, with FILE
-# for the file's name.
+# for the file's name, bytes that do not print as '.' and cut to 72
+# characters (a text found among random bytes is mostly such bytes).
 answer() {
     local line
-    line=$("$sigview" "$1" 2>/dev/null | sed -n '2{s/[[:space:]]\{1,\}/ /g;p;q;}')
-    echo "${line//"$1"/FILE}"
+    line=$("$sigview" "$1" 2>/dev/null | sed -n '2{s/[[:space:]]\{1,\}/ /g;p;q;}' | LC_ALL=C tr -c '[:print:]\n' '.')
+    line=${line//"$1"/FILE}
+    echo "${line:0:72}"
 }
 
 print_machine
 echo "sigview: $sigview"
-echo "making files in $tmp: $big random, $rss_small random, $small random, ${#patterns[@]} of $small worst contents"
+echo "making files in $tmp: $big random, $big random as they come, $rss_small random, ${#seeds[@]} of" \
+    "$rss_small random as they come, $small random, ${#patterns[@]} of $small worst contents"
 write_random "$tmp/big" "$big_bytes"
+read -r big_pairs big_colons <<<"$(write_random "$tmp/big_raw" "$big_bytes" 1)"
+seed_counts=()
+for seed in "${seeds[@]}"; do
+    seed_counts+=("$(write_random "$tmp/seed$seed" "$rss_small_bytes" "$seed")")
+done
 write_random "$tmp/rss" "$rss_small_bytes"
 write_random "$tmp/random" "$small_bytes"
 for i in "${!patterns[@]}"; do
@@ -174,6 +207,7 @@ done
 cat "$tmp"/* >/dev/null
 
 t_sigview=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/big")
+t_raw=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/big_raw")
 t_cat=$(best_of --warm /dev/null cat "$tmp/big")
 t_grep=$(best_of --warm /dev/null grep -c -F -a '@#' "$tmp/big")
 find_what
@@ -182,10 +216,12 @@ if [[ -n $what_cmd ]]; then
     t_what=$(best_of --warm --quiet /dev/null "$what_cmd" "$tmp/big")
 fi
 reads=''
+raw_reads=''
 asked=''
 t_dd=''
 if ((have_strace)); then
     reads=$(file_reads "$tmp/big" "$sigview" "$tmp/big")
+    raw_reads=$(file_reads "$tmp/big_raw" "$sigview" "$tmp/big_raw")
     read -r read_calls read_bytes asked read_maps <<<"$reads"
     if [[ $asked =~ ^[0-9]+$ ]] && ((asked > 0)); then
         t_dd=$(best_of --warm --quiet /dev/null dd if="$tmp/big" of=/dev/null bs="$asked")
@@ -205,6 +241,8 @@ fi
 if [[ -n $t_dd ]]; then
     printf '%-44s %10s   %s\n' "dd bs=$asked (sigview's read size)" "$t_dd" "the floor that this read size sets"
 fi
+printf '%-44s %10s   %s\n' "sigview FILE, random bytes as they come" "$t_raw" "$(answer "$tmp/big_raw")"
+echo "    (that file holds $big_pairs \"@#\" and $big_colons \"@#:\"; its cat time is that of the first)"
 [[ -n $t_what ]] || missing what cssc "sigview/what"
 ((have_strace)) || missing strace strace "the reads and the dd floor"
 
@@ -213,6 +251,8 @@ goal_header
 r_cat=$(ratio "$t_sigview" "$t_cat")
 aim="(aim 1.1: $(verdict "$r_cat" "<=" 1.1))"
 goal_row "sigview/cat" "$r_cat" "<=" 1.3 "$aim"
+r_raw=$(ratio "$t_raw" "$t_cat")
+goal_row "sigview/cat, as they come" "$r_raw" "<=" 1.3 "(aim 1.1: $(verdict "$r_raw" "<=" 1.1))"
 goal_row "sigview/grep" "$(ratio "$t_sigview" "$t_grep")" "<" 1
 if [[ -n $t_what ]]; then
     goal_row "sigview/what" "$(ratio "$t_sigview" "$t_what")" "<" 1
@@ -225,6 +265,10 @@ if [[ -n $reads ]]; then
     note="$read_calls reads, $read_bytes bytes of $big_bytes"
     ((read_maps == 0)) || note+=", and $read_maps mmaps of the file"
     goal_row "bytes read/file size" "$once" "<=" 1.01 "($note)"
+    read -r read_calls read_bytes _ read_maps <<<"$raw_reads"
+    note="$read_calls reads, $read_bytes bytes of $big_bytes"
+    ((read_maps == 0)) || note+=", and $read_maps mmaps of the file"
+    goal_row "read/size, as they come" "$(ratio "$read_bytes" "$big_bytes")" "<=" 1.01 "($note)"
 fi
 
 rss_low=$(peak_rss_kib "$sigview" "$tmp/rss")
@@ -243,10 +287,40 @@ for i in "${!patterns[@]}"; do
         read -r _ read_bytes _ _ <<<"$(file_reads "$tmp/worst$i" "$sigview" "$tmp/worst$i")"
         once=$(ratio "$read_bytes" "$small_bytes")x
     fi
+    [[ ${patterns[i]} != '@#A:' ]] || flood=("$t" "$r" "$once")
     printf '%-20s %9s %9s  %-6s %-7s %6s  %s\n' "${labels[i]}" "$t" "$r" "<= 3" "$(verdict "$r" "<=" 3)" \
         "$once" "$(answer "$tmp/worst$i")"
 done
 echo "(read: the bytes sigview read from the file against its size)"
+
+# The bytes sigview reads in all: each byte once whatever the candidates, so
+# that neither "@#A:" repeated nor a stray malformed "@#:" among random bytes
+# makes it read the file again.
+echo
+t_rss=$(best_of --warm --quiet /dev/null "$sigview" "$tmp/rss")
+echo "bytes read in all against the file's size, goal <= 1.01 (each byte once);" \
+    "$rss_small of random bytes without \"@#\": $t_rss s"
+printf '%-28s %9s %9s %7s  %-7s %s\n' "file" "seconds" "x random" "read" "result" "candidates; sigview says"
+# read_row NAME SECONDS XRANDOM READ NOTE: one line of that table.
+read_row() {
+    local result='-'
+    [[ $4 == - ]] || result=$(verdict "${4%x}" "<=" 1.01)
+    printf '%-28s %9s %9s %7s  %-7s %s\n' "$1" "$2" "$3" "$4" "$result" "$5"
+}
+read_row "\"@#A:\" repeated, $small" "${flood[@]}" "(x random: against $small of random bytes)"
+for i in "${!seeds[@]}"; do
+    file=$tmp/seed${seeds[i]}
+    t=$(best_of --warm --quiet /dev/null "$sigview" "$file")
+    once='-'
+    if ((have_strace)); then
+        read -r _ read_bytes _ _ <<<"$(file_reads "$file" "$sigview" "$file")"
+        once=$(ratio "$read_bytes" "$rss_small_bytes")x
+    fi
+    read -r pairs colons <<<"${seed_counts[i]}"
+    read_row "$rss_small as they come, seed ${seeds[i]}" "$t" "$(ratio "$t" "$t_rss")" "$once" \
+        "$pairs \"@#\", $colons \"@#:\"; $(answer "$file")"
+done
+((have_strace)) || missing strace strace "the bytes read"
 
 # Every text of a file: filever show --all on files that hold nothing but
 # signatures, one a line, at two sizes. The time should grow with the file's
