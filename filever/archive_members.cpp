@@ -108,6 +108,7 @@ struct Walk {
     MemberVisitor &visitor;
     const uint64_t limit;
     char *const replay;  // kReplaySize bytes
+    char *const block;   // kBlockSize bytes: the block of a member being fed
     uint64_t used = 0;   // member bytes handed to the lookups, and bytes read for nested archives
     bool cut = false;    // the limit is reached: nothing more is read
     std::size_t met = 0;
@@ -222,75 +223,71 @@ struct Level {
     }
 };
 
-// A member's bytes as a lookup reads them: first those kept while telling
-// whether it is an archive, then the rest from libarchive, never beyond the
-// limit.
-class MemberStream {
+// A member's bytes as a lookup is fed them: first those kept while telling
+// whether it is an archive, then the rest from libarchive, block by block,
+// never beyond the limit.
+class MemberBlocks final : public MemberBytes {
 public:
-    MemberStream(Walk &walk, const Level &level, const char *kept, std::size_t keptSize, MemberBytes &bytes)
-        : walk_(walk), level_(level), kept_(kept), keptSize_(keptSize), bytes_(bytes) {}
+    MemberBlocks(Walk &walk, const Level &level, const char *kept, std::size_t keptSize)
+        : walk_(walk), level_(level), kept_(kept), keptSize_(keptSize) {}
 
-    static uint32_t Read(void *self, void *buffer, uint32_t size, uint32_t *count) {
-        return static_cast<MemberStream *>(self)->Next(static_cast<char *>(buffer), size, count);
+    bool Next(const unsigned char **data, std::size_t *size) override {
+        if (failure || ended_)
+            return false;
+        const uint64_t left = walk_.Left();
+        if (left == 0) {
+            const la_ssize_t more = keptSize_ > 0 ? 1 : ProbeMore(level_.a);
+            if (more > 0)
+                failure = walk_.Cut();
+            else if (more < 0)
+                Failed(more);
+            ended_ = more == 0;
+            return false;
+        }
+        std::size_t n = 0;
+        if (keptSize_ > 0) {
+            n = static_cast<std::size_t>(std::min<uint64_t>(keptSize_, left));
+            *data = reinterpret_cast<const unsigned char *>(kept_);
+            kept_ += n;
+            keptSize_ -= n;
+        } else {
+            const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, left));
+            const la_ssize_t got = archive_read_data(level_.a, walk_.block, want);
+            if (got < 0) {
+                Failed(got);
+                return false;
+            }
+            n = static_cast<std::size_t>(got);
+            *data = reinterpret_cast<const unsigned char *>(walk_.block);
+        }
+        walk_.used += n;
+        *size = n;
+        ended_ = n == 0;
+        return n != 0;
     }
 
     // The archive can be read no further.
     bool Fatal() const { return fatal_; }
 
 private:
-    uint32_t Next(char *buffer, uint32_t size, uint32_t *count) {
-        *count = 0;
-        const uint64_t left = walk_.Left();
-        if (left == 0) {
-            const la_ssize_t more = keptSize_ > 0 ? 1 : ProbeMore(level_.a);
-            if (more == 0)
-                return 0;
-            return more > 0 ? Fail(walk_.Cut()) : Failed(more);
-        }
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(size, left));
-        std::size_t n = 0;
-        if (keptSize_ > 0) {
-            n = std::min(want, keptSize_);
-            std::memcpy(buffer, kept_, n);
-            kept_ += n;
-            keptSize_ -= n;
-        } else {
-            const la_ssize_t got = archive_read_data(level_.a, buffer, want);
-            if (got < 0)
-                return Failed(got);
-            n = static_cast<std::size_t>(got);
-        }
-        walk_.used += n;
-        *count = static_cast<uint32_t>(n);
-        return 0;
-    }
-
-    uint32_t Failed(la_ssize_t code) {
+    void Failed(la_ssize_t code) {
         fatal_ = code == ARCHIVE_FATAL;
-        return Fail(level_.FailureOf("cannot read member"));
-    }
-
-    uint32_t Fail(ReadFailure failure) {
-        bytes_.failure = std::move(failure);
-        return bytes_.failure->code;
+        failure = level_.FailureOf("cannot read member");
     }
 
     Walk &walk_;
     const Level &level_;
     const char *kept_;
     std::size_t keptSize_;
-    MemberBytes &bytes_;
+    bool ended_ = false;
     bool fatal_ = false;
 };
 
 // The member looked up; false when its archive is to be read no further.
 bool LookUpMember(Walk &walk, const Level &level, const MemberName &member, const char *kept, std::size_t keptSize) {
-    MemberBytes bytes;
-    MemberStream stream(walk, level, kept, keptSize, bytes);
-    bytes.read = MemberStream::Read;
-    bytes.stream = &stream;
+    MemberBlocks bytes(walk, level, kept, keptSize);
     walk.visitor.LookUp(member, bytes);
-    return !walk.cut && !stream.Fatal();
+    return !walk.cut && !bytes.Fatal();
 }
 
 bool ReadMembers(Walk &walk, const Level &level, std::size_t &members);
@@ -385,9 +382,11 @@ bool ArchiveReader::Opened(archive *a, int opened, const std::string &path, Memb
         visitor.ArchiveFailed(nullptr, Damaged("cannot read archive", a));
         return true;
     }
-    if (!replay_)
+    if (!replay_) {
         replay_.reset(new char[kReplaySize]);
-    Walk walk{visitor, limit_, replay_.get()};
+        block_.reset(new char[kBlockSize]);
+    }
+    Walk walk{visitor, limit_, replay_.get(), block_.get()};
     std::size_t members = 0;
     ReadMembers(walk, Level{a, path}, members);
     met_ = walk.met;

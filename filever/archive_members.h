@@ -52,13 +52,19 @@ struct MemberName {
     std::string Path() const { return archive + ':' + name; }
 };
 
-// A member's bytes for the library's stream lookups, which take read and
-// stream. Once a read has failed, failure says why, and the lookup has
-// returned failure->code.
-struct MemberBytes {
-    PFNFILEVERREAD read = nullptr;
-    void *stream = nullptr;
+// A member's bytes, block by block as its archive delivers them, for the
+// library's fed lookups. Once a block could not be read, failure says why.
+class MemberBytes {
+public:
+    // The next block of the member: true with its bytes, which stay valid
+    // until the next call; false at the member's end, or once its bytes
+    // stopped coming (failure is set then).
+    virtual bool Next(const unsigned char **data, std::size_t *size) = 0;
+
     std::optional<ReadFailure> failure;
+
+protected:
+    ~MemberBytes() = default;
 };
 
 // What the reader tells about an archive, in the order of its members. Each
@@ -113,6 +119,7 @@ private:
 
     const uint64_t limit_;
     std::unique_ptr<char[]> replay_;  // kReplaySize bytes, made on first use
+    std::unique_ptr<char[]> block_;   // one block of a member, made on first use
     std::size_t met_ = 0;
 };
 

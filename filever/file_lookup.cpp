@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -181,14 +182,36 @@ FileAnswer FromLookup(uint32_t code, const FILEVERANSWER &chosen) {
 struct Handing {
     FILEVERCONTEXT &context;
     const std::function<void(const FileAnswer &text)> &each;
+    std::size_t handed = 0;
     static int Take(void *self, const FILEVERTEXT *found) {
         auto &h = *static_cast<Handing *>(self);
         FILEVERANSWER judged;
         FileVerJudgeTextCtx(&h.context, found, &judged);
+        ++h.handed;
         h.each(FromJudged(judged));
         return 1;
     }
 };
+
+// Feeds the blocks to the lookup begun in the context until it is done or
+// they end.
+void FeedBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
+    uint32_t done = 0;
+    const unsigned char *data = nullptr;
+    std::size_t size = 0;
+    while (done == 0) {
+        if (!next(&data, &size)) {
+            FileVerFeedEnd(&context);
+            return;
+        }
+        // A block is far smaller than 4 GiB; a larger one is fed in parts.
+        for (std::size_t at = 0; at < size && done == 0;) {
+            const auto part = static_cast<uint32_t>(std::min<std::size_t>(size - at, UINT32_MAX));
+            FileVerFeedBytes(&context, data + at, part, &done);
+            at += part;
+        }
+    }
+}
 
 }  // namespace
 
@@ -212,8 +235,19 @@ uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
     return FileVerEnumVersionStringsCtx(&context, path.c_str(), Handing::Take, &handing);
 }
 
-uint32_t LookUpAllStreamTexts(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream,
-                              const std::function<void(const FileAnswer &text)> &each) {
+FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
+    FileVerFeedBegin(&context, FILEVER_FEED_ANSWER, nullptr, nullptr);
+    FeedBlocks(context, next);
+    FILEVERANSWER chosen;
+    chosen.ulSource = 0;
+    const uint32_t code = FileVerFeedGetAnswer(&context, &chosen);
+    return FromLookup(code, chosen);
+}
+
+uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
+                             const std::function<void(const FileAnswer &text)> &each) {
     Handing handing{context, each};
-    return FileVerEnumVersionStringsFromStreamCtx(&context, read, stream, Handing::Take, &handing);
+    FileVerFeedBegin(&context, 0, Handing::Take, &handing);
+    FeedBlocks(context, next);
+    return handing.handed != 0 ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
 }

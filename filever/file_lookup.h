@@ -10,6 +10,7 @@
 
 #include <filever.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -98,16 +99,26 @@ FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 // failure of read comes back as the answer's code.
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream);
 
+// Bytes that come block by block, such as an archive's member: the next
+// block, valid until the next call, or false at the end (or once the bytes
+// stopped coming, which the source reports itself).
+using BlockSource = std::function<bool(const unsigned char **data, std::size_t *size)>;
+
+// The answer for such bytes, fed to the library as they come: the answer
+// LookUpStream gives for the same bytes. No block is asked for once the
+// answer is decided.
+FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next);
+
+// Every text of such bytes, in the order of their one pass, each parsed;
+// returns 0 when it handed one over, else FILEVER_ERROR_NOT_FOUND.
+uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
+                             const std::function<void(const FileAnswer &text)> &each);
+
 // Every text of the file, each parsed and handed to each in the
 // enumeration's order, one at a time. Returns the enumeration's code: 0,
 // FILEVER_ERROR_NOT_FOUND, or a code that says why the file, or one of its
 // sources, could not be read.
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
                         const std::function<void(const FileAnswer &text)> &each);
-
-// The same for a stream, its texts in the order of its one pass; the code
-// is also that of a failure of read.
-uint32_t LookUpAllStreamTexts(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream,
-                              const std::function<void(const FileAnswer &text)> &each);
 
 #endif  // FILEVER_COMMAND_FILE_LOOKUP_H

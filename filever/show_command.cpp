@@ -97,14 +97,17 @@ private:
     // texts so far: its answer might have come behind them.
     void LookUp(const MemberName &member, MemberBytes &bytes) override {
         const Subject subject = MemberSubject(member);
+        const BlockSource next = [&bytes](const unsigned char **data, std::size_t *size) {
+            return bytes.Next(data, size);
+        };
         if (options_.all) {
-            const uint32_t code = LookUpAllStreamTexts(context_, bytes.read, bytes.stream, EachText(subject));
+            const uint32_t code = LookUpAllBlockTexts(context_, next, EachText(subject));
             if (bytes.failure)
                 Failed(subject, *bytes.failure);
             else
                 EndOfTexts(subject, code);
         } else {
-            const FileAnswer answer = LookUpStream(context_, bytes.read, bytes.stream);
+            const FileAnswer answer = LookUpBlocks(context_, next);
             if (bytes.failure)
                 Failed(subject, *bytes.failure);
             else

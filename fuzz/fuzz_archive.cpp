@@ -36,16 +36,13 @@ public:
     void LookUp(const MemberName &member, MemberBytes &bytes) override {
         Disposed(member);
         Counted counted{this, &bytes};
-        if (everyText_) {
-            const uint32_t code =
-                LookUpAllStreamTexts(context_, Counted::Read, &counted, [](const FileAnswer &) {});
-            if (bytes.failure)
-                FUZZ_CHECK(code == bytes.failure->code);
-        } else {
-            const FileAnswer answer = LookUpStream(context_, Counted::Read, &counted);
-            if (bytes.failure && answer.outcome != Outcome::kFound)
-                FUZZ_CHECK(answer.code == bytes.failure->code);
-        }
+        const BlockSource next = [&counted](const unsigned char **data, std::size_t *size) {
+            return counted.Next(data, size);
+        };
+        if (everyText_)
+            LookUpAllBlockTexts(context_, next, [](const FileAnswer &) {});
+        else
+            LookUpBlocks(context_, next);
         if (bytes.failure)
             Failure(*bytes.failure);
     }
@@ -74,28 +71,25 @@ public:
     }
 
 private:
-    // The read function between the library and the member's bytes.
+    // The blocks between the library and the member's bytes.
     struct Counted {
         CheckingVisitor *visitor;
         MemberBytes *bytes;
         bool ended = false;
 
-        static uint32_t Read(void *self, void *buffer, uint32_t size, uint32_t *count) {
-            auto &c = *static_cast<Counted *>(self);
-            FUZZ_CHECK(!c.ended);
-            *count = 0;
-            const uint32_t code = c.bytes->read(c.bytes->stream, buffer, size, count);
-            FUZZ_CHECK(*count <= size);
-            FUZZ_CHECK((code != 0) == c.bytes->failure.has_value());
-            if (code != 0) {
-                FUZZ_CHECK(code == c.bytes->failure->code && !c.bytes->failure->reason.empty());
-                c.ended = true;
-                return code;
+        bool Next(const unsigned char **data, std::size_t *size) {
+            FUZZ_CHECK(!ended);
+            *size = 0;
+            const bool more = bytes->Next(data, size);
+            if (!more) {
+                FUZZ_CHECK(!bytes->failure || !bytes->failure->reason.empty());
+                ended = true;
+                return false;
             }
-            c.ended = *count == 0;
-            c.visitor->handed_ += *count;
-            FUZZ_CHECK(c.visitor->handed_ <= c.visitor->limit_);
-            return 0;
+            FUZZ_CHECK(*size > 0 && !bytes->failure);
+            visitor->handed_ += *size;
+            FUZZ_CHECK(visitor->handed_ <= visitor->limit_);
+            return true;
         }
     };
 

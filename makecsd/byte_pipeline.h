@@ -31,10 +31,10 @@ inline constexpr std::size_t kStreamHeadSize = kReadChunkSize / 2;
 // What a pass is asked for; the pass reads no further once all of it is
 // decided.
 enum PassWants : uint32_t {
-    kWantSignature = 1,  // the stream's version signature, as the classic lookups find it
-    kWantVerStamp = 2,   // its first "VerStamp:" text
-    kWantAnswer = 4,     // its answer, the best text that parses
-    kWantTexts = 8,      // every text, handed to the caller's callback
+    kWantSignature = FILEVER_FEED_SIGNATURE,  // the version signature, as the classic lookups find it
+    kWantVerStamp = FILEVER_FEED_VERSTAMP,    // the first "VerStamp:" text
+    kWantAnswer = FILEVER_FEED_ANSWER,        // the answer, the best text that parses
+    kWantTexts = 8,                           // every text, handed to the caller's callback
 };
 
 // The header reader's view of the pass (see the top of this file).
@@ -112,6 +112,7 @@ public:
     // Everything asked for is decided: no piece is wanted any more.
     bool Done() const;
     bool Ended() const { return ended_; }
+    bool Wants(uint32_t what) const { return (wants_ & what) != 0; }
 
     // The answers, once Done() or ended; `failure` is the code of a read of
     // the caller's that failed before (0 when none did).

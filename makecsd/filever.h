@@ -437,29 +437,38 @@ FILEVER_API uint32_t FileVerGetAnswerFromStream(PFNFILEVERREAD pfnRead, void *pS
  * it. The answers are those of the stream lookups on the same bytes.
  *
  * FileVerFeedBegin starts a lookup in the context, dropping any lookup that
- * was begun there before. pfnText may be null; otherwise every version text
- * is handed to it as FileVerEnumVersionStringsFromStream hands them, during
- * the FileVerFeedBytes or FileVerFeedEnd call that decides it; its returning
- * 0 ends the handing over (the answers are still decided). A lookup or
- * enumeration in the same context is refused with FILEVER_ERROR_BAD_CONTEXT
- * while the callback runs.
+ * was begun there before; any other lookup in the context ends it too.
+ * flWants names the answers wanted, FILEVER_FEED_* bits (0 for none but the
+ * texts). pfnText may be null; otherwise every version text is handed to it
+ * as FileVerEnumVersionStringsFromStream hands them, during the
+ * FileVerFeedBytes or FileVerFeedEnd call that decides it; its returning 0
+ * ends the handing over. A lookup or enumeration in the same context is
+ * refused with FILEVER_ERROR_BAD_CONTEXT while the callback runs. A context
+ * in which a fed lookup is begun must not be copied.
  *
  * FileVerFeedBytes feeds the next cbData bytes. *pfDone (which may be null)
- * becomes 1 once every answer is decided and nothing more is wanted: the
- * caller may then stop feeding and end. FileVerFeedEnd says the stream ended
+ * becomes 1 once every answer wanted is decided and no callback wants more
+ * texts: the caller may then stop feeding. FileVerFeedEnd says the stream ended
  * there; a lookup that is ended without this (the caller's source failed)
  * simply begins anew or is dropped. Both return 0, or
  * FILEVER_ERROR_BAD_CONTEXT when no lookup was begun in the context (or it
  * has ended).
  *
- * After FileVerFeedEnd, or once *pfDone is 1, the answers: the stream's
- * version signature (as FileVerGetVersionStringFromStream, with the caller
- * buffer protocol), its first "VerStamp:" text (as
- * FileVerGetLANVerStringFromStream) and its answer (as
- * FileVerGetAnswerFromStream), each with the codes of that operation;
- * asked for before that, they return FILEVER_ERROR_BAD_CONTEXT.
+ * After FileVerFeedEnd, or once *pfDone is 1, the answers wanted: the
+ * stream's version signature (FILEVER_FEED_SIGNATURE, as
+ * FileVerGetVersionStringFromStream, with the caller buffer protocol), its
+ * first "VerStamp:" text (FILEVER_FEED_VERSTAMP, as
+ * FileVerGetLANVerStringFromStream) and its answer (FILEVER_FEED_ANSWER, as
+ * FileVerGetAnswerFromStream), each with the codes of that operation; an
+ * answer not wanted, or asked for before that, gives
+ * FILEVER_ERROR_BAD_CONTEXT.
  */
-FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, PFNFILEVERTEXT pfnText, void *pUser);
+#define FILEVER_FEED_SIGNATURE 1u
+#define FILEVER_FEED_VERSTAMP  2u
+#define FILEVER_FEED_ANSWER    4u
+
+FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, uint32_t flWants, PFNFILEVERTEXT pfnText,
+                                      void *pUser);
 FILEVER_API uint32_t FileVerFeedBytes(FILEVERCONTEXT *pContext, const void *pvData, uint32_t cbData,
                                       uint32_t *pfDone);
 FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext);

@@ -117,11 +117,11 @@ BytePipeline *BegunPass(FILEVERCONTEXT *pContext, ContextState **state) {
     return PassRoom(*context);
 }
 
-// A pass whose answers may be asked for.
-const BytePipeline *DecidedPass(FILEVERCONTEXT *pContext) {
+// A pass whose answer `what` was asked for and may be given.
+const BytePipeline *DecidedPass(FILEVERCONTEXT *pContext, uint32_t what) {
     ContextState *context = nullptr;
     const BytePipeline *pass = BegunPass(pContext, &context);
-    return pass != nullptr && (pass->Ended() || pass->Done()) ? pass : nullptr;
+    return pass != nullptr && pass->Wants(what) && (pass->Ended() || pass->Done()) ? pass : nullptr;
 }
 
 // Feeds or ends the pass with its callback's context rule in force.
@@ -191,11 +191,12 @@ extern "C" FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCO
     return InCallersContext(pContext, EnumerateStreamVersionStrings, pfnRead, pStream, pfnText, pUser);
 }
 
-extern "C" FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, PFNFILEVERTEXT pfnText, void *pUser) {
+extern "C" FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, uint32_t flWants, PFNFILEVERTEXT pfnText,
+                                                void *pUser) {
     ContextState *context = StateOf(pContext);
     if (context == nullptr || context->enumerating)
         return FILEVER_ERROR_BAD_CONTEXT;
-    BeginPass(*context, kWantSignature | kWantVerStamp | kWantAnswer, pfnText, pUser);
+    BeginPass(*context, flWants & (kWantSignature | kWantVerStamp | kWantAnswer), pfnText, pUser);
     return FILEVER_OK;
 }
 
@@ -217,17 +218,17 @@ extern "C" FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext) {
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer,
                                                            uint32_t *pcbBuffer) {
-    const BytePipeline *pass = DecidedPass(pContext);
+    const BytePipeline *pass = DecidedPass(pContext, kWantSignature);
     return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->SignatureCode(FILEVER_OK, pszBuffer, pcbBuffer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer,
                                                           uint32_t *pcbBuffer) {
-    const BytePipeline *pass = DecidedPass(pContext);
+    const BytePipeline *pass = DecidedPass(pContext, kWantVerStamp);
     return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->VerStampCode(FILEVER_OK, pszBuffer, pcbBuffer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWER *pAnswer) {
-    const BytePipeline *pass = DecidedPass(pContext);
+    const BytePipeline *pass = DecidedPass(pContext, kWantAnswer);
     return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->AnswerCode(FILEVER_OK, pAnswer);
 }
