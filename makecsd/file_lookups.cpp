@@ -26,11 +26,23 @@ uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, cha
         return FILEVER_ERROR_BAD_CONTEXT;
     if (!NamesSomething(pszFileName))
         return FILEVER_ERROR_BAD_PATH;
-    LookupFile file(context.cBuf());
-    if (file.Open(pszFileName) != 0)
-        return FILEVER_ERROR_BAD_PATH;
-    GainAccess(context);
-    uint32_t code = GetVersionStringFromFile(context, file, pszBuffer, pcbBuffer);
+    uint32_t code = FILEVER_OK;
+    HostFileInfo info;
+    const char *kept = nullptr;
+    if (context.keptSignature.valid && HostStatPath(pszFileName, &info) == 0)
+        kept = KeptSignatureAnswer(context, info);
+    if (kept != nullptr) {
+        GainAccess(context);
+        code = CopyToCallerBuffer(kept, pszBuffer, pcbBuffer);
+        // Kept for the caller that is still short of room; the others have it.
+        context.keptSignature.valid = code == FILEVER_ERROR_BUFFER_SIZE;
+    } else {
+        LookupFile file(context.cBuf());
+        if (file.Open(pszFileName) != 0)
+            return FILEVER_ERROR_BAD_PATH;
+        GainAccess(context);
+        code = GetVersionStringFromFile(context, file, pszBuffer, pcbBuffer);
+    }
     if (code == FILEVER_OK) {
         // The text is only checked; the record is discarded.
         FILEVERINFO check;

@@ -32,6 +32,16 @@ struct KeptAnswer {
     char cKeptVerStampBuf[kVersionBufSize] = {};
 };
 
+// The signature of the last file whose lookup found no room for it in the
+// caller's buffer (kept_answer.h), so that the call that follows with a
+// larger buffer reads nothing again.
+struct KeptSignature {
+    bool valid = false;
+    uint64_t hostGeneration = 0;
+    HostFileInfo info;
+    char text[kVersionBufSize] = {};
+};
+
 // The storage behind a FILEVERCONTEXT. Its parts keep the names that the
 // library's static buffers had before there were contexts.
 struct ContextState {
@@ -53,6 +63,7 @@ struct ContextState {
     alignas(void *) char cEABuf[kEABufSize] = {};     // ".ENHVERSION" query block
     alignas(void *) char cOldEABuf[kEABufSize] = {};  // ".VERSION" query block
     KeptAnswer kept;
+    KeptSignature keptSignature;
     // Where a stream's read function puts the pieces behind the stream's
     // first bytes, which it reads straight into cBuf.
     unsigned char streamPiece[16384];

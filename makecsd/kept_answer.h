@@ -32,6 +32,16 @@ void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t
 // of the text in *text.
 bool KeptVerStampAnswer(ContextState &context, const HostFileInfo &info, bool *found, const char **text);
 
+// Drops both kept answers of the context.
 void DropKeptAnswer(ContextState &context);
+
+// Keeps the signature text of a lookup that had no room for it, for the file
+// described by info, whose lookup began at lookupStartNs (the host's
+// clock), with the same rule of times as the "VerStamp:" answer.
+void KeepSignatureAnswer(ContextState &context, const HostFileInfo &info, int64_t lookupStartNs, const char *text);
+
+// The kept signature for a file the host now describes by info, or null;
+// any other file drops it.
+const char *KeptSignatureAnswer(ContextState &context, const HostFileInfo &info);
 
 #endif  // FILEVER_KEPT_ANSWER_H

@@ -14,6 +14,8 @@
 #include "answer_rule.h"
 #include "content_scanner.h"
 #include "exe_header.h"
+#include "host_ops.h"
+#include "kept_answer.h"
 #include "lookup_file.h"
 
 #include <cstring>
@@ -102,10 +104,15 @@ void RunCascade(ContextState &context, LookupFile &file, TextSink &sink) {
 }
 
 uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer) {
+    const int64_t start = Host().now();
     AnswerRule rule(RuleKind::kClassic, TextOrder::kCascade);
     RunCascade(context, file, rule);
-    const uint32_t code = rule.Code();
+    uint32_t code = rule.Code();
     if (code != FILEVER_OK)
         return code;
-    return CopyToCallerBuffer(rule.Answer().szText, pszBuffer, pcbBuffer);
+    code = CopyToCallerBuffer(rule.Answer().szText, pszBuffer, pcbBuffer);
+    // A caller told the size it needs asks again: it is answered from here.
+    if (code == FILEVER_ERROR_BUFFER_SIZE)
+        KeepSignatureAnswer(context, file.Info(), start, rule.Answer().szText);
+    return code;
 }

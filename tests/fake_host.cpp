@@ -79,7 +79,13 @@ uint32_t FakeHost::StatPath(const char *path, HostFileInfo *info) {
     uint32_t code = 0;
     if (self.ShouldFail(kStatPath, &code))
         return code;
-    if (const Served *file = self.Find(path)) {
+    if (Served *file = self.Find(path)) {
+        if (self.beforeStatPath) {
+            const std::string before = file->bytes;
+            self.beforeStatPath(file->bytes, 0);
+            if (file->bytes != before)
+                ++file->version;
+        }
         self.Describe(*file, info);
         return 0;
     }

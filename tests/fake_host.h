@@ -52,6 +52,9 @@ public:
     // Called before each read of a served file, with its bytes and the
     // offset of the read: it may grow or shrink the file.
     std::function<void(std::string &bytes, uint64_t offset)> beforeRead;
+    // Called before a served file's path is described, with its bytes (and
+    // offset 0): it may change the file, as a writer between two lookups.
+    std::function<void(std::string &bytes, uint64_t offset)> beforeStatPath;
     // Reads of served files deliver at most this many bytes each (0: all
     // asked for).
     uint32_t maxDelivery = 0;

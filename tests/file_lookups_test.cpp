@@ -208,6 +208,38 @@ TEST(FileLookups, SignatureOfTheLibraryItself) {
     EXPECT_EQ(archive.text, shared.text);
 }
 
+// A signature lookup that finds no room for its text answers the call with
+// the size it asked for from what it kept, on the same unchanged file: no
+// second open, no second scan. A changed file, or another one, is read
+// again.
+TEST(FileLookups, SignatureAskedForAgainWithTheSizeNeededIsNotReadAgain) {
+    const string text = "@#ACME:1.0#@" + string(600, 'd');
+    const string bytes = string(3 * kReadChunkSize, 'x') + text + string(1, '\0');
+    const auto ask = [](uint32_t room, uint32_t *size) {
+        std::vector<char> buffer(room + 1, '\0');
+        *size = room;
+        const uint32_t code = FileVerGetVersionStringFromFile("f", buffer.data(), size);
+        return std::make_pair(code, string(buffer.data()));
+    };
+    FakeHost host;
+    host.ServeFile("f", bytes);
+    uint32_t size = 0;
+    EXPECT_EQ(ask(16, &size).first, FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(size, text.size() + 1);
+    const int reads = host.Calls(FakeHost::kRead);
+    EXPECT_EQ(ask(100, &size).first, FILEVER_ERROR_BUFFER_SIZE) << "still short of room";
+    EXPECT_EQ(ask(size, &size), std::make_pair(0u, text));
+    EXPECT_EQ(host.Calls(FakeHost::kRead), reads);
+    EXPECT_EQ(host.Calls(FakeHost::kOpen), 1);
+    // The answer was taken: the next call reads the file.
+    EXPECT_EQ(ask(size, &size), std::make_pair(0u, text));
+    EXPECT_EQ(host.Calls(FakeHost::kOpen), 2);
+    EXPECT_EQ(ask(0, &size).first, FILEVER_ERROR_BUFFER_SIZE);
+    host.ServeFile("f", "@#OTHER:2.0#@ changed\n");
+    EXPECT_EQ(ask(4096, &size), std::make_pair(0u, string("@#OTHER:2.0#@ changed")));
+    EXPECT_EQ(host.Calls(FakeHost::kOpen), 4);
+}
+
 // A signature lookup whose scan read the whole file answers the "VerStamp:"
 // lookup that follows on the same unchanged file, without reading it again.
 TEST(FileLookups, VerStampAnswerOfTheSignatureScanIsKeptForTheSameFile) {

@@ -135,7 +135,9 @@ TEST(ReportDriver, SecondCallStillTooSmall) {
     FakeHost host;
     host.ServeFile("f", first);
     TestAllocator allocator({});
-    host.beforeRead = [&](std::string &bytes, uint64_t) {
+    // The file grows once the first call has told its size: the second call
+    // finds it changed.
+    host.beforeRead = host.beforeStatPath = [&](std::string &bytes, uint64_t) {
         if (!allocator.Asked().empty())
             bytes = grown + "\n" + lan + "\0"s;
     };
