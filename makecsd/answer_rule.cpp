@@ -7,24 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-AnswerRank LeastRank(uint32_t source, const char *text) {
-    switch (source) {
-    case FILEVER_SOURCE_HEADER:
-        return LooksLikeSignature(text) ? AnswerRank::kHeaderSignature : AnswerRank::kHeaderText;
-    case FILEVER_SOURCE_ENHVERSION:
-        return AnswerRank::kEnhVersion;
-    case FILEVER_SOURCE_BYTES:
-        return AnswerRank::kBytes;
-    case FILEVER_SOURCE_VERSION:
-        return AnswerRank::kVersion;
-    default:
-        return AnswerRank::kVerStamp;
-    }
-}
-
 namespace {
 
-// The rank at which the cascade's sources begin.
+// The rank at which a source's texts begin.
 AnswerRank FirstRankOf(uint32_t source) {
     switch (source) {
     case FILEVER_SOURCE_HEADER:
@@ -50,6 +35,12 @@ void Fill(FILEVERANSWER &answer, uint32_t source, uint64_t offset, const char *t
 }
 
 }  // namespace
+
+AnswerRank LeastRank(uint32_t source, const char *text) {
+    if (source == FILEVER_SOURCE_HEADER && !LooksLikeSignature(text))
+        return AnswerRank::kHeaderText;
+    return FirstRankOf(source);
+}
 
 AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a) {
     Fill(a, source, offset, text, length);
@@ -102,8 +93,8 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
     if (order_ == TextOrder::kCascade) {
         // The header's description comes first, or not at all; every other
         // source's texts come in the order of their offsets.
-        nextRank_ = std::max(nextRank_, source == FILEVER_SOURCE_HEADER ? AnswerRank::kEnhVersion
-                                                                         : LeastRank(source, ""));
+        nextRank_ = std::max(nextRank_,
+                             source == FILEVER_SOURCE_HEADER ? AnswerRank::kEnhVersion : FirstRankOf(source));
     }
     headerSeen_ = headerSeen_ || source == FILEVER_SOURCE_HEADER;
     const AnswerRank least = LeastRank(source, text);

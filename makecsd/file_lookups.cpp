@@ -79,16 +79,9 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
 
 // The file's answer by the best rule over its cascade.
 uint32_t LookUpAnswer(ContextState &context, const char *pszFileName, FILEVERANSWER *pAnswer) {
-    if (context.enumerating)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    if (!NamesSomething(pszFileName))
-        return FILEVER_ERROR_BAD_PATH;
-    if (pAnswer == nullptr)
-        return FILEVER_ERROR_BUFFER_SIZE;
     LookupFile file(context.cBuf());
-    if (file.Open(pszFileName) != 0)
-        return FILEVER_ERROR_BAD_PATH;
-    GainAccess(context);
+    if (const uint32_t code = OpenForLookup(context, pszFileName, pAnswer != nullptr, file); code != FILEVER_OK)
+        return code;
     AnswerRule rule(RuleKind::kBest, TextOrder::kCascade);
     RunCascade(context, file, rule);
     if (rule.HasText())

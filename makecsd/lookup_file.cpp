@@ -70,3 +70,16 @@ uint32_t LookupFile::GetAttribute(const char *name, void *value, uint32_t size, 
     }
     return file_.GetAttribute(name, value, size, length);
 }
+
+uint32_t OpenForLookup(ContextState &context, const char *path, bool hasRoom, LookupFile &file) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (!NamesSomething(path))
+        return FILEVER_ERROR_BAD_PATH;
+    if (!hasRoom)
+        return FILEVER_ERROR_BUFFER_SIZE;
+    if (file.Open(path) != 0)
+        return FILEVER_ERROR_BAD_PATH;
+    GainAccess(context);
+    return FILEVER_OK;
+}

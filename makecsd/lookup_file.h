@@ -63,4 +63,14 @@ private:
     uint32_t nameListLength_ = 0;
 };
 
+struct ContextState;
+
+// Opens the file of a lookup or an enumeration in the context and gains
+// access to it; refuses, in this order, a context that is enumerating
+// (FILEVER_ERROR_BAD_CONTEXT), a path that names nothing
+// (FILEVER_ERROR_BAD_PATH), a lookup without room for its answer
+// (FILEVER_ERROR_BUFFER_SIZE), and a file that does not open
+// (FILEVER_ERROR_BAD_PATH).
+uint32_t OpenForLookup(ContextState &context, const char *path, bool hasRoom, LookupFile &file);
+
 #endif  // FILEVER_LOOKUP_FILE_H

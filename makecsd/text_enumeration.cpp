@@ -46,16 +46,9 @@ private:
 
 uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName, PFNFILEVERTEXT pfnText,
                                  void *pUser) {
-    if (context.enumerating)
-        return FILEVER_ERROR_BAD_CONTEXT;
-    if (!NamesSomething(pszFileName))
-        return FILEVER_ERROR_BAD_PATH;
-    if (pfnText == nullptr)
-        return FILEVER_ERROR_BUFFER_SIZE;
     LookupFile file(context.cBuf());
-    if (file.Open(pszFileName) != 0)
-        return FILEVER_ERROR_BAD_PATH;
-    GainAccess(context);
+    if (const uint32_t code = OpenForLookup(context, pszFileName, pfnText != nullptr, file); code != FILEVER_OK)
+        return code;
     context.enumerating = true;
     CallbackSink sink(pfnText, pUser);
     RunCascade(context, file, sink);
