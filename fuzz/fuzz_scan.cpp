@@ -18,6 +18,7 @@
 #include "fake_host.h"
 #include "filever_internal.h"
 #include "fuzz_check.h"
+#include "scan_kernels.h"
 #include "scan_reference.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "lookup_helpers.h"
 #include "filever_internal.h"
 #include "module_writer.h"
+#include "scan_kernels.h"
 #include "scan_reference.h"
 #include "temp_dir.h"
 
