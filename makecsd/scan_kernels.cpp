@@ -15,6 +15,35 @@ using scan_kernels::Markers;
 
 namespace {
 
+// The portable path: plain C++, byte by byte. It is the baseline of
+// processors without an x86 vector unit, and a path of its own everywhere.
+
+const unsigned char *SkipPortable(const unsigned char *from, const unsigned char *limit, const Markers &m) {
+    for (; from < limit; from += 64)
+        for (int i = 0; i < 64; ++i)
+            if ((from[i] == m.first[0] && from[i + 1] == m.second[0]) ||
+                (from[i] == m.first[1] && from[i + 1] == m.second[1]))
+                return from;
+    return from;
+}
+
+void ClassesPortable(const unsigned char *block, BlockMasks &m) {
+    m = BlockMasks{};
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char c = block[63 - k];
+        const uint64_t bit = uint64_t{1} << k;
+        m.at |= c == '@' ? bit : 0;
+        m.hash |= c == '#' ? bit : 0;
+        m.colon |= c == ':' ? bit : 0;
+        m.high |= c >= 0x80 ? bit : 0;
+        m.terminator |= c == 0 || c == '\r' || c == '\n' ? bit : 0;
+        m.vee |= c == 'V' ? bit : 0;
+        m.ee |= c == 'e' ? bit : 0;
+    }
+}
+
+constexpr Kernels kPortableKernels = {ScanPath::kPortable, SkipPortable, ClassesPortable};
+
 #if FILEVER_SCAN_X86
 
 // The 16 bytes in reverse order, so that the byte mask comes out with bit k
@@ -122,47 +151,33 @@ FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &out) {
     out = m;
 }
 
-constexpr Kernels kWideKernels = {SkipWide, ClassesWide};
+constexpr Kernels kBaselineKernels = {ScanPath::kBaseline, SkipBaseline, ClassesBaseline};
+constexpr Kernels kWideKernels = {ScanPath::kWide, SkipWide, ClassesWide};
 
 bool WideAvailable() { return __builtin_cpu_supports("avx2"); }
 
-#else  // no x86 vector unit: plain C++, byte by byte
+#else  // no x86 vector unit: the baseline is the portable code, and there is no wide path
 
-const unsigned char *SkipBaseline(const unsigned char *from, const unsigned char *limit, const Markers &m) {
-    for (; from < limit; from += 64)
-        for (int i = 0; i < 64; ++i)
-            if ((from[i] == m.first[0] && from[i + 1] == m.second[0]) ||
-                (from[i] == m.first[1] && from[i + 1] == m.second[1]))
-                return from;
-    return from;
-}
-
-void ClassesBaseline(const unsigned char *block, BlockMasks &m) {
-    m = BlockMasks{};
-    for (int k = 0; k < 64; ++k) {
-        const unsigned char c = block[63 - k];
-        const uint64_t bit = uint64_t{1} << k;
-        m.at |= c == '@' ? bit : 0;
-        m.hash |= c == '#' ? bit : 0;
-        m.colon |= c == ':' ? bit : 0;
-        m.high |= c >= 0x80 ? bit : 0;
-        m.terminator |= c == 0 || c == '\r' || c == '\n' ? bit : 0;
-        m.vee |= c == 'V' ? bit : 0;
-        m.ee |= c == 'e' ? bit : 0;
-    }
-}
-
-constexpr Kernels kWideKernels = {SkipBaseline, ClassesBaseline};
+constexpr Kernels kBaselineKernels = {ScanPath::kBaseline, SkipPortable, ClassesPortable};
+constexpr Kernels kWideKernels = {ScanPath::kWide, SkipPortable, ClassesPortable};  // never chosen
 
 bool WideAvailable() { return false; }
 
 #endif
 
-constexpr Kernels kBaselineKernels = {SkipBaseline, ClassesBaseline};
+// The kernels of an available path.
+const Kernels &KernelsOf(ScanPath path) {
+    switch (path) {
+    case ScanPath::kWide: return kWideKernels;
+    case ScanPath::kPortable: return kPortableKernels;
+    case ScanPath::kBaseline: break;
+    }
+    return kBaselineKernels;
+}
 
 // The kernels of the path in use, first those of the default path.
 const Kernels *&ActiveSlot() {
-    static const Kernels *active = DefaultScanPath() == ScanPath::kWide ? &kWideKernels : &kBaselineKernels;
+    static const Kernels *active = &KernelsOf(DefaultScanPath());
     return active;
 }
 
@@ -172,7 +187,9 @@ const Kernels *scan_kernels::ActiveKernels() { return ActiveSlot(); }
 
 // ---- The path in use -------------------------------------------------------
 
-bool ScanPathAvailable(ScanPath path) { return path == ScanPath::kBaseline || WideAvailable(); }
+bool ScanPathAvailable(ScanPath path) {
+    return path == ScanPath::kBaseline || path == ScanPath::kPortable || (path == ScanPath::kWide && WideAvailable());
+}
 
 ScanPath DefaultScanPath() {
     const char *baseline = std::getenv("FILEVER_SCAN_BASELINE");
@@ -184,10 +201,10 @@ ScanPath DefaultScanPath() {
 bool SetScanPath(ScanPath path) {
     if (!ScanPathAvailable(path))
         return false;
-    ActiveSlot() = path == ScanPath::kWide ? &kWideKernels : &kBaselineKernels;
+    ActiveSlot() = &KernelsOf(path);
     return true;
 }
 
 ScanPath CurrentScanPath() {
-    return ActiveSlot() == &kWideKernels && WideAvailable() ? ScanPath::kWide : ScanPath::kBaseline;
+    return ActiveSlot()->path;
 }

@@ -15,15 +15,20 @@
 #include <cstdint>
 #include <cstring>
 
-// The vector code that finds candidates. Both give the same answers; the wide
+// The code that finds candidates. All paths give the same answers; the wide
 // one is used where the processor has it, unless FILEVER_SCAN_BASELINE=1 is
-// set in the environment when the first scanner is made.
+// set in the environment when the first scanner is made. The portable path
+// is never chosen by itself: it is the code that processors without a
+// vector unit run as their baseline, kept selectable everywhere so that
+// tests and fuzzing run it on any machine.
 enum class ScanPath {
-    kBaseline,  // 16 bytes at a time (SSE2 on x86-64; plain C++ elsewhere)
+    kBaseline,  // 16 bytes at a time (SSE2 on x86-64; the portable code elsewhere)
     kWide,      // 32 bytes at a time (AVX2)
+    kPortable,  // plain C++, byte by byte
 };
 
-// Whether the processor and the build can run the path.
+// Whether the processor and the build can run the path: the baseline and
+// the portable path always, the wide one where the processor has AVX2.
 bool ScanPathAvailable(ScanPath path);
 // The path that scanners use from now on; false, and no change, when the
 // path is not available. For tests and benchmarks.
@@ -133,6 +138,7 @@ using SkipFunction = const unsigned char *(*)(const unsigned char *from, const u
 using ClassFunction = void (*)(const unsigned char *block, BlockMasks &out);
 
 struct Kernels {
+    ScanPath path;      // the path whose kernels these are
     SkipFunction skip;  // the first block start from, from + 64, ... below limit with a marker, or >= limit
     ClassFunction classes;
 };
