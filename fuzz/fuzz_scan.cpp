@@ -2,8 +2,9 @@
 //
 // Input: a 16-bit little-endian control word, then the file's bytes. Bit 15
 // of the word chooses the search ("VerStamp:" texts when set, signatures
-// otherwise), bit 14 the vector path (the wide one when set and the processor
-// has it) and bits 0-13 the chunk size less one (1 to 16,384 bytes).
+// otherwise), bits 14 and 13 the scan path (the wide one when bit 14 is set
+// and the processor has it, else the portable one when bit 13 is set, else
+// the baseline) and bits 0-12 the chunk size less one (1 to 8,192 bytes).
 //
 // The bytes go through the scanner core in chunks of that size, and through
 // the library's file search with reads that deliver at most that many bytes.
@@ -18,6 +19,7 @@
 #include "fake_host.h"
 #include "filever_internal.h"
 #include "fuzz_check.h"
+#include "scan_kernels.h"
 #include "scan_reference.h"
 
 #include <algorithm>
@@ -100,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     const uint32_t control = data[0] | uint32_t{data[1]} << 8;
     const uint32_t mode = (control & 0x8000) != 0 ? kSearchVerStamp : kSearchSignature;
-    const ScanPath path = (control & 0x4000) != 0 ? ScanPath::kWide : ScanPath::kBaseline;
-    const std::size_t chunk = (control & 0x3FFF) + 1;
+    const ScanPath path = (control & 0x4000) != 0   ? ScanPath::kWide
+                          : (control & 0x2000) != 0 ? ScanPath::kPortable
+                                                    : ScanPath::kBaseline;
+    const std::size_t chunk = (control & 0x1FFF) + 1;
     const std::string_view file(reinterpret_cast<const char *>(data) + 2, size - 2);
     if (!SetScanPath(path))
         SetScanPath(ScanPath::kBaseline);

@@ -17,25 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The vector code that finds candidates. Both give the same answers; the wide
-// one is used where the processor has it, unless FILEVER_SCAN_BASELINE=1 is
-// set in the environment when the first scanner is made.
-enum class ScanPath {
-    kBaseline,  // 16 bytes at a time (SSE2 on x86-64; plain C++ elsewhere)
-    kWide,      // 32 bytes at a time (AVX2)
-};
-
-// Whether the processor and the build can run the path.
-bool ScanPathAvailable(ScanPath path);
-// The path that scanners use from now on; false, and no change, when the
-// path is not available. For tests and benchmarks.
-bool SetScanPath(ScanPath path);
-ScanPath CurrentScanPath();
-// The path chosen when nothing was set: the wide one where available, unless
-// FILEVER_SCAN_BASELINE is 1. Reads the environment on every call.
-ScanPath DefaultScanPath();
-
-struct BlockMasks;  // the classes of 64 bytes, defined with the block code
+struct BlockMasks;  // the classes of 64 bytes (block_masks.h)
 
 class ContentScanner {
 public:

@@ -7,6 +7,7 @@
 #include "lookup_helpers.h"
 #include "filever_internal.h"
 #include "module_writer.h"
+#include "scan_kernels.h"
 #include "scan_reference.h"
 #include "temp_dir.h"
 
@@ -184,7 +185,7 @@ void ExpectSameWithSide(const string &file, const Answers &want, const std::func
         ExpectSame(want.verStamp, side, what + " (side look)");
 }
 
-// Each test runs on each vector path the processor has.
+// Each test runs on each scan path the processor has.
 class ScanPathTest : public testing::TestWithParam<ScanPath> {
 protected:
     void SetUp() override {
@@ -200,13 +201,19 @@ private:
 };
 
 std::string PathName(const testing::TestParamInfo<ScanPath> &info) {
-    return info.param == ScanPath::kWide ? "Wide" : "Baseline";
+    switch (info.param) {
+    case ScanPath::kWide: return "Wide";
+    case ScanPath::kPortable: return "Portable";
+    case ScanPath::kBaseline: break;
+    }
+    return "Baseline";
 }
 
+const auto kAllPaths = testing::Values(ScanPath::kBaseline, ScanPath::kWide, ScanPath::kPortable);
 class ContentScannerTest : public ScanPathTest {};
 class FileScanTest : public ScanPathTest {};
-INSTANTIATE_TEST_SUITE_P(Paths, ContentScannerTest, testing::Values(ScanPath::kBaseline, ScanPath::kWide), PathName);
-INSTANTIATE_TEST_SUITE_P(Paths, FileScanTest, testing::Values(ScanPath::kBaseline, ScanPath::kWide), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, ContentScannerTest, kAllPaths, PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, FileScanTest, kAllPaths, PathName);
 
 // FILEVER_SCAN_BASELINE=1 keeps the baseline path; otherwise the wide one is
 // the default wherever it runs. A path the processor lacks cannot be set.
@@ -227,6 +234,16 @@ TEST(ScanPathChoiceTest, EnvironmentForcesTheBaseline) {
     const ScanPath current = CurrentScanPath();
     EXPECT_EQ(ScanPathAvailable(ScanPath::kWide), SetScanPath(ScanPath::kWide));
     EXPECT_EQ(best, CurrentScanPath());
+    SetScanPath(current);
+}
+
+// The portable path runs on every processor, so that no portable run of the
+// scanner tests is skipped; once set, it is the path in use.
+TEST(ScanPathChoiceTest, PortableAlwaysAvailable) {
+    EXPECT_TRUE(ScanPathAvailable(ScanPath::kPortable));
+    const ScanPath current = CurrentScanPath();
+    EXPECT_TRUE(SetScanPath(ScanPath::kPortable));
+    EXPECT_EQ(ScanPath::kPortable, CurrentScanPath());
     SetScanPath(current);
 }
 
