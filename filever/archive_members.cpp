@@ -1,12 +1,10 @@
 #include "archive_members.h"
 
+#include "command_host.h"
 #include "field_text.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,11 +21,6 @@ struct ArchiveFree {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
-
-struct DescriptorCloser {
-    int fd;
-    ~DescriptorCloser() { close(fd); }
-};
 
 using FilterSupport = int (*)(archive *);
 
@@ -356,17 +349,14 @@ ArchiveReader::~ArchiveReader() = default;
 
 bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const DescriptorCloser closer{fd};
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    CommandFile file;
+    NameInfo info;
+    if (file.OpenFile(path) != 0 || file.Describe(&info) != 0 || info.kind != NameKind::kRegular)
         return false;
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
     const ArchivePtr a = NewReader(false);
-    return a && Opened(a.get(), archive_read_open_fd(a.get(), fd, kBlockSize), path, visitor);
+    return a && Opened(a.get(), archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, visitor);
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {

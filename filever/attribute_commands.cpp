@@ -1,15 +1,11 @@
 #include "attribute_commands.h"
 
+#include "command_host.h"
 #include "field_text.h"
 #include "file_lookup.h"
 #include "operand_text.h"
 #include "options.h"
 #include "output.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -37,12 +33,9 @@ constexpr std::size_t ReplyBeforeValue(std::size_t nameLength) { return 4 + 4 + 
 // The multi-valued header in front of the text: five 16-bit words.
 constexpr std::size_t kValueHeaderSize = 10;
 
-struct Attribute {
-    const char *name;       // as the library names it
-    const char *linuxName;  // the extended attribute that keeps it
-};
-constexpr Attribute kEnhancedVersion{".ENHVERSION", "user..ENHVERSION"};
-constexpr Attribute kOldVersion{".VERSION", "user..VERSION"};
+// The attributes as the library names them.
+constexpr char kEnhancedVersion[] = ".ENHVERSION";
+constexpr char kOldVersion[] = ".VERSION";
 
 // The value of the attribute in the multi-valued form the library reads:
 // value type 0xFFDF (multi-valued, multi-typed), code page 0, 1 entry, the
@@ -77,42 +70,36 @@ std::optional<AttributeArgs> ParseArgs(const std::vector<std::string> &args) {
 }
 
 // An open regular file. The name is looked at before it is opened, so that
-// no FIFO or device is ever opened; the open descriptor is looked at again,
-// so that a name replaced meanwhile is refused, and the attribute is then
-// written through the descriptor, so that it reaches the file that was
+// no FIFO or device is ever opened; the open file is looked at again, so
+// that a name replaced meanwhile is refused, and the attribute is then
+// written through the open file, so that it reaches the file that was
 // looked at or none. Symbolic links are followed, as the library's lookups
 // follow them.
 class RegularFile {
 public:
     explicit RegularFile(const std::string &path) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        NameInfo named;
+        if (DescribeName(path, true, &named) != 0 || named.kind != NameKind::kRegular) {
             why_ = WhyNotOpened(path);
             return;
         }
-        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) {
-            why_ = std::string("cannot open: ") + std::strerror(errno);
+        if (const int error = file_.OpenFile(path); error != 0) {
+            why_ = std::string("cannot open: ") + std::strerror(error);
             return;
         }
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            why_ = NotRegularReason(st.st_mode);
-            close(fd_);
-            fd_ = -1;
+        // An open file that cannot be described counts as no regular file.
+        NameInfo opened;
+        if (file_.Describe(&opened) != 0 || opened.kind != NameKind::kRegular) {
+            why_ = NotRegularReason(opened.kind);
+            file_.Close();
         }
     }
-    ~RegularFile() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    RegularFile(const RegularFile &) = delete;
-    RegularFile &operator=(const RegularFile &) = delete;
 
-    int Fd() const { return fd_; }
+    const CommandFile &File() const { return file_; }
     const std::string &Why() const { return why_; }
 
 private:
-    int fd_ = -1;
+    CommandFile file_;
     std::string why_;
 };
 
@@ -152,26 +139,26 @@ int RunSet(const std::vector<std::string> &args) {
         ReportUsageError("set takes two operands, FILE and TEXT");
         return kStatusUsage;
     }
-    const Attribute &attribute = parsed->old ? kOldVersion : kEnhancedVersion;
+    const char *attribute = parsed->old ? kOldVersion : kEnhancedVersion;
     const std::string &path = parsed->operands[0];
     int status = kStatusOk;
     const std::optional<std::string> text = TextOf(parsed->operands[1], status);
     if (!text)
         return status;
-    const std::size_t longest = LongestAttributeText(std::strlen(attribute.name));
+    const std::size_t longest = LongestAttributeText(std::strlen(attribute));
     if (text->size() > longest) {
         ReportError("set: the text has " + std::to_string(text->size()) + " characters; the library reads back at most " +
-                    std::to_string(longest) + " from " + attribute.name);
+                    std::to_string(longest) + " from " + attribute);
         return kStatusUsage;
     }
     const RegularFile file(path);
-    if (file.Fd() < 0) {
+    if (!file.File().IsOpen()) {
         ReportError(FieldText(path) + ": " + file.Why());
         return kStatusUnreadable;
     }
     const std::string value = MultiValuedValue(*text);
-    if (fsetxattr(file.Fd(), attribute.linuxName, value.data(), value.size(), 0) != 0) {
-        ReportError(FieldText(path) + ": cannot set " + attribute.name + ": " + AttributeFailure(errno));
+    if (const int error = file.File().SetAttribute(attribute, value.data(), value.size()); error != 0) {
+        ReportError(FieldText(path) + ": cannot set " + attribute + ": " + AttributeFailure(error));
         return kStatusUnreadable;
     }
     return kStatusOk;
@@ -185,19 +172,19 @@ int RunUnset(const std::vector<std::string> &args) {
         ReportUsageError("unset takes one operand, FILE");
         return kStatusUsage;
     }
-    const Attribute &attribute = parsed->old ? kOldVersion : kEnhancedVersion;
+    const char *attribute = parsed->old ? kOldVersion : kEnhancedVersion;
     const std::string &path = parsed->operands[0];
     const RegularFile file(path);
-    if (file.Fd() < 0) {
+    if (!file.File().IsOpen()) {
         ReportError(FieldText(path) + ": " + file.Why());
         return kStatusUnreadable;
     }
-    if (fremovexattr(file.Fd(), attribute.linuxName) != 0) {
-        if (errno == ENODATA) {
-            ReportError(FieldText(path) + ": no " + attribute.name + " attribute to remove");
+    if (const int error = file.File().RemoveAttribute(attribute); error != 0) {
+        if (error == ENODATA) {
+            ReportError(FieldText(path) + ": no " + attribute + " attribute to remove");
             return kStatusNotFound;
         }
-        ReportError(FieldText(path) + ": cannot remove " + attribute.name + ": " + AttributeFailure(errno));
+        ReportError(FieldText(path) + ": cannot remove " + attribute + ": " + AttributeFailure(error));
         return kStatusUnreadable;
     }
     return kStatusOk;

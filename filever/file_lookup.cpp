@@ -1,8 +1,6 @@
 #include "file_lookup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "command_host.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -98,28 +96,26 @@ int StatusFor(Outcome outcome) {
 }
 
 std::string WhyNotOpened(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        const int error = errno;
-        struct stat link;
-        if (error == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    NameInfo info;
+    if (const int error = DescribeName(path, true, &info); error != 0) {
+        NameInfo link;
+        if (error == ENOENT && DescribeName(path, false, &link) == 0 && link.kind == NameKind::kSymlink)
             return "cannot open: dangling symbolic link";
         return std::string("cannot open: ") + std::strerror(error);
     }
-    if (!S_ISREG(st.st_mode))
-        return NotRegularReason(st.st_mode);
+    if (info.kind != NameKind::kRegular)
+        return NotRegularReason(info.kind);
     // A regular file: the host tells why it does not open, if it still
-    // refuses. O_NONBLOCK keeps the open from waiting should the name have
-    // become a FIFO meanwhile.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::string("cannot open: ") + std::strerror(errno);
-    close(fd);
+    // refuses. The open does not wait should the name have become a FIFO
+    // meanwhile.
+    CommandFile file;
+    if (const int error = file.OpenFile(path); error != 0)
+        return std::string("cannot open: ") + std::strerror(error);
     return "cannot open";
 }
 
-std::string NotRegularReason(unsigned mode) {
-    return S_ISDIR(mode) ? "cannot open: is a directory" : "cannot open: not a regular file";
+std::string NotRegularReason(NameKind kind) {
+    return kind == NameKind::kDirectory ? "cannot open: is a directory" : "cannot open: not a regular file";
 }
 
 std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, const char *noText) {

@@ -8,6 +8,8 @@
 #ifndef FILEVER_COMMAND_FILE_LOOKUP_H
 #define FILEVER_COMMAND_FILE_LOOKUP_H
 
+#include "command_host.h"
+
 #include <filever.h>
 
 #include <cstddef>
@@ -63,9 +65,9 @@ inline constexpr char kNoSignature[] = "no version signature";
 std::string WhyNotOpened(const std::string &path);
 
 // The reason WhyNotOpened gives for a name that is there but no regular
-// file, from its mode: "cannot open: is a directory" or "cannot open: not a
+// file, from its kind: "cannot open: is a directory" or "cannot open: not a
 // regular file".
-std::string NotRegularReason(unsigned mode);
+std::string NotRegularReason(NameKind kind);
 
 // The kind of text in a file's answer, for the show command.
 enum class TextKind {
