@@ -101,7 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         FUZZ_CHECK(s.callsAfterOver == 0);
         return answer;
     };
-    FUZZ_CHECK(stream(FileVerGetLANVerStringFromStream) == Ask(FileVerGetLANVerStringFromFile, kFileName));
+    const Answer verStamp = Ask(FileVerGetLANVerStringFromFile, kFileName);
+    FUZZ_CHECK(stream(FileVerGetLANVerStringFromStream) == verStamp);
+    // After a signature lookup of the same file, as the tool's second stage
+    // asks, the "VerStamp:" lookup answers from what the first one kept: the
+    // same text.
+    Ask(FileVerGetVersionStringFromFile, kFileName);
+    FUZZ_CHECK(Ask(FileVerGetLANVerStringFromFile, kFileName) == verStamp);
 
     Texts fromFile, fromStream;
     fromFile.code = FileVerEnumVersionStrings(kFileName, Texts::Take, &fromFile);

@@ -119,6 +119,13 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
     return !DecidedBy(BestToCome());
 }
 
+bool AnswerRule::WantsFirstVerStamp() const {
+    if (kind_ != RuleKind::kClassic || !chosen_.has || chosen_.answer.ulSource != FILEVER_SOURCE_BYTES)
+        return false;
+    FILEVERINFO check;
+    return ParseVersionString(chosen_.answer.szText, &check) != FILEVER_OK;
+}
+
 uint32_t AnswerRule::Code() const {
     if (kind_ == RuleKind::kClassic) {
         if (chosen_.has)

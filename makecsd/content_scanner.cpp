@@ -259,6 +259,8 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
         survivors &= ~upTo;
         if (JudgeSignature(view, base + 63 - static_cast<unsigned>(k)))
             return true;
+        if (sideOnly_)
+            return verStampFound_;  // the sink ended the signatures there
         if (waiting_)
             survivors &= WaitingWith(base);
         survivors &= AtOrAfter(base, resumeAt_);
@@ -413,10 +415,19 @@ bool ContentScanner::AcceptSharing(std::size_t count) {
 // A text of the search's kind is in result_: the scan ends with it, or an
 // enumeration hands it on and goes on behind it. True when the scan ends.
 bool ContentScanner::Accept(uint64_t position, std::size_t length) {
+    if (sideOnly_)
+        return false;  // the signatures are done with; the side look goes on
     if (sink_ != nullptr) {
         resumeAt_ = position + length;
         if (sink_(sinkUser_, position, result_, length))
             return false;
+        sinkEnded_ = true;
+        if (lookOn_ && verStampResult_ != nullptr && !verStampFound_) {
+            sideOnly_ = true;
+            waiting_ = false;
+            sharing_ = 0;
+            return false;
+        }
     }
     found_ = true;
     return true;
@@ -459,7 +470,7 @@ uint64_t ContentScanner::FirstUndecided(const View &view, uint64_t from) const {
         if (view.Byte(end - 1) == a)
             first = std::min(first, end - 1);
     };
-    if (signatureMode_)
+    if (signatureMode_ && !sideOnly_)
         look('@', '#');
     if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_))
         look('V', 'e');
@@ -596,41 +607,44 @@ uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFou
 }
 
 uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, uint64_t offset,
-                             std::size_t chunkSize, ContentScanner::TextSink sink, void *user, bool *stopped,
+                             std::size_t chunkSize, TextSink &sink, uint32_t source, bool *stopped,
                              FirstVerStamp *firstVerStamp) {
     char *cVersionBuf = context.cVersionBuf;
     cVersionBuf[0] = '\0';
     const bool signatureMode = ulSearchMode == kSearchSignature;
     const int64_t scanStart = Host().now();
-    // A signature enumeration that reads the whole file finds its first
+    // A signature enumeration from the file's start finds its first
     // "VerStamp:" text on the way, and keeps it as the file's answer.
     char *verStamp = signatureMode && offset == 0 ? VerStampScratch(context) : nullptr;
     ContentScanner scanner(ulSearchMode, cVersionBuf, verStamp);
     // The scanner counts positions from the first byte it is fed.
     struct Shifted {
-        ContentScanner::TextSink sink;
-        void *user;
+        TextSink &sink;
+        uint32_t source;
         uint64_t offset;
+        ContentScanner &scanner;
         static bool Take(void *self, uint64_t position, const char *text, std::size_t length) {
-            const auto &shifted = *static_cast<Shifted *>(self);
-            return shifted.sink(shifted.user, shifted.offset + position, text, length);
+            auto &shifted = *static_cast<Shifted *>(self);
+            if (shifted.sink.Take(shifted.source, shifted.offset + position, text, length))
+                return true;
+            if (shifted.sink.WantsFirstVerStamp())
+                shifted.scanner.LookOnForVerStamp();
+            return false;
         }
-    } shifted{sink, user, offset};
+    } shifted{sink, source, offset, scanner};
     scanner.EnumerateTo(Shifted::Take, &shifted);
-    *stopped = false;
-    if (const uint32_t rc = FeedFile(file, scanner, offset, chunkSize, stopped); rc != 0)
+    bool ended = false;
+    if (const uint32_t rc = FeedFile(file, scanner, offset, chunkSize, &ended); rc != 0) {
+        *stopped = scanner.SinkEnded();
         return rc;
-    // The side look has seen the whole file once every byte was fed, even
-    // when the sink ends the scan at its end.
-    const bool wholeFile = !*stopped;
-    if (wholeFile)
-        *stopped = scanner.Finish();
-    if (verStamp != nullptr && wholeFile)
-        KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
-    if (verStamp != nullptr && !*stopped) {
-        if (firstVerStamp != nullptr && scanner.VerStampFound())
-            *firstVerStamp = {verStamp, scanner.VerStampPosition()};
     }
+    if (!ended)
+        scanner.Finish();
+    *stopped = scanner.SinkEnded();
+    if (verStamp != nullptr && scanner.SideLookDecided())
+        KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
+    if (verStamp != nullptr && !*stopped && firstVerStamp != nullptr && scanner.VerStampFound())
+        *firstVerStamp = {verStamp, scanner.VerStampPosition()};
     return FILEVER_OK;
 }
 

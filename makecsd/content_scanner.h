@@ -13,6 +13,7 @@
 
 #include "filever_internal.h"
 #include "marker_text.h"
+#include "text_sink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,17 @@ public:
     // Scans what is still undecided once the file has ended. Returns true
     // when a text has been accepted.
     bool Finish();
+
+    // In an enumeration whose sink ends the scan while the side look has
+    // found no "VerStamp:" text yet: the scan goes on for that text alone,
+    // to its first one or the file's end, and the sink hears of nothing
+    // more. Call from the sink, before it returns false.
+    void LookOnForVerStamp() { lookOn_ = true; }
+    // The sink ended the scan.
+    bool SinkEnded() const { return sinkEnded_; }
+    // The side look knows the file's first "VerStamp:" text, or that there
+    // is none: it found one, or saw every byte.
+    bool SideLookDecided() const { return verStampFound_ || finished_; }
 
     bool Found() const { return found_; }
     // The side look for a "VerStamp:" text found one (see the constructor).
@@ -150,6 +162,8 @@ private:
     char *const result_;
     char *const verStampResult_;  // the side look's buffer, or null
     bool sideOnly_ = false;       // the signature is accepted; the side look finishes alone
+    bool lookOn_ = false;         // the side look goes on when the sink ends the scan
+    bool sinkEnded_ = false;
     const std::size_t lookahead_;
     bool found_ = false;
     bool verStampFound_ = false;
@@ -213,19 +227,21 @@ uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFou
                         std::size_t chunkSize);
 
 // Every text of the mode among the lookup's bytes from `offset` on, each
-// handed to sink with its offset in the file, in reads of chunkSize bytes;
-// the texts pass through the context's cVersionBuf. *stopped tells whether
-// the sink ended the scan. A signature enumeration from the file's start
-// that the sink does not stop keeps the file's first "VerStamp:" text as its
-// answer (kept_answer.h) and, when there is one, describes it in
-// *firstVerStamp (which may be null). Returns 0, or the host's code of a
-// failed read.
+// handed to sink as a text of `source` with its offset in the file, in reads
+// of chunkSize bytes; the texts pass through the context's cVersionBuf.
+// *stopped tells whether the sink ended the scan. A signature enumeration
+// from the file's start keeps the file's first "VerStamp:" text as its
+// answer (kept_answer.h) once its side look has decided it: it found the
+// text, or read the whole file (which it goes on to do when the sink that
+// ends the scan still wants that text). When the sink did not end the scan
+// and there is such a text, *firstVerStamp (which may be null) describes
+// it. Returns 0, or the host's code of a failed read.
 struct FirstVerStamp {
     const char *text = nullptr;  // the kept text, NUL-terminated; null when none
     uint64_t offset = 0;
 };
 uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, uint64_t offset,
-                             std::size_t chunkSize, ContentScanner::TextSink sink, void *user, bool *stopped,
+                             std::size_t chunkSize, TextSink &sink, uint32_t source, bool *stopped,
                              FirstVerStamp *firstVerStamp);
 
 // Opens the file and scans it in the context as ScanLookupFile does;

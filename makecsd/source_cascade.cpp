@@ -70,16 +70,9 @@ struct Cascade {
     void Scan(uint32_t mode, uint32_t source, uint64_t offset, FirstVerStamp *firstVerStamp) {
         if (!Reach(source))
             return;
-        struct Hand {
-            TextSink &sink;
-            uint32_t source;
-            static bool Take(void *self, uint64_t position, const char *text, std::size_t length) {
-                auto &hand = *static_cast<Hand *>(self);
-                return hand.sink.Take(hand.source, position, text, length);
-            }
-        } hand{sink, source};
-        sink.NoteCode(source, EnumerateLookupFile(context, file, mode, offset, kReadChunkSize, Hand::Take, &hand,
-                                                  &stopped, firstVerStamp));
+        sink.NoteCode(source,
+                      EnumerateLookupFile(context, file, mode, offset, kReadChunkSize, sink, source, &stopped,
+                                          firstVerStamp));
     }
 };
 

@@ -16,6 +16,10 @@ public:
     virtual bool Reached(uint32_t source) = 0;
     // The code with which a source was read: 0, or why it could not be.
     virtual void NoteCode(uint32_t source, uint32_t code) = 0;
+    // Having ended a scan of the bytes, the sink's caller will likely ask for
+    // the first "VerStamp:" text next: the scan goes on for that text alone,
+    // so that the bytes are not read again for it.
+    virtual bool WantsFirstVerStamp() const { return false; }
 
 protected:
     ~TextSink() = default;

@@ -208,6 +208,38 @@ TEST(FileLookups, SignatureOfTheLibraryItself) {
     EXPECT_EQ(archive.text, shared.text);
 }
 
+// A signature lookup whose text among the bytes does not parse reads on for
+// the first "VerStamp:" text alone, so that the "VerStamp:" lookup that
+// follows on the same file (as the tool's second stage does) reads nothing
+// again, whether the file has such a text or not.
+TEST(FileLookups, VerStampLookupAfterAMalformedSignatureReadsNothingAgain) {
+    const string lan = "VerStamp: LAN 1.2";
+    const string filler(2 * kReadChunkSize, 'x');
+    for (const string &tail : {lan + string(1, '\0'), string("no such text")}) {
+        SCOPED_TRACE(tail);
+        FakeHost host;
+        host.ServeFile("f", "@#ACME:1.0# malformed\n" + filler + tail);
+        EXPECT_EQ(Find("f").code, FILEVER_ERROR_MALFORMED);
+        const int reads = host.Calls(FakeHost::kRead);
+        char buffer[64] = "?";
+        uint32_t size = sizeof buffer;
+        const uint32_t code = FileVerGetLANVerStringFromFile("f", buffer, &size);
+        if (tail == lan + string(1, '\0')) {
+            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(string(buffer), lan);
+        } else {
+            EXPECT_EQ(code, FILEVER_ERROR_NOT_FOUND);
+        }
+        EXPECT_EQ(host.Calls(FakeHost::kRead), reads);
+        EXPECT_EQ(host.Calls(FakeHost::kOpen), 1);
+    }
+    // A text that parses ends the reading at once, as ever.
+    FakeHost host;
+    host.ServeFile("f", "@#A:1.0#@ fine\n" + filler + lan + string(1, '\0'));
+    EXPECT_EQ(Find("f").code, 0u);
+    EXPECT_LT(host.Calls(FakeHost::kRead), 2);
+}
+
 // A signature lookup that finds no room for its text answers the call with
 // the size it asked for from what it kept, on the same unchanged file: no
 // second open, no second scan. A changed file, or another one, is read
