@@ -21,7 +21,7 @@
 // SIZE takes a K, M or G suffix (powers of 1024). bench/compare_scan.sh drives it
 // and sets the results against cat, grep and what.
 #include "content_scanner.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "host_ops.h"
 
 #include <sys/resource.h>

@@ -13,7 +13,8 @@
 // writing, and one that reads past what it was given is caught reading.
 #include "command_line.h"
 #include "ea_lists.h"
-#include "filever_internal.h"
+#include "context.h"
+#include "ea_sources.h"
 #include "fuzz_check.h"
 #include "host_ops.h"
 #include "lookup_file.h"

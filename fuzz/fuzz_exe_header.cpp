@@ -10,7 +10,7 @@
 #include "exe_header.h"
 #include "fake_host.h"
 #include "lookup_file.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "fuzz_check.h"
 
 #include <cerrno>

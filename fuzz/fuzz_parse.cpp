@@ -5,7 +5,7 @@
 // after it up to the next NUL (empty when the input has no NUL). Each text
 // lives in a heap block of its exact size, so a read past its NUL is caught.
 #include "filever.h"
-#include "filever_internal.h"
+#include "version_parsers.h"
 #include "fuzz_check.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 // enumeration of the file give them, must be the reference's enumeration.
 #include "content_scanner.h"
 #include "fake_host.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "fuzz_check.h"
 #include "scan_kernels.h"
 #include "scan_reference.h"

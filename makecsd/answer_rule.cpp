@@ -2,7 +2,8 @@
 // that parses.
 #include "answer_rule.h"
 
-#include "filever_internal.h"
+#include "context.h"
+#include "version_parsers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,8 @@
 #include "byte_pipeline.h"
 
+#include "caller_buffer.h"
 #include "kept_answer.h"
+#include "version_parsers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "answer_rule.h"
 #include "content_scanner.h"
 #include "exe_header.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "text_sink.h"
 
 #include <cstddef>

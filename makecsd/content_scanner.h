@@ -11,7 +11,7 @@
 #ifndef FILEVER_CONTENT_SCANNER_H
 #define FILEVER_CONTENT_SCANNER_H
 
-#include "filever_internal.h"
+#include "context.h"
 #include "marker_text.h"
 #include "text_sink.h"
 
@@ -219,6 +219,21 @@ private:
 };
 
 class LookupFile;
+
+// Search modes of SearchFileForVersionString.
+inline constexpr uint32_t kSearchSignature = 0;  // texts that begin with "@#"
+inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerStamp:" (any nonzero mode)
+
+// Reads the lookup's file from its start, the head it already holds first,
+// then in chunks of kReadChunkSize into the context's cBuf, and copies the
+// first acceptable text of the mode into the context's cVersionBuf
+// (zero-filled behind it, at most 4095 bytes). *pfFound is 1 when a text
+// was copied, else 0. Returns 0 when the search ran, or the host's code when
+// a read failed. A search that read the whole file keeps its "VerStamp:"
+// answer for the file in the context (kept_answer.h): the signature search
+// looks for that text on the same pass.
+uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t *pfFound,
+                                    uint32_t ulSearchMode);
 
 // SearchFileForVersionString with the size of its reads as a parameter, so
 // that tests can put chunk boundaries anywhere; the library reads

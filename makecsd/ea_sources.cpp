@@ -6,7 +6,8 @@
 // list forms lay it out, and answers it above the host table from the
 // attribute values the host gives.
 #include "ea_lists.h"
-#include "filever_internal.h"
+#include "context.h"
+#include "ea_sources.h"
 #include "host_ops.h"
 #include "lookup_file.h"
 

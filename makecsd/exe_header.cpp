@@ -5,7 +5,7 @@
 // so a file cut anywhere yields "absent", never bytes of an earlier call.
 #include "exe_header.h"
 
-#include "filever_internal.h"
+#include "context.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 // same context, needs nothing but the host's description of the path to
 // answer.
 #include "answer_rule.h"
-#include "filever_internal.h"
+#include "context.h"
+#include "caller_buffer.h"
+#include "version_parsers.h"
+#include "content_scanner.h"
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"

@@ -13,7 +13,7 @@
 #ifndef FILEVER_KEPT_ANSWER_H
 #define FILEVER_KEPT_ANSWER_H
 
-#include "filever_internal.h"
+#include "context.h"
 #include "host_ops.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "lookup_file.h"
 
-#include "filever_internal.h"
+#include "context.h"
 
 #include <algorithm>
 #include <cstring>

@@ -65,6 +65,9 @@ private:
 
 struct ContextState;
 
+// A path that the file lookups take: not null, not empty.
+inline bool NamesSomething(const char *pszFileName) { return pszFileName != nullptr && pszFileName[0] != '\0'; }
+
 // Opens the file of a lookup or an enumeration in the context and gains
 // access to it; refuses, in this order, a context that is enumerating
 // (FILEVER_ERROR_BAD_CONTEXT), a path that names nothing

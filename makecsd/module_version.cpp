@@ -1,6 +1,7 @@
 // Versions as numbers: packing a signature into a 32-bit module version word
 // and back, and comparing two signatures.
-#include "filever_internal.h"
+#include "context.h"
+#include "version_parsers.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 //
 // The parser reads the caller's text through views and never writes to it,
 // so a text of any length is parsed whole without a working copy.
-#include "filever_internal.h"
+#include "context.h"
+#include "text_fields.h"
+#include "version_parsers.h"
 #include "marker_text.h"
 
 #include <algorithm>

@@ -12,7 +12,9 @@
 #include "source_cascade.h"
 
 #include "answer_rule.h"
+#include "caller_buffer.h"
 #include "content_scanner.h"
+#include "ea_sources.h"
 #include "exe_header.h"
 #include "host_ops.h"
 #include "kept_answer.h"

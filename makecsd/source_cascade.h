@@ -3,10 +3,20 @@
 #ifndef FILEVER_SOURCE_CASCADE_H
 #define FILEVER_SOURCE_CASCADE_H
 
-#include "filever_internal.h"
+#include "context.h"
 #include "text_sink.h"
 
 class LookupFile;
+
+// 1 when the file's header makes it a program or a dynamic link library.
+// The header is read into the lookup's head, where the scan that may follow
+// finds its first chunk.
+uint32_t FileIsExecutable(LookupFile &file);
+
+// Finds the file's version text by the classic rule (answer_rule.h) over
+// the cascade of its sources, and hands it over by the caller buffer
+// protocol. Does not parse it.
+uint32_t GetVersionStringFromFile(ContextState &context, LookupFile &file, char *pszBuffer, uint32_t *pcbBuffer);
 
 // Asks the file's sources in the cascade's order: the module description
 // (whatever it says), ".ENHVERSION", the "@#" texts among the bytes in file

@@ -6,11 +6,23 @@
 // A stream is read once, from its start, and no further than what was asked
 // for is decided.
 #include "byte_pipeline.h"
-#include "filever_internal.h"
+#include "context.h"
 
 #include <new>
 
 namespace {
+
+// The work of a lookup on a stream, in the context's access bracket; a
+// context that is enumerating and a null read function are refused first.
+template <typename Work>
+uint32_t InStreamLookup(ContextState &context, PFNFILEVERREAD pfnRead, Work work) {
+    if (context.enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (pfnRead == nullptr)
+        return FILEVER_ERROR_BAD_PATH;
+    GainAccess(context);
+    return work();
+}
 
 // The pass of a context, in the second half of its read buffer; the first
 // half holds the stream's first bytes.

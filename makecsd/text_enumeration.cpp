@@ -4,7 +4,7 @@
 //
 // A source that cannot be read does not hide the others: its code is
 // returned once they have been asked.
-#include "filever_internal.h"
+#include "context.h"
 #include "lookup_file.h"
 #include "source_cascade.h"
 

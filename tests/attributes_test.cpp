@@ -3,7 +3,8 @@
 // extended attributes.
 #include "ea_lists.h"
 #include "fake_host.h"
-#include "filever_internal.h"
+#include "context.h"
+#include "ea_sources.h"
 #include "lookup_helpers.h"
 #include "module_writer.h"
 #include "run_tool.h"

@@ -1,5 +1,5 @@
 // The caller buffer protocol shared by the operations that return text.
-#include "filever_internal.h"
+#include "caller_buffer.h"
 
 #include <gtest/gtest.h>
 

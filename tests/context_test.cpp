@@ -3,7 +3,7 @@
 // on different threads with the answers of the classic operations.
 #include "fake_host.h"
 #include "filever.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "module_writer.h"
 #include "temp_dir.h"
 #include "user_attribute.h"

@@ -3,7 +3,8 @@
 #include "exe_header.h"
 #include "fake_host.h"
 #include "lookup_helpers.h"
-#include "filever_internal.h"
+#include "context.h"
+#include "source_cascade.h"
 #include "module_writer.h"
 #include "temp_dir.h"
 

@@ -20,7 +20,7 @@
 #include "command_line.h"
 #include "faulty_host.h"
 #include "filever.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "kept_answer.h"
 #include "module_writer.h"
 #include "report_driver.h"

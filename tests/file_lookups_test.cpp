@@ -2,7 +2,7 @@
 // caller buffer protocol, and the codes of every failure.
 #include "fake_host.h"
 #include "filever.h"
-#include "filever_internal.h"
+#include "context.h"
 #include "module_writer.h"
 #include "temp_dir.h"
 

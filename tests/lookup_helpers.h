@@ -5,7 +5,7 @@
 #ifndef FILEVER_TESTS_LOOKUP_HELPERS_H
 #define FILEVER_TESTS_LOOKUP_HELPERS_H
 
-#include "filever_internal.h"
+#include "context.h"
 #include "lookup_file.h"
 
 #include <cstdint>

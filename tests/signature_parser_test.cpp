@@ -2,7 +2,7 @@
 // and ParseVersionString on plain, extended and bare texts, their failures,
 // the cuts to field capacity and texts longer than the working buffer.
 #include "filever.h"
-#include "filever_internal.h"
+#include "version_parsers.h"
 #include "expect_record.h"
 
 #include <gtest/gtest.h>

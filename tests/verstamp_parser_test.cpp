@@ -1,7 +1,8 @@
 // The "VerStamp:" parser, directly and through the signature parser and the
 // public parse operation, and the shared decimal conversion SafeAtoL.
 #include "filever.h"
-#include "filever_internal.h"
+#include "text_fields.h"
+#include "version_parsers.h"
 #include "expect_record.h"
 
 #include <gtest/gtest.h>
