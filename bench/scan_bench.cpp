@@ -298,7 +298,10 @@ int main(int argc, char **argv) {
             (argc > 4 && (!ParseUnsigned(argv[4], repeat) || repeat == 0)))
             return Usage();
         const auto scan = [](const char *name, uint32_t *found, uint32_t searchMode) {
-            return SearchFileContent(ClassicContext(), name, found, searchMode, kReadChunkSize);
+            const SourceText got =
+                SearchFileContent(ClassicContext(), name, searchMode, kReadChunkSize, ClassicContext().cVersionBuf);
+            *found = got.Found() ? 1u : 0u;
+            return got.code;
         };
         return Time(scan, path, mode, repeat);
     }

@@ -172,7 +172,7 @@ std::size_t ValueRoom(std::size_t nameLength) {
     return kEABufSize - sizeof(EAOP2) - NameListSize(nameLength) - 4 - 8 - nameLength - 1;
 }
 
-void CheckSource(uint32_t (*source)(ContextState &, LookupFile &, uint32_t *), std::string_view name) {
+void CheckSource(SourceText (*source)(ContextState &, LookupFile &, char *), std::string_view name) {
     ContextState &context = ClassicContext();
     LookupFile file(context.cBuf());
     if (file.Open(kFileName) != 0) {
@@ -180,8 +180,9 @@ void CheckSource(uint32_t (*source)(ContextState &, LookupFile &, uint32_t *), s
         return;
     }
     std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
-    uint32_t found = 2;
-    const uint32_t rc = source(context, file, &found);
+    const SourceText got = source(context, file, context.cVersionBuf);
+    const uint32_t rc = got.code;
+    const bool found = got.Found();
     // A list the lookup could keep (512 bytes) that lacks the name means
     // an empty value without asking.
     const bool listed = (input.control & kRefuseList) != 0 || input.names.size() > 512 || Lists(input.names, name);
@@ -196,10 +197,10 @@ void CheckSource(uint32_t (*source)(ContextState &, LookupFile &, uint32_t *), s
         FUZZ_CHECK(rc == FILEVER_OK);
         expected = TextOf(input.value);
     }
-    FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
+    FUZZ_CHECK(found == !expected.empty());
     if (found) {
         FUZZ_CHECK(std::memchr(context.cVersionBuf, '\0', sizeof context.cVersionBuf) != nullptr);
-        FUZZ_CHECK(expected == context.cVersionBuf);
+        FUZZ_CHECK(expected == context.cVersionBuf && got.text == expected);
     }
 }
 

@@ -95,15 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         const bool failureAhead = failing != FakeHost::kOpCount && failingCall > host.Calls(failing);
 
         std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
-        uint32_t found = 2;
-        const uint32_t rc = GetVersionStringFromExehdr(context, file, &found);
+        const SourceText got = GetVersionStringFromExehdr(file, context.cVersionBuf);
+        const bool found = got.Found();
         // A description has at most 255 bytes and its NUL.
         FUZZ_CHECK(std::memchr(context.cVersionBuf, '\0', 256) != nullptr);
-        FUZZ_CHECK(found == (context.cVersionBuf[0] != '\0' ? 1u : 0u));
-        FUZZ_CHECK(!found || rc == 0);
+        FUZZ_CHECK(found == (context.cVersionBuf[0] != '\0'));
+        FUZZ_CHECK(!found || got.code == 0);
+        FUZZ_CHECK(!found || got.text == context.cVersionBuf);
         if (!failureAhead) {
             const std::string expected = DescriptionOf(bytes);
-            FUZZ_CHECK(found == (expected.empty() ? 0u : 1u));
+            FUZZ_CHECK(found == !expected.empty());
             FUZZ_CHECK(expected == context.cVersionBuf);
         }
     }

@@ -133,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     host.maxDelivery = static_cast<uint32_t>(chunk);
     ContextState &context = ClassicContext();
     std::memset(context.cVersionBuf, 'x', sizeof context.cVersionBuf);
-    uint32_t found = 2;
-    FUZZ_CHECK(SearchFileContent(context, kFileName, &found, mode, kReadChunkSize) == FILEVER_OK);
-    FUZZ_CHECK(found == (expected.found ? 1u : 0u));
+    const SourceText got = SearchFileContent(context, kFileName, mode, kReadChunkSize, context.cVersionBuf);
+    FUZZ_CHECK(got.code == FILEVER_OK);
+    FUZZ_CHECK(got.Found() == expected.found);
     FUZZ_CHECK(!expected.found || std::memcmp(context.cVersionBuf, result.data(), result.size()) == 0);
     FUZZ_CHECK(host.OpenFiles() == 0);
 

@@ -136,14 +136,13 @@ bool BytePipeline::TakeVerStamp(void *self, uint64_t position, const char *text,
 
 void BytePipeline::RunHeaderReader() {
     header_.BeginRun();
-    uint32_t found = 0;
     uint32_t lengthReadFailure = 0;
-    const uint32_t code = ReadExecutableDescription(context_, header_, &found, &lengthReadFailure);
-    if (code == PassHeaderBytes::kNotYet || lengthReadFailure == PassHeaderBytes::kNotYet)
+    const SourceText description = ReadExecutableDescription(header_, context_.cVersionBuf, &lengthReadFailure);
+    if (description.code == PassHeaderBytes::kNotYet || lengthReadFailure == PassHeaderBytes::kNotYet)
         return;
     headerDecided_ = true;
-    if (found != 0)
-        Hand(FILEVER_SOURCE_HEADER, 0, context_.cVersionBuf, std::strlen(context_.cVersionBuf));
+    if (description.Found())
+        Hand(FILEVER_SOURCE_HEADER, 0, description.text.data(), description.text.size());
     // The rules of the single pass wait for the header until it is decided.
     classic_.Reached(FILEVER_SOURCE_BYTES);
     best_.Reached(FILEVER_SOURCE_BYTES);

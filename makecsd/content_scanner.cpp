@@ -576,34 +576,32 @@ uint32_t FeedFile(LookupFile &file, ContentScanner &scanner, uint64_t offset, st
 
 }  // namespace
 
-uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
-                        std::size_t chunkSize) {
-    char *cVersionBuf = context.cVersionBuf;
-    *pfFound = 0;
-    cVersionBuf[0] = '\0';
+SourceText ScanLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, std::size_t chunkSize,
+                         char *room) {
+    room[0] = '\0';
     const bool signatureMode = ulSearchMode == kSearchSignature;
     const int64_t scanStart = Host().now();
     // The "VerStamp:" answer is written where it is kept; in a signature
     // search it is looked for on the same pass.
     char *verStamp = VerStampScratch(context);
-    ContentScanner scanner(ulSearchMode, signatureMode ? cVersionBuf : verStamp,
-                           signatureMode ? verStamp : nullptr);
+    ContentScanner scanner(ulSearchMode, signatureMode ? room : verStamp, signatureMode ? verStamp : nullptr);
     bool found = false;
     if (const uint32_t rc = FeedFile(file, scanner, 0, chunkSize, &found); rc != 0)
-        return rc;
+        return {rc, {}};
     // A signature search that read the whole file, whether or not it then
     // accepts a text at the end, has looked at every byte for "VerStamp:".
     const bool wholeFile = !found;
     if (wholeFile)
         found = scanner.Finish();
     if (!signatureMode) {
-        std::memcpy(cVersionBuf, verStamp, kVersionBufSize);
+        std::memcpy(room, verStamp, kVersionBufSize);
         KeepVerStampAnswer(context, file.Info(), scanStart, found);
     } else if (wholeFile) {
         KeepVerStampAnswer(context, file.Info(), scanStart, scanner.VerStampFound());
     }
-    *pfFound = found ? 1u : 0u;
-    return FILEVER_OK;
+    if (!found)
+        room[0] = '\0';
+    return TextInRoom(FILEVER_OK, room);
 }
 
 uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, uint64_t offset,
@@ -648,17 +646,15 @@ uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t u
     return FILEVER_OK;
 }
 
-uint32_t SearchFileContent(ContextState &context, const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
-                           std::size_t chunkSize) {
-    *pfFound = 0;
-    context.cVersionBuf[0] = '\0';
+SourceText SearchFileContent(ContextState &context, const char *pszFileName, uint32_t ulSearchMode,
+                            std::size_t chunkSize, char *room) {
+    room[0] = '\0';
     LookupFile file(context.cBuf());
     if (file.Open(pszFileName) != 0)
-        return FILEVER_ERROR_BAD_PATH;
-    return ScanLookupFile(context, file, pfFound, ulSearchMode, chunkSize);
+        return {FILEVER_ERROR_BAD_PATH, {}};
+    return ScanLookupFile(context, file, ulSearchMode, chunkSize, room);
 }
 
-uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t *pfFound,
-                                    uint32_t ulSearchMode) {
-    return ScanLookupFile(context, file, pfFound, ulSearchMode, kReadChunkSize);
+SourceText SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t ulSearchMode, char *room) {
+    return ScanLookupFile(context, file, ulSearchMode, kReadChunkSize, room);
 }

@@ -12,6 +12,7 @@
 #define FILEVER_CONTENT_SCANNER_H
 
 #include "context.h"
+#include "source_text.h"
 #include "marker_text.h"
 #include "text_sink.h"
 
@@ -226,20 +227,19 @@ inline constexpr uint32_t kSearchVerStamp = 1;   // texts that begin with "VerSt
 
 // Reads the lookup's file from its start, the head it already holds first,
 // then in chunks of kReadChunkSize into the context's cBuf, and copies the
-// first acceptable text of the mode into the context's cVersionBuf
-// (zero-filled behind it, at most 4095 bytes). *pfFound is 1 when a text
-// was copied, else 0. Returns 0 when the search ran, or the host's code when
-// a read failed. A search that read the whole file keeps its "VerStamp:"
-// answer for the file in the context (kept_answer.h): the signature search
-// looks for that text on the same pass.
-uint32_t SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t *pfFound,
-                                    uint32_t ulSearchMode);
+// first acceptable text of the mode into room (kVersionBufSize bytes: the
+// text, at most 4095 bytes, zero-filled behind it). Returns the text, with
+// code 0 when the search ran, or the host's code when a read failed. A
+// search that read the whole file keeps its "VerStamp:" answer for the file
+// in the context (kept_answer.h): the signature search looks for that text
+// on the same pass.
+SourceText SearchFileForVersionString(ContextState &context, LookupFile &file, uint32_t ulSearchMode, char *room);
 
 // SearchFileForVersionString with the size of its reads as a parameter, so
 // that tests can put chunk boundaries anywhere; the library reads
 // kReadChunkSize.
-uint32_t ScanLookupFile(ContextState &context, LookupFile &file, uint32_t *pfFound, uint32_t ulSearchMode,
-                        std::size_t chunkSize);
+SourceText ScanLookupFile(ContextState &context, LookupFile &file, uint32_t ulSearchMode, std::size_t chunkSize,
+                         char *room);
 
 // Every text of the mode among the lookup's bytes from `offset` on, each
 // handed to sink as a text of `source` with its offset in the file, in reads
@@ -261,7 +261,7 @@ uint32_t EnumerateLookupFile(ContextState &context, LookupFile &file, uint32_t u
 
 // Opens the file and scans it in the context as ScanLookupFile does;
 // FILEVER_ERROR_BAD_PATH when it cannot be opened.
-uint32_t SearchFileContent(ContextState &context, const char *pszFileName, uint32_t *pfFound, uint32_t ulSearchMode,
-                           std::size_t chunkSize);
+SourceText SearchFileContent(ContextState &context, const char *pszFileName, uint32_t ulSearchMode,
+                            std::size_t chunkSize, char *room);
 
 #endif  // FILEVER_CONTENT_SCANNER_H

@@ -32,9 +32,9 @@ uint32_t FetchByPath(void *context, const char *name, unsigned char *dest, uint3
 // Builds the query in block (query record, name list, reply list with the
 // rest of the block as its room), answers it from the lookup's file, and
 // takes the text from the reply's first entry.
-uint32_t ReadVersionAttribute(ContextState &context, LookupFile &file, uint32_t *pfFound, std::string_view name,
-                              char (&block)[kEABufSize], uint32_t querySize) {
-    *pfFound = 0;
+SourceText ReadVersionAttribute(LookupFile &file, char *room, std::string_view name, char (&block)[kEABufSize],
+                               uint32_t querySize) {
+    room[0] = '\0';
     auto *bytes = reinterpret_cast<unsigned char *>(block);
     const std::size_t nameListAt = sizeof(EAOP2);
     const std::size_t replyAt = nameListAt + NameListSize(name.size());
@@ -43,30 +43,29 @@ uint32_t ReadVersionAttribute(ContextState &context, LookupFile &file, uint32_t 
     auto *query = new (block) EAOP2{reinterpret_cast<GEA2LIST *>(bytes + nameListAt),
                                     reinterpret_cast<FEA2LIST *>(bytes + replyAt), 0};
     if (const uint32_t rc = AnswerAttributeQuery(query, querySize, FetchFromLookupFile, &file); rc != 0)
-        return rc;
+        return {rc, {}};
 
     // A reply whose entry would reach outside the block holds no text.
     ByteView text;
     if (!FirstValueText(ByteView{bytes + replyAt, kEABufSize - replyAt}, &text) || text.size == 0 ||
         text.data[0] == '\0')
-        return FILEVER_OK;
+        return {};
     // The text ends at its first NUL, if it holds one.
-    std::memcpy(context.cVersionBuf, text.data, text.size);
-    context.cVersionBuf[text.size] = '\0';
-    *pfFound = 1;
-    return FILEVER_OK;
+    std::memcpy(room, text.data, text.size);
+    room[text.size] = '\0';
+    return TextInRoom(FILEVER_OK, room);
 }
 
 }  // namespace
 
 // ".ENHVERSION" passes the whole block as the size of its query; ".VERSION"
 // the query record alone.
-uint32_t GetVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound) {
-    return ReadVersionAttribute(context, file, pfFound, ".ENHVERSION", context.cEABuf, kEABufSize);
+SourceText GetVersionStringFromEAs(ContextState &context, LookupFile &file, char *room) {
+    return ReadVersionAttribute(file, room, ".ENHVERSION", context.cEABuf, kEABufSize);
 }
 
-uint32_t GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, uint32_t *pfFound) {
-    return ReadVersionAttribute(context, file, pfFound, ".VERSION", context.cOldEABuf, sizeof(EAOP2));
+SourceText GetOldVersionStringFromEAs(ContextState &context, LookupFile &file, char *room) {
+    return ReadVersionAttribute(file, room, ".VERSION", context.cOldEABuf, sizeof(EAOP2));
 }
 
 uint32_t QueryPathAttributeSize(const char *path, uint32_t *size) {

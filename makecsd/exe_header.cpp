@@ -5,7 +5,6 @@
 // so a file cut anywhere yields "absent", never bytes of an earlier call.
 #include "exe_header.h"
 
-#include "context.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ uint32_t TypeOfHeader(ByteView header) {
     return 0;
 }
 
-uint32_t DescriptionBehind(ContextState &context, HeaderBytes &file, uint32_t code, MzLayout layout,
-                           ByteView header, uint32_t *pfFound, uint32_t *pulLengthReadFailure);
+SourceText DescriptionBehind(HeaderBytes &file, uint32_t code, MzLayout layout, ByteView header, char *room,
+                            uint32_t *pulLengthReadFailure);
 
 }  // namespace
 
@@ -109,11 +108,10 @@ uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type) {
 // the length byte, which the description's own code does not keep.
 namespace {
 
-uint32_t DescriptionBehind(ContextState &context, HeaderBytes &file, uint32_t code, MzLayout layout,
-                           ByteView header, uint32_t *pfFound, uint32_t *pulLengthReadFailure) {
-    char *cVersionBuf = context.cVersionBuf;
+SourceText DescriptionBehind(HeaderBytes &file, uint32_t code, MzLayout layout, ByteView header, char *room,
+                            uint32_t *pulLengthReadFailure) {
     // Cleared first, so that a text of an earlier call never counts as found.
-    cVersionBuf[0] = '\0';
+    room[0] = '\0';
     *pulLengthReadFailure = 0;
     if (code == 0 && layout == MzLayout::kMzCut)
         code = FILEVER_ERROR_INTERNAL;
@@ -133,36 +131,33 @@ uint32_t DescriptionBehind(ContextState &context, HeaderBytes &file, uint32_t co
         } else {
             // A description cut by the end of the file ends at the bytes
             // delivered; a failed read leaves no text.
-            code = file.ReadAt(uint64_t{table} + 1, cVersionBuf, length, &delivered);
-            cVersionBuf[code == 0 ? delivered : 0] = '\0';
+            code = file.ReadAt(uint64_t{table} + 1, room, length, &delivered);
+            room[code == 0 ? delivered : 0] = '\0';
         }
     }
-    *pfFound = cVersionBuf[0] != '\0' ? 1u : 0u;
-    return code;
+    return TextInRoom(code, room);
 }
 
 }  // namespace
 
-uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound) {
+SourceText GetVersionStringFromExehdr(HeaderBytes &file, char *room) {
     unsigned char buffer[kNewHeaderSize];
     MzLayout layout;
     ByteView header;
     const uint32_t code = ReadNewHeader(file, buffer, &layout, &header);
     uint32_t lengthReadFailure = 0;
-    return DescriptionBehind(context, file, code, layout, header, pfFound, &lengthReadFailure);
+    return DescriptionBehind(file, code, layout, header, room, &lengthReadFailure);
 }
 
-uint32_t ReadExecutableDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
-                                   uint32_t *pulLengthReadFailure) {
-    context.cVersionBuf[0] = '\0';
-    *pfFound = 0;
+SourceText ReadExecutableDescription(HeaderBytes &file, char *room, uint32_t *pulLengthReadFailure) {
+    room[0] = '\0';
     *pulLengthReadFailure = 0;
     unsigned char buffer[kNewHeaderSize];
     MzLayout layout;
     ByteView header;
     if (const uint32_t rc = ReadNewHeader(file, buffer, &layout, &header); rc != 0)
-        return rc;
+        return {rc, {}};
     if (layout != MzLayout::kNewHeader || !IsExecutableType(TypeOfHeader(header)))
-        return FILEVER_OK;
-    return DescriptionBehind(context, file, FILEVER_OK, layout, header, pfFound, pulLengthReadFailure);
+        return {};
+    return DescriptionBehind(file, FILEVER_OK, layout, header, room, pulLengthReadFailure);
 }

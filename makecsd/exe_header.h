@@ -4,6 +4,7 @@
 #define FILEVER_EXE_HEADER_H
 
 #include "byte_view.h"
+#include "source_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,24 +55,20 @@ uint32_t ReadNewHeader(HeaderBytes &file, unsigned char (&buffer)[kNewHeaderSize
 // else. Returns 0, or the code of a failed read.
 uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type);
 
-struct ContextState;
-
 // ---- The executable header source ------------------------------------------
-// It puts its text into the context's cVersionBuf and sets *pfFound to 1
-// only when it did; callers decide on the flag, not on the code.
+// It writes the description into room (kVersionBufSize bytes; a description
+// has at most 255 characters) and returns it with the code of its reading.
 
 // The module description of an NE or LX executable behind an MZ header.
 // Returns 0; FILEVER_ERROR_INTERNAL for an MZ file without a usable new
 // header or name table, and also when the table's length byte cannot be
 // read; or the host's code of another failed read.
-uint32_t GetVersionStringFromExehdr(ContextState &context, HeaderBytes &file, uint32_t *pfFound);
+SourceText GetVersionStringFromExehdr(HeaderBytes &file, char *room);
 // The module description of a file whose header makes it a program or a
-// dynamic link library, the headers read once: *pfFound is 0 for any other
-// file. Returns the code of a failed read of the headers, else as
+// dynamic link library, the headers read once: none for any other file. Returns the code of a failed read of the headers, else as
 // GetVersionStringFromExehdr, storing in *pulLengthReadFailure the code of
 // the length byte's read, which the source's own code does not keep (0 when
 // the read succeeded or was not made).
-uint32_t ReadExecutableDescription(ContextState &context, HeaderBytes &file, uint32_t *pfFound,
-                                   uint32_t *pulLengthReadFailure);
+SourceText ReadExecutableDescription(HeaderBytes &file, char *room, uint32_t *pulLengthReadFailure);
 
 #endif  // FILEVER_EXE_HEADER_H

@@ -63,21 +63,20 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
     GainAccess(context);
     char *cVersionBuf = context.cVersionBuf;
     std::memset(cVersionBuf, 0, kVersionBufSize);
-    uint32_t found = 0;
-    uint32_t code = FILEVER_OK;
+    SourceText found;
     bool keptFound = false;
     const char *kept = nullptr;
     if (KeptVerStampAnswer(context, info, &keptFound, &kept)) {
         if (keptFound) {
             std::memcpy(cVersionBuf, kept, kVersionBufSize);
-            found = 1;
+            found = TextInRoom(FILEVER_OK, cVersionBuf);
         }
     } else {
         LookupFile file(context.cBuf());
-        code = file.Open(pszFileName) != 0 ? FILEVER_ERROR_BAD_PATH
-                                            : SearchFileForVersionString(context, file, &found, kSearchVerStamp);
+        found = file.Open(pszFileName) != 0 ? SourceText{FILEVER_ERROR_BAD_PATH, {}}
+                                             : SearchFileForVersionString(context, file, kSearchVerStamp, cVersionBuf);
     }
-    return AnswerOfVerStampScan(found != 0, code, cVersionBuf, pszBuffer, pcbBuffer);
+    return AnswerOfVerStampScan(found.Found(), found.code, cVersionBuf, pszBuffer, pcbBuffer);
 }
 
 // The file's answer by the best rule over its cascade.

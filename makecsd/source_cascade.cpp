@@ -36,13 +36,15 @@ namespace {
 // no NE or LX header simply has none. A read that fails is a failure: one of
 // the headers, which the classic test for a program takes as "no program",
 // and that of the description's length, which the source does not pass on.
-uint32_t ReadDescription(ContextState &context, LookupFile &file, uint32_t *pfFound) {
-    *pfFound = 0;
+SourceText ReadDescription(ContextState &, LookupFile &file, char *room) {
+    room[0] = '\0';
     if (const uint32_t rc = file.ReadHead(); rc != 0)
-        return rc;
+        return {rc, {}};
     uint32_t lengthReadFailure = 0;
-    const uint32_t code = ReadExecutableDescription(context, file, pfFound, &lengthReadFailure);
-    return code == FILEVER_ERROR_INTERNAL ? lengthReadFailure : code;
+    SourceText found = ReadExecutableDescription(file, room, &lengthReadFailure);
+    if (found.code == FILEVER_ERROR_INTERNAL)
+        found.code = lengthReadFailure;
+    return found;
 }
 
 struct Cascade {
@@ -57,15 +59,15 @@ struct Cascade {
         return !stopped;
     }
 
-    // Asks a source that puts its text into cVersionBuf.
+    // Asks a source, which writes its text into cVersionBuf.
     template <typename Source>
     void Ask(uint32_t source, Source read) {
         if (!Reach(source))
             return;
-        uint32_t found = 0;
-        sink.NoteCode(source, read(context, file, &found));
-        if (found != 0)
-            stopped = !sink.Take(source, 0, context.cVersionBuf, std::strlen(context.cVersionBuf));
+        const SourceText found = read(context, file, context.cVersionBuf);
+        sink.NoteCode(source, found.code);
+        if (found.Found())
+            stopped = !sink.Take(source, 0, found.text.data(), found.text.size());
     }
 
     // Scans the bytes for texts of a mode from offset on.

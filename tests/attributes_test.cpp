@@ -147,17 +147,16 @@ struct SourceOutcome {
 
 // Runs a source on a served file with an attribute value, after leaving a
 // longer text in the result buffer.
-using Source = uint32_t (*)(ContextState &, LookupFile &, uint32_t *);
+using Source = SourceText (*)(ContextState &, LookupFile &, char *);
 
 SourceOutcome RunSource(Source source, const char *name, const string *value, FakeHost &host) {
     host.ServeFile("f", "no text here");
     if (value != nullptr)
         host.ServeAttribute("f", name, *value);
     std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf - 1);
-    uint32_t found = 7;
-    const uint32_t code = OnLookupFile("f", source, &found);
+    const SourceText got = OnLookupFile("f", source, ClassicContext().cVersionBuf);
     EXPECT_EQ(host.OpenFiles(), 0);
-    return SourceOutcome{code, found, found != 0 ? string(ClassicContext().cVersionBuf) : string()};
+    return SourceOutcome{got.code, got.Found() ? 1u : 0u, string(got.text)};
 }
 
 TEST(AttributeSources, TakeTheTextFromByteTenOfTheValue) {
@@ -234,10 +233,12 @@ TEST(AttributeSources, QueryTheirOwnNameWithTheirOwnRoomAndReportFailures) {
         host.ServeAttribute("f", "other", "x");
         LookupFile file(ClassicContext().cBuf());
         ASSERT_EQ(file.Open("f"), 0u);
-        uint32_t found = 1;
-        EXPECT_EQ(GetVersionStringFromEAs(ClassicContext(), file, &found), 0u);
-        EXPECT_EQ(GetOldVersionStringFromEAs(ClassicContext(), file, &found), 0u);
-        EXPECT_EQ(found, 0u);
+        char room[kVersionBufSize];
+        const SourceText enhanced = GetVersionStringFromEAs(ClassicContext(), file, room);
+        const SourceText old = GetOldVersionStringFromEAs(ClassicContext(), file, room);
+        EXPECT_EQ(enhanced.code, 0u);
+        EXPECT_EQ(old.code, 0u);
+        EXPECT_FALSE(enhanced.Found() || old.Found());
         EXPECT_EQ(host.Calls(FakeHost::kListAttributes), 1);
         EXPECT_EQ(host.Calls(FakeHost::kGetAttribute), 0);
     }
@@ -258,12 +259,13 @@ TEST(LinuxAttributes, AreTheUserNamespaceAttributes) {
         GTEST_SKIP() << "the file system here keeps no user. attributes: " << std::strerror(errno);
     ASSERT_TRUE(SetUserAttribute(path, "other", "12")) << std::strerror(errno);
 
-    uint32_t found = 0;
-    EXPECT_EQ(OnLookupFile(path.c_str(), GetVersionStringFromEAs, &found), 0u);
-    EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(ClassicContext().cVersionBuf, "@#ACME:1.0#@ from an attribute");
-    EXPECT_EQ(OnLookupFile(path.c_str(), GetOldVersionStringFromEAs, &found), 0u);
-    EXPECT_EQ(found, 0u);
+    char room[kVersionBufSize];
+    const SourceText enhanced = OnLookupFile(path.c_str(), GetVersionStringFromEAs, room);
+    EXPECT_EQ(enhanced.code, 0u);
+    EXPECT_EQ(enhanced.text, "@#ACME:1.0#@ from an attribute");
+    const SourceText old = OnLookupFile(path.c_str(), GetOldVersionStringFromEAs, room);
+    EXPECT_EQ(old.code, 0u);
+    EXPECT_FALSE(old.Found());
 
     // The Linux table lists the user namespace alone, without its prefix.
     char names[256];

@@ -553,10 +553,11 @@ struct FileScan {
 
 // The library's own search, or its core with reads of another size.
 FileScan SearchFile(const string &path, uint32_t mode, std::size_t chunk = 0) {
-    std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf);
-    uint32_t found = 7;
-    const uint32_t rc = SearchFileContent(ClassicContext(), path.c_str(), &found, mode, chunk == 0 ? kReadChunkSize : chunk);
-    return {rc, found, string(ClassicContext().cVersionBuf, strnlen(ClassicContext().cVersionBuf, sizeof ClassicContext().cVersionBuf))};
+    char *room = ClassicContext().cVersionBuf;
+    std::memset(room, 'x', kVersionBufSize);
+    const SourceText got = SearchFileContent(ClassicContext(), path.c_str(), mode, chunk == 0 ? kReadChunkSize : chunk, room);
+    EXPECT_EQ(string(got.text), string(room, strnlen(room, kVersionBufSize)));
+    return {got.code, got.Found() ? 1u : 0u, string(got.text)};
 }
 
 // A text split anywhere by the library's reads is found whole.
@@ -675,15 +676,14 @@ TEST_P(FileScanTest, HostClaimingMoreThanAskedIsNotBelieved) {
     const HostOps *previous = SetHostOps(&ops);
     // Neither the scanner nor the header reads go past their buffers.
     const FileScan got = SearchFile("f", kSearchSignature, 32768);
-    uint32_t found = 0;
-    const uint32_t exehdr = OnLookupFile("m", GetVersionStringFromExehdr, &found);
+    char room[kVersionBufSize];
+    const SourceText exehdr = OnLookupFile("m", GetVersionStringFromExehdr, room);
     SetHostOps(previous);
     EXPECT_EQ(got.rc, 0u);
     EXPECT_EQ(got.found, 1u);
     EXPECT_EQ(got.text, "@#ACME:1#@d");
-    EXPECT_EQ(exehdr, 0u);
-    EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(ClassicContext().cVersionBuf, "@#M:1.0#@d");
+    EXPECT_EQ(exehdr.code, 0u);
+    EXPECT_EQ(exehdr.text, "@#M:1.0#@d");
 }
 
 // A file that grows or shrinks while it is read gives the answer for the
@@ -810,9 +810,9 @@ TEST(FileOpenTest, FileWithoutReadPermissionIsRefused) {
             _exit(100);
         HostHandle handle = -1;
         const uint32_t code = kLinuxHostOps.open(path.c_str(), &handle);
-        uint32_t found = 7;
-        const uint32_t rc = SearchFileContent(ClassicContext(), path.c_str(), &found, 0, kReadChunkSize);
-        _exit(code == EACCES && rc == FILEVER_ERROR_BAD_PATH && found == 0 ? 0 : 1);
+        char room[kVersionBufSize];
+        const SourceText got = SearchFileContent(ClassicContext(), path.c_str(), 0, kReadChunkSize, room);
+        _exit(code == EACCES && got.code == FILEVER_ERROR_BAD_PATH && !got.Found() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));

@@ -48,10 +48,12 @@ struct Outcome {
 Outcome ReadDescription(FakeHost &host, const string &bytes) {
     host.ServeFile("module", bytes);
     std::memset(ClassicContext().cVersionBuf, 'x', sizeof ClassicContext().cVersionBuf - 1);
-    uint32_t found = 7;
-    const uint32_t code = OnLookupFile("module", GetVersionStringFromExehdr, &found);
+    char *room = ClassicContext().cVersionBuf;
+    const SourceText got = OnLookupFile("module", GetVersionStringFromExehdr, room);
     EXPECT_EQ(host.OpenFiles(), 0);
-    return Outcome{code, found, ClassicContext().cVersionBuf};
+    if (got.Found())
+        EXPECT_EQ(got.text.data(), room);
+    return Outcome{got.code, got.Found() ? 1u : 0u, room};
 }
 
 struct DescriptionCase {
@@ -136,11 +138,11 @@ TEST(ExeHeaderSource, HostFailuresAreReportedAndTheFileClosed) {
 
 TEST(ExeHeaderSource, ReadsRealFilesAndRefusesWhatIsNoFile) {
     TempDir dir;
-    uint32_t found = 0;
     const string module = dir.Write("m.dll", Module(ModuleFormat::kNE, kSignature));
-    EXPECT_EQ(OnLookupFile(module.c_str(), GetVersionStringFromExehdr, &found), 0u);
-    EXPECT_EQ(found, 1u);
-    EXPECT_STREQ(ClassicContext().cVersionBuf, kSignature.c_str());
+    char room[kVersionBufSize];
+    const SourceText got = OnLookupFile(module.c_str(), GetVersionStringFromExehdr, room);
+    EXPECT_EQ(got.code, 0u);
+    EXPECT_EQ(got.text, kSignature);
     LookupFile file(ClassicContext().cBuf());
     EXPECT_EQ(file.Open(dir.Path().c_str()), static_cast<uint32_t>(EISDIR));
     EXPECT_EQ(file.Open((dir / "missing").c_str()), static_cast<uint32_t>(ENOENT));
@@ -158,10 +160,10 @@ TEST(ExeHeaderSource, ReadsTheHeadersFromTheHeadItHolds) {
         LookupFile file(ClassicContext().cBuf());
         ASSERT_EQ(file.Open("m"), 0u);
         EXPECT_EQ(FileIsExecutable(file), 1u);
-        uint32_t found = 0;
-        EXPECT_EQ(GetVersionStringFromExehdr(ClassicContext(), file, &found), 0u);
-        EXPECT_EQ(found, 1u);
-        EXPECT_STREQ(ClassicContext().cVersionBuf, kSignature.c_str());
+        char room[kVersionBufSize];
+        const SourceText got = GetVersionStringFromExehdr(file, room);
+        EXPECT_EQ(got.code, 0u);
+        EXPECT_EQ(got.text, kSignature);
         // Reads that deliver a few bytes each leave the rest to reads at
         // their own offsets.
         if (delivery == 0)
