@@ -83,7 +83,7 @@ bool PassHeaderBytes::Pass(const unsigned char *data, uint64_t base, std::size_t
 BytePipeline::BytePipeline(ContextState &context, unsigned char *head, uint32_t wants, PFNFILEVERTEXT callback,
                            void *user)
     : context_(context), wants_(callback != nullptr ? wants | kWantTexts : wants & ~uint32_t{kWantTexts}),
-      callback_(callback), user_(user), header_(head), firstVerStamp_(VerStampScratch(context)),
+      texts_(callback, user), header_(head), firstVerStamp_(VerStampScratch(context)),
       signatures_(kSearchSignature, signatureText_), verStamps_(kSearchVerStamp, verStampText_) {
     signatures_.EnumerateTo(TakeSignature, this);
     verStamps_.EnumerateTo(TakeVerStamp, this);
@@ -98,22 +98,19 @@ BytePipeline::BytePipeline(ContextState &context, unsigned char *head, uint32_t 
 // A text of the bytes can still change the answers that hold none of their
 // rank or better.
 bool BytePipeline::WantsSignatures() const {
-    return ((wants_ & kWantTexts) != 0 && !callbackStopped_) ||
+    return ((wants_ & kWantTexts) != 0 && !texts_.Stopped()) ||
            ((wants_ & kWantSignature) != 0 && !classic_.Holds(AnswerRank::kBytes)) ||
            ((wants_ & kWantAnswer) != 0 && !best_.Holds(AnswerRank::kBytes));
 }
 
 bool BytePipeline::WantsVerStamps() const {
-    return ((wants_ & kWantTexts) != 0 && !callbackStopped_) || ((wants_ & kWantVerStamp) != 0 && !verStampFound_) ||
+    return ((wants_ & kWantTexts) != 0 && !texts_.Stopped()) || ((wants_ & kWantVerStamp) != 0 && !verStampFound_) ||
            ((wants_ & kWantAnswer) != 0 && !best_.Holds(AnswerRank::kVerStamp));
 }
 
 bool BytePipeline::Hand(uint32_t source, uint64_t offset, const char *text, std::size_t length) {
-    if ((wants_ & kWantTexts) != 0 && !callbackStopped_) {
-        const FILEVERTEXT found{source, static_cast<uint32_t>(length), offset, text};
-        handedOver_ = true;
-        callbackStopped_ = callback_(user_, &found) == 0;
-    }
+    if ((wants_ & kWantTexts) != 0 && !texts_.Stopped())
+        texts_.Take(source, offset, text, length);
     if ((wants_ & kWantSignature) != 0 && source != FILEVER_SOURCE_VERSTAMP)
         classic_.Take(source, offset, text, length);
     if ((wants_ & kWantAnswer) != 0 && !best_.Decided())
@@ -188,7 +185,7 @@ bool BytePipeline::Done() const {
         return true;
     if (!headerDecided_ && (wants_ & ~uint32_t{kWantVerStamp}) != 0)
         return false;
-    if ((wants_ & kWantTexts) != 0 && !callbackStopped_)
+    if ((wants_ & kWantTexts) != 0 && !texts_.Stopped())
         return false;
     if ((wants_ & kWantSignature) != 0 && !classic_.Decided())
         return false;
@@ -226,9 +223,5 @@ uint32_t BytePipeline::AnswerCode(uint32_t failure, FILEVERANSWER *pAnswer) cons
 }
 
 uint32_t BytePipeline::TextsCode(uint32_t failure) const {
-    if (callbackStopped_)
-        return FILEVER_OK;
-    if (failure != FILEVER_OK)
-        return failure;
-    return handedOver_ ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
+    return failure != FILEVER_OK && !texts_.Stopped() ? failure : texts_.Code();
 }

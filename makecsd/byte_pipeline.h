@@ -134,10 +134,7 @@ private:
 
     ContextState &context_;
     const uint32_t wants_;
-    PFNFILEVERTEXT callback_;
-    void *user_;
-    bool callbackStopped_ = false;
-    bool handedOver_ = false;
+    CallbackSink texts_;  // the caller's callback, when kWantTexts
     bool ended_ = false;
     uint64_t fed_ = 0;
 

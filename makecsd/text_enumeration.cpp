@@ -10,40 +10,6 @@
 
 namespace {
 
-// The caller's callback as a sink of the cascade.
-class CallbackSink final : public TextSink {
-public:
-    CallbackSink(PFNFILEVERTEXT callback, void *user) : callback_(callback), user_(user) {}
-
-    bool Take(uint32_t source, uint64_t offset, const char *text, std::size_t length) override {
-        const FILEVERTEXT found{source, static_cast<uint32_t>(length), offset, text};
-        handedOver_ = true;
-        stopped_ = callback_(user_, &found) == 0;
-        return !stopped_;
-    }
-    bool Reached(uint32_t) override { return !stopped_; }
-    // A source's code: a host's code is kept when it is the first.
-    void NoteCode(uint32_t, uint32_t code) override {
-        if (code != FILEVER_OK && firstFailure_ == FILEVER_OK)
-            firstFailure_ = code;
-    }
-
-    uint32_t Code() const {
-        if (stopped_)
-            return FILEVER_OK;
-        if (firstFailure_ != FILEVER_OK)
-            return firstFailure_;
-        return handedOver_ ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
-    }
-
-private:
-    PFNFILEVERTEXT callback_;
-    void *user_;
-    bool handedOver_ = false;
-    bool stopped_ = false;
-    uint32_t firstFailure_ = FILEVER_OK;
-};
-
 uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName, PFNFILEVERTEXT pfnText,
                                  void *pUser) {
     LookupFile file(context.cBuf());
