@@ -16,14 +16,14 @@ inline constexpr std::size_t kReadGuardSize = 4;       // zero bytes behind a re
 inline constexpr std::size_t kEABufSize = 1024;        // one attribute query block
 inline constexpr std::size_t kReadAlignment = 64;      // the read buffer begins a cache line
 
-// The "VerStamp:" answer of the last scan that read a whole file
-// (kept_answer.h).
-struct KeptAnswer {
+// The "VerStamp:" answer of the last scan that decided it: found it, or read
+// the whole file without one (kept_answer.h).
+struct KeptVerStamp {
     bool valid = false;
     bool found = false;
     uint64_t hostGeneration = 0;  // the host table the answer came from
     HostFileInfo info;
-    char cKeptVerStampBuf[kVersionBufSize] = {};
+    char text[kVersionBufSize] = {};
 };
 
 // The signature of the last file whose lookup found no room for it in the
@@ -56,7 +56,7 @@ struct ContextState {
     // The attribute query blocks begin with a query record of native pointers.
     alignas(void *) char cEABuf[kEABufSize] = {};     // ".ENHVERSION" query block
     alignas(void *) char cOldEABuf[kEABufSize] = {};  // ".VERSION" query block
-    KeptAnswer kept;
+    KeptVerStamp keptVerStamp;
     KeptSignature keptSignature;
     // Where a stream's read function puts the pieces behind the stream's
     // first bytes, which it reads straight into cBuf.

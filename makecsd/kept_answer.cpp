@@ -5,8 +5,8 @@
 
 char *VerStampScratch(ContextState &context) {
     DropKeptAnswer(context);
-    context.kept.cKeptVerStampBuf[0] = '\0';  // a text found is written with its zeros to the end
-    return context.kept.cKeptVerStampBuf;
+    context.keptVerStamp.text[0] = '\0';  // a text found is written with its zeros to the end
+    return context.keptVerStamp.text;
 }
 
 namespace {
@@ -20,7 +20,7 @@ bool SettledBefore(const HostFileInfo &info, int64_t startNs) {
 }  // namespace
 
 void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t scanStartNs, bool found) {
-    KeptAnswer &kept = context.kept;
+    KeptVerStamp &kept = context.keptVerStamp;
     kept.valid = SettledBefore(info, scanStartNs);
     kept.hostGeneration = HostGeneration();
     kept.info = info;
@@ -28,18 +28,18 @@ void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t
 }
 
 bool KeptVerStampAnswer(ContextState &context, const HostFileInfo &info, bool *found, const char **text) {
-    const KeptAnswer &kept = context.kept;
+    const KeptVerStamp &kept = context.keptVerStamp;
     if (!kept.valid || kept.hostGeneration != HostGeneration() || !kept.info.SameState(info)) {
         DropKeptAnswer(context);
         return false;
     }
     *found = kept.found;
-    *text = kept.cKeptVerStampBuf;
+    *text = kept.text;
     return true;
 }
 
 void DropKeptAnswer(ContextState &context) {
-    context.kept.valid = false;
+    context.keptVerStamp.valid = false;
     context.keptSignature.valid = false;
 }
 
