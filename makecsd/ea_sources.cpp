@@ -35,6 +35,10 @@ uint32_t FetchByPath(void *context, const char *name, unsigned char *dest, uint3
 SourceText ReadVersionAttribute(LookupFile &file, char *room, std::string_view name, char (&block)[kEABufSize],
                                uint32_t querySize) {
     room[0] = '\0';
+    // A file whose list of attributes lacks the name holds no text there:
+    // the query is not even built.
+    if (!file.MayHaveAttribute(name))
+        return {};
     auto *bytes = reinterpret_cast<unsigned char *>(block);
     const std::size_t nameListAt = sizeof(EAOP2);
     const std::size_t replyAt = nameListAt + NameListSize(name.size());

@@ -49,24 +49,27 @@ uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_
     return 0;
 }
 
-uint32_t LookupFile::GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length) {
+bool LookupFile::MayHaveAttribute(std::string_view name) {
     if (names_ == Names::kNotAsked) {
         uint32_t used = 0;
         names_ = file_.ListAttributes(nameList_, sizeof nameList_, &used) == 0 ? Names::kListed : Names::kUnknown;
         nameListLength_ = used;
     }
-    if (names_ == Names::kListed) {
-        const std::string_view wanted(name);
-        bool listed = false;
-        for (std::size_t at = 0; at < nameListLength_ && !listed;) {
-            const std::size_t n = strnlen(nameList_ + at, nameListLength_ - at);
-            listed = std::string_view(nameList_ + at, n) == wanted;
-            at += n + 1;
-        }
-        if (!listed) {
-            *length = 0;
-            return 0;
-        }
+    if (names_ != Names::kListed)
+        return true;
+    for (std::size_t at = 0; at < nameListLength_;) {
+        const std::size_t n = strnlen(nameList_ + at, nameListLength_ - at);
+        if (std::string_view(nameList_ + at, n) == name)
+            return true;
+        at += n + 1;
+    }
+    return false;
+}
+
+uint32_t LookupFile::GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length) {
+    if (!MayHaveAttribute(name)) {
+        *length = 0;
+        return 0;
     }
     return file_.GetAttribute(name, value, size, length);
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class LookupFile final : public HeaderBytes {
 public:
@@ -47,6 +48,9 @@ public:
     // An attribute's value, as HostFile::GetAttribute gives it; a name that
     // the file's list of attributes lacks has an empty value without a call.
     uint32_t GetAttribute(const char *name, void *value, uint32_t size, uint32_t *length);
+    // False when the file's list of attributes (asked for once) lacks the
+    // name: its value is empty, and nothing need be asked.
+    bool MayHaveAttribute(std::string_view name);
 
 private:
     char *cBuf_;
