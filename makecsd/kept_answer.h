@@ -1,7 +1,9 @@
-// The "VerStamp:" answer of the last scan that read a whole file, kept in
-// the context of the lookup for that one file, so that the "VerStamp:"
-// lookup that follows a signature lookup on the same unchanged file answers
-// without reading it again.
+// The "VerStamp:" answer of the last scan that decided it (found the first
+// such text, or read the whole file without one), kept in the context of the
+// lookup for that one file, so that the "VerStamp:" lookup that follows a
+// signature lookup on the same unchanged file answers without reading it
+// again. Beside it, the signature of a lookup that had no room for it
+// (KeepSignatureAnswer below), under the same rules.
 //
 // The answer is keyed on the file's device, inode, size and its times of
 // last modification and change, as the host told them for the open file the
