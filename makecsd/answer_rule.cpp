@@ -144,7 +144,11 @@ const FILEVERANSWER &AnswerRule::Answer() const {
     return chosen_.has || kind_ == RuleKind::kClassic ? chosen_.answer : unparsable_.answer;
 }
 
-bool AnswerRule::HasText() const { return chosen_.has || (kind_ == RuleKind::kBest && unparsable_.has); }
+// A source that could not be read may have held the answer: its failure
+// comes before a text that does not parse.
+bool AnswerRule::HasText() const {
+    return chosen_.has || (kind_ == RuleKind::kBest && unparsable_.has && firstFailure_ == FILEVER_OK);
+}
 
 extern "C" FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer) {
     if (pText == nullptr || pAnswer == nullptr)

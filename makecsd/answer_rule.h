@@ -85,15 +85,16 @@ public:
     // The answer chosen so far is of the rank or better: no text of a worse
     // rank can change it.
     bool Holds(AnswerRank rank) const { return chosen_.has && chosen_.rank <= rank; }
-    // A text was chosen: the answer, or (kBest) the best that does not
-    // parse.
+    // Code() comes with a text: the answer, or (kBest, when no source
+    // failed) the best that does not parse.
     bool HasText() const;
 
 
     // The answer once the texts have come. kClassic: 0 with a text (its
-    // parse is the caller's), else the code of the cascade. kBest: the code
-    // of the chosen text's parse (0, 4 or 5; 0 for a description in prose),
-    // else the first failure, else FILEVER_ERROR_NOT_FOUND.
+    // parse is the caller's), else the code of the cascade. kBest: 0 with a
+    // text that parses (or a description in prose); else the first failure
+    // of a source, which might have held a better text; else the code of the
+    // best text's parse (4 or 5); else FILEVER_ERROR_NOT_FOUND.
     uint32_t Code() const;
     // The chosen text with its source, offset, kind and parse; meaningful
     // when HasText().

@@ -400,11 +400,12 @@ FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead,
  * whenever FileVerGetVersionStringFromFile returns 0, this answer is that
  * same text. The sources are read no further than the answer needs.
  *
- * Returns 0 with an answer that parses or a description; 4 or 5 with the
- * best text, which does not parse; 3 when the file holds no text; 161 as for
- * FileVerGetVersionStringFromFile; 111 when pAnswer is null; or the host's
- * code (errno) of the first source that could not be read when no text was
- * found. *pAnswer is written only when a text is chosen.
+ * Returns 0 with an answer that parses or a description; the host's code
+ * (errno) of the first source that could not be read, when no text that
+ * parses was found (that source might have held one); 4 or 5 with the best
+ * text, which does not parse; 3 when the file holds no text; 161 as for
+ * FileVerGetVersionStringFromFile; 111 when pAnswer is null. *pAnswer is
+ * written only with 0, 4 and 5.
  */
 FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERANSWER *pAnswer);
 

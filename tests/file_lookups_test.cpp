@@ -208,6 +208,32 @@ TEST(FileLookups, SignatureOfTheLibraryItself) {
     EXPECT_EQ(archive.text, shared.text);
 }
 
+// The answer lookup: a source that could not be read might have held a text
+// that parses, so its failure answers before a text that does not parse,
+// and the answer record is not written; with no failure that text answers.
+TEST(FileLookups, AnswerGivesASourcesFailureBeforeATextThatDoesNotParse) {
+    const string malformed = "@#ACME:1.0# malformed";
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "the .VERSION query refused" : "every source read");
+        FakeHost host;
+        host.ServeFile("f", malformed + "\n");
+        host.ServeAttribute("f", ".VERSION", "x");
+        if (refused)
+            host.FailCall(FakeHost::kGetAttribute, 1, EIO);
+        FILEVERANSWER answer;
+        answer.ulSource = 0;
+        const uint32_t code = FileVerGetAnswerFromFile("f", &answer);
+        if (refused) {
+            EXPECT_EQ(code, static_cast<uint32_t>(EIO));
+            EXPECT_EQ(answer.ulSource, 0u) << "written although the code comes without a text";
+        } else {
+            EXPECT_EQ(code, FILEVER_ERROR_MALFORMED);
+            EXPECT_EQ(answer.ulSource, FILEVER_SOURCE_BYTES);
+            EXPECT_EQ(string(answer.szText), malformed);
+        }
+    }
+}
+
 // A signature lookup whose text among the bytes does not parse reads on for
 // the first "VerStamp:" text alone, so that the "VerStamp:" lookup that
 // follows on the same file (as the tool's second stage does) reads nothing
