@@ -62,7 +62,7 @@ void JsonWriter::String(std::string_view bytes) {
     AppendJsonString(out_, bytes);
 }
 
-void JsonWriter::Number(uint32_t value) {
+void JsonWriter::Number(uint64_t value) {
     BeforeValue();
     out_ += std::to_string(value);
 }

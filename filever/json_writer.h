@@ -28,7 +28,9 @@ public:
     // The name of the next member of the object being written.
     void Key(std::string_view name);
     void String(std::string_view bytes);
-    void Number(uint32_t value);
+    // A whole number: a result code, a record field, or a byte offset, which
+    // passes 4 GiB in large files.
+    void Number(uint64_t value);
     void Null();
 
 private:

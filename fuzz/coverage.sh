@@ -15,7 +15,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$repo/build/coverage"
-targets=(fuzz_parse fuzz_scan fuzz_exe_header fuzz_attributes fuzz_stream fuzz_archive)
+targets=(fuzz_parse fuzz_scan fuzz_exe_header fuzz_attributes fuzz_stream fuzz_archive fuzz_answer fuzz_lint)
 
 roots=("$repo/fuzz/corpus")
 for arg in "$@"; do

@@ -12,13 +12,11 @@
 // file's only when the name table lies in bytes that the stream has passed
 // (behind its first bytes and before the end of the new header). Where the
 // descriptions agree, so must the signature answers.
-#include "byte_view.h"
-#include "exe_header.h"
+#include "description_passed.h"
 #include "fake_host.h"
 #include "filever.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
-#include "byte_pipeline.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -64,23 +62,6 @@ struct Texts {
         return 1;
     }
 };
-
-// Whether the stream passes the module description before the new header
-// points to it: its name table lies behind the first bytes and before the
-// new header's end.
-bool DescriptionPassed(const std::string &bytes) {
-    const ByteView file{reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()};
-    uint32_t newHeader = 0, table = 0;
-    uint8_t l = 0, x = 0, length = 0;
-    if (!ReadU32LE(file, kMzNewHeaderOffset, &newHeader) || !ReadU8(file, newHeader, &l) ||
-        !ReadU8(file, std::size_t{newHeader} + 1, &x))
-        return false;
-    const std::size_t field = l == 'L' && x == 'X' ? 0x88 : 0x2C;
-    if (!ReadU32LE(file, std::size_t{newHeader} + field, &table) || !ReadU8(file, table, &length))
-        return false;
-    const uint64_t end = uint64_t{table} + 1 + length;
-    return end > kStreamHeadSize && table < uint64_t{newHeader} + kNewHeaderSize;
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -394,6 +395,53 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
                             Error(f.missing, kMissing) + Error(dir.Path(), "is a directory (use -r)") +
                             Error(kFailingRead, std::strerror(EIO));
     ExpectJson(args, answers, err, 3);
+}
+
+// Offsets of texts behind the first 4 GiB of a file, in a sparse file whose
+// holes read as zero bytes: each run reads some 4 GiB, a few seconds in the
+// sanitized build but minutes under valgrind, whose pass of the end-to-end
+// tests leaves it out (the smaller files of the other tests take the same
+// paths).
+TEST(FileverShow, OffsetsBeyondFourGiB) {
+    if (std::getenv("FILEVER_TOOL_WRAPPER") != nullptr)
+        GTEST_SKIP() << "reading 4 GiB under FILEVER_TOOL_WRAPPER would outlast the run's time limit";
+    constexpr uint64_t kSignatureAt = (uint64_t{1} << 32) + 5;
+    constexpr uint64_t kVerStampAt = kSignatureAt + 100;
+    const std::string signature = "@#ACME:1.2#@x";
+    const std::string verStamp = "VerStamp: 3.4 far";
+    TempDir dir;
+    const std::string path = dir / "sparse.bin";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string tail = signature + std::string(kVerStampAt - kSignatureAt - signature.size(), '\0') +
+                             verStamp + std::string(4096, '\0');
+    const bool written = ftruncate(fd, static_cast<off_t>(kSignatureAt)) == 0 &&
+                         pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(kSignatureAt)) ==
+                             static_cast<ssize_t>(tail.size());
+    const int error = errno;
+    struct stat st {};
+    fstat(fd, &st);
+    close(fd);
+    if (!written)
+        GTEST_SKIP() << "no file of more than 4 GiB in " << dir.Path() << ": " << std::strerror(error);
+    if (static_cast<uint64_t>(st.st_blocks) * 512 > (uint64_t{64} << 20))
+        GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no holes in files";
+
+    const Record acme{.ulMajor = 1, .ulMinor = 2, .szVendor = "ACME", .szFileVersion = "1.2", .szDescription = "x"};
+    const Answer signatureAnswer{path, 0, Q("signature"), Q(signature), JsonOf(acme), "null", Q("bytes"),
+                                 Offset(kSignatureAt)};
+    ExpectJson({"show", "--json", path}, {signatureAnswer}, "", 0);
+    ExpectJson({"show", "--json", "--all", path},
+               {signatureAnswer,
+                {path, 0, Q("verstamp"), Q(verStamp),
+                 JsonOf({.flFlags = 0x20000000u,
+                         .flags = R"(["FV_VERSTAMP_FORMAT"])",
+                         .ulMajor = 3,
+                         .ulMinor = 4,
+                         .szFileVersion = "3.4",
+                         .szDescription = " 3.4 far"}),
+                 "null", Q("bytes"), Offset(kVerStampAt)}},
+               "", 0);
 }
 
 // A text that does not parse hides none behind it; a module description in
