@@ -3,7 +3,7 @@
 #include "archive_members.h"
 #include "bit_names.h"
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "json_writer.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "command_host.h"
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "operand_text.h"
 #include "options.h"
 #include "output.h"

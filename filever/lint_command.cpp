@@ -1,7 +1,7 @@
 #include "lint_command.h"
 
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "json_writer.h"
 #include "lint_rules.h"
 #include "operand_text.h"

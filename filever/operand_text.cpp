@@ -1,7 +1,7 @@
 #include "operand_text.h"
 
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "marker_text.h"
 #include "output.h"
 

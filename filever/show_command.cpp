@@ -3,7 +3,7 @@
 #include "answer_lines.h"
 #include "archive_members.h"
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "output.h"
 #include "progress.h"
 #include "tree_walk.h"

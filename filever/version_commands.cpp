@@ -2,7 +2,7 @@
 
 #include "bit_names.h"
 #include "field_text.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "operand_text.h"
 #include "output.h"
 

@@ -1,6 +1,6 @@
 #include "worker_threads.h"
 
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "output.h"
 
 #include <sched.h>

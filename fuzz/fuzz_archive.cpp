@@ -13,7 +13,7 @@
 // limit, no read hands over more than asked, and a failed read says why
 // and is the code the lookup returns.
 #include "archive_members.h"
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "fuzz_check.h"
 
 #include <filever.h>

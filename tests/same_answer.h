@@ -1,10 +1,10 @@
-// Whether two answers of the filever command's lookups (file_lookup.h) are
+// Whether two answers of the filever command's lookups (library_answers.h) are
 // alike in every field, for the tests and the fuzz targets that hold one
 // lookup against another.
 #ifndef FILEVER_TESTS_SAME_ANSWER_H
 #define FILEVER_TESTS_SAME_ANSWER_H
 
-#include "file_lookup.h"
+#include "library_answers.h"
 
 #include <cstring>
 

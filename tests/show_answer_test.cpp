@@ -3,7 +3,7 @@
 // parses, show answers with that same text. And its answer for a stream of
 // a file's bytes (LookUpStream), whose one pass meets the texts in another
 // order, is the one for the file without attributes.
-#include "file_lookup.h"
+#include "library_answers.h"
 #include "memory_stream.h"
 #include "module_writer.h"
 #include "same_answer.h"

@@ -5,8 +5,8 @@
 // the host's errno values: 4 and 5 are the library's "malformed" and
 // "unsupported format level" only when a text came with them, and are EINTR
 // and EIO otherwise.
-#ifndef FILEVER_COMMAND_FILE_LOOKUP_H
-#define FILEVER_COMMAND_FILE_LOOKUP_H
+#ifndef FILEVER_COMMAND_LIBRARY_ANSWERS_H
+#define FILEVER_COMMAND_LIBRARY_ANSWERS_H
 
 #include "command_host.h"
 
@@ -123,4 +123,4 @@ uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
                         const std::function<void(const FileAnswer &text)> &each);
 
-#endif  // FILEVER_COMMAND_FILE_LOOKUP_H
+#endif  // FILEVER_COMMAND_LIBRARY_ANSWERS_H

@@ -1,4 +1,4 @@
-#include "file_lookup.h"
+#include "library_answers.h"
 
 #include "command_host.h"
 
