@@ -136,9 +136,11 @@ uint32_t AnswerRule::Code() const {
     }
     if (chosen_.has)
         return FILEVER_OK;
-    if (firstFailure_ != FILEVER_OK)
-        return firstFailure_;
-    return unparsable_.has ? unparsable_.answer.ulCode : FILEVER_ERROR_NOT_FOUND;
+    // A text found that does not parse is the answer, though a source
+    // could not be read; a failure answers only when no text was found.
+    if (unparsable_.has)
+        return unparsable_.answer.ulCode;
+    return firstFailure_ != FILEVER_OK ? firstFailure_ : FILEVER_ERROR_NOT_FOUND;
 }
 
 const FILEVERANSWER &AnswerRule::Answer() const {
