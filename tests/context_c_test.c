@@ -3,7 +3,8 @@
  * caller buffer protocol, a context initialised again, what is no
  * context, the enumeration of a file's texts with its callback, and the
  * lookups on a stream of the file's bytes, read through stdio and from
- * memory. Given the path of a file with a signature; exits 0 when every
+ * memory, the answer lookups and one text judged, and the file's bytes fed
+ * in pieces read with stdio. Given the path of a file with a signature; exits 0 when every
  * check holds, else prints the checks that failed. */
 #include "filever.h"
 
@@ -12,6 +13,9 @@
 #include <string.h>
 
 static int failures = 0;
+
+/* Every answer the fed lookups give. */
+#define ALL_ANSWERS (FILEVER_FEED_SIGNATURE | FILEVER_FEED_VERSTAMP | FILEVER_FEED_ANSWER)
 
 #define CHECK(cond)                                                      \
     do {                                                                 \
@@ -157,6 +161,97 @@ static void CheckStreams(FILEVERCONTEXT *pContext, const char *pszFile) {
     CHECK(FileVerGetVersionStringFromStreamCtx(NULL, ReadFromMemory, &mem, text, &cb) == FILEVER_ERROR_BAD_CONTEXT);
 }
 
+/* The answer of the file: the signature, judged alone as the lookup judged
+ * it, in the context and in the classic form alike. */
+static void CheckAnswer(FILEVERCONTEXT *pContext, const char *pszFile) {
+    static FILEVERANSWER answer, classic, judged;
+    char signature[4096];
+    uint32_t cb = sizeof signature;
+    FILEVERTEXT text;
+    CHECK(FileVerGetVersionStringFromFile(pszFile, signature, &cb) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFileCtx(pContext, pszFile, &answer) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFile(pszFile, &classic) == FILEVER_OK);
+    CHECK(strcmp(answer.szText, signature) == 0 && strcmp(classic.szText, signature) == 0);
+    CHECK(answer.ulCode == FILEVER_OK && answer.ulKind == FILEVER_KIND_SIGNATURE &&
+          answer.cchText == strlen(signature) && answer.ulSource == classic.ulSource &&
+          answer.ullOffset == classic.ullOffset);
+    CHECK(memcmp(&answer.fvi, &classic.fvi, sizeof answer.fvi) == 0 && answer.fvi.szVendor[0] != '\0');
+    text.ulSource = answer.ulSource;
+    text.cchText = answer.cchText;
+    text.ullOffset = answer.ullOffset;
+    text.pszText = answer.szText;
+    CHECK(FileVerJudgeTextCtx(pContext, &text, &judged) == FILEVER_OK);
+    CHECK(memcmp(&judged.fvi, &answer.fvi, sizeof judged.fvi) == 0 && strcmp(judged.szText, signature) == 0);
+    CHECK(judged.ulKind == answer.ulKind && judged.ulSource == answer.ulSource);
+    text.ulSource = FILEVER_SOURCE_HEADER;
+    text.pszText = "a module in prose";
+    text.cchText = (uint32_t)strlen(text.pszText);
+    CHECK(FileVerJudgeText(&text, &judged) == FILEVER_OK && judged.ulKind == FILEVER_KIND_DESCRIPTION);
+    text.ulSource = FILEVER_SOURCE_BYTES;
+    CHECK(FileVerJudgeText(&text, &judged) == FILEVER_ERROR_MALFORMED);
+    CHECK(FileVerGetAnswerFromFileCtx(pContext, pszFile, NULL) == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(FileVerGetAnswerFromFileCtx(pContext, "", &answer) == FILEVER_ERROR_BAD_PATH);
+}
+
+/* The file's bytes read with stdio in small pieces and fed: the answers of
+ * the stream lookups, every text handed over as the stream enumeration
+ * hands them, and the lookup's end. */
+static void CheckFed(FILEVERCONTEXT *pContext, const char *pszFile) {
+    static FILEVERANSWER fed, streamed;
+    unsigned char abPiece[509];
+    char signature[4096], lan[4096], text[4096];
+    uint32_t cbSignature = sizeof signature, cbLan = sizeof lan, cb = sizeof text, fDone = 0;
+    uint32_t rcSignature, rcLan;
+    size_t cbRead;
+    SEEN seen, streamSeen;
+    FILE *pFile = fopen(pszFile, "rb");
+    CHECK(pFile != NULL);
+    if (pFile == NULL)
+        return;
+    rcSignature = FileVerGetVersionStringFromStreamCtx(pContext, ReadFromFile, pFile, signature, &cbSignature);
+    rewind(pFile);
+    rcLan = FileVerGetLANVerStringFromStreamCtx(pContext, ReadFromFile, pFile, lan, &cbLan);
+    rewind(pFile);
+    CHECK(FileVerGetAnswerFromStreamCtx(pContext, ReadFromFile, pFile, &streamed) == FILEVER_OK);
+    rewind(pFile);
+    memset(&streamSeen, 0, sizeof streamSeen);
+    CHECK(FileVerEnumVersionStringsFromStreamCtx(pContext, ReadFromFile, pFile, TakeText, &streamSeen) == FILEVER_OK);
+    rewind(pFile);
+
+    /* Every piece, with a callback that wants every text. */
+    memset(&seen, 0, sizeof seen);
+    CHECK(FileVerFeedBegin(pContext, ALL_ANSWERS, TakeText, &seen) == FILEVER_OK);
+    CHECK(FileVerFeedGetVersionString(pContext, text, &cb) == FILEVER_ERROR_BAD_CONTEXT);
+    while ((cbRead = fread(abPiece, 1, sizeof abPiece, pFile)) != 0) {
+        CHECK(FileVerFeedBytes(pContext, abPiece, (uint32_t)cbRead, &fDone) == FILEVER_OK);
+        CHECK(fDone == 0);
+    }
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    CHECK(FileVerFeedGetVersionString(pContext, text, &cb) == rcSignature && strcmp(text, signature) == 0);
+    cb = sizeof text;
+    CHECK(FileVerFeedGetLANVerString(pContext, text, &cb) == rcLan && (rcLan != FILEVER_OK || strcmp(text, lan) == 0));
+    CHECK(FileVerFeedGetAnswer(pContext, &fed) == FILEVER_OK);
+    CHECK(strcmp(fed.szText, streamed.szText) == 0 && fed.ulSource == streamed.ulSource &&
+          fed.ullOffset == streamed.ullOffset && memcmp(&fed.fvi, &streamed.fvi, sizeof fed.fvi) == 0);
+    CHECK(seen.cTexts >= 1 && seen.cTexts == streamSeen.cTexts && strcmp(seen.szFirst, streamSeen.szFirst) == 0);
+    CHECK(FileVerFeedBytes(pContext, abPiece, 1, &fDone) == FILEVER_ERROR_BAD_CONTEXT);
+
+    /* Without a callback, a caller stops reading once the lookup is done. */
+    rewind(pFile);
+    fDone = 0;
+    CHECK(FileVerFeedBegin(pContext, ALL_ANSWERS, NULL, NULL) == FILEVER_OK);
+    while (!fDone && (cbRead = fread(abPiece, 1, sizeof abPiece, pFile)) != 0)
+        CHECK(FileVerFeedBytes(pContext, abPiece, (uint32_t)cbRead, &fDone) == FILEVER_OK);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    cb = sizeof text;
+    CHECK(FileVerFeedGetVersionString(pContext, text, &cb) == rcSignature && strcmp(text, signature) == 0);
+    fclose(pFile);
+    /* Another lookup in the context ends the fed lookup. */
+    CHECK(FileVerFeedBegin(pContext, ALL_ANSWERS, NULL, NULL) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFileCtx(pContext, pszFile, &fed) == FILEVER_OK);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_ERROR_BAD_CONTEXT);
+}
+
 static void CheckTexts(FILEVERCONTEXT *pContext) {
     static const char *const texts[] = {"@#ACME:1.2#@ d", "@#acme:1.2.7#@ e", "@#B:2.0#@ f", "1.5", "", "@#A:x#@"};
     const size_t count = sizeof texts / sizeof texts[0];
@@ -213,6 +308,8 @@ int main(int argc, char *argv[]) {
     CheckTexts(&staticContext);
     CheckEnumeration(&staticContext, argv[1]);
     CheckStreams(&staticContext, argv[1]);
+    CheckAnswer(&staticContext, argv[1]);
+    CheckFed(&staticContext, argv[1]);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

@@ -1,23 +1,31 @@
 // Contexts of the caller's: every Ctx operation refuses what is no context,
 // each context keeps its own state, and many contexts work at the same time
-// on different threads with the answers of the classic operations.
+// on different threads with the answers of the classic operations, looking
+// up files and taking bytes fed in pieces.
 #include "fake_host.h"
 #include "filever.h"
 #include "context.h"
+#include "memory_stream.h"
 #include "module_writer.h"
 #include "temp_dir.h"
 #include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+constexpr uint32_t kAllAnswers = FILEVER_FEED_SIGNATURE | FILEVER_FEED_VERSTAMP | FILEVER_FEED_ANSWER;
 
 using std::string;
 using namespace std::string_literals;
@@ -298,6 +306,86 @@ TEST(Contexts, ManyThreadsEachOnItsOwnContext) {
                         const std::size_t j = (k + static_cast<std::size_t>(t)) % texts;
                         check(AnswersOfText(ops, corpus.texts, j), textAnswers[j]);
                     }
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(mismatches[static_cast<std::size_t>(t)].empty())
+            << "thread " << t << " differs first on: " << mismatches[static_cast<std::size_t>(t)].front();
+}
+
+// The fed answers of bytes: signature, "VerStamp:" text and answer text,
+// each with its code.
+std::vector<string> FedAnswers(FILEVERCONTEXT *context, const string &bytes, std::size_t piece) {
+    std::vector<string> got;
+    if (FileVerFeedBegin(context, kAllAnswers, nullptr, nullptr) != FILEVER_OK)
+        return {"begin"};
+    uint32_t done = 0;
+    for (std::size_t at = 0; at < bytes.size() && done == 0; at += piece) {
+        const auto n = static_cast<uint32_t>(std::min(piece, bytes.size() - at));
+        if (FileVerFeedBytes(context, bytes.data() + at, n, &done) != FILEVER_OK)
+            return {"feed"};
+    }
+    if (FileVerFeedEnd(context) != FILEVER_OK)
+        return {"end"};
+    char buffer[4096] = {};
+    uint32_t size = sizeof buffer;
+    got.push_back(std::to_string(FileVerFeedGetVersionString(context, buffer, &size)) + " " + buffer);
+    char lan[4096] = {};
+    size = sizeof lan;
+    got.push_back(std::to_string(FileVerFeedGetLANVerString(context, lan, &size)) + " " + lan);
+    auto answer = std::make_unique<FILEVERANSWER>();
+    answer->szText[0] = '\0';
+    got.push_back(std::to_string(FileVerFeedGetAnswer(context, answer.get())) + " " + answer->szText);
+    return got;
+}
+
+std::vector<string> StreamAnswers(const string &bytes) {
+    std::vector<string> got;
+    char buffer[4096] = {};
+    uint32_t size = sizeof buffer;
+    MemoryStream s{bytes}, l = s, n = s;
+    got.push_back(std::to_string(FileVerGetVersionStringFromStream(MemoryStream::Read, &s, buffer, &size)) + " " +
+                  buffer);
+    char lan[4096] = {};
+    size = sizeof lan;
+    got.push_back(std::to_string(FileVerGetLANVerStringFromStream(MemoryStream::Read, &l, lan, &size)) + " " + lan);
+    auto answer = std::make_unique<FILEVERANSWER>();
+    answer->szText[0] = '\0';
+    got.push_back(std::to_string(FileVerGetAnswerFromStream(MemoryStream::Read, &n, answer.get())) + " " +
+                  answer->szText);
+    return got;
+}
+
+// Threads, each on a context of its own, feed the bytes of every file of the
+// corpus in pieces of their own sizes, and get what the stream lookups
+// answer on one thread.
+TEST(Contexts, ThreadsFeedingTheirOwnContexts) {
+    TempDir dir;
+    const Corpus corpus = MakeCorpus(dir);
+    std::vector<string> contents;
+    std::vector<std::vector<string>> want;
+    for (const string &path : corpus.paths) {
+        if (!std::filesystem::is_regular_file(path))
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        want.push_back(StreamAnswers(contents.back()));
+    }
+    constexpr int kThreads = 6;
+    std::vector<std::vector<string>> mismatches(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::unique_ptr<FILEVERCONTEXT> context = NewContext();
+            const std::size_t piece = 1 + static_cast<std::size_t>(t) * 997;
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = 0; i < contents.size(); ++i) {
+                    if (FedAnswers(context.get(), contents[i], piece) != want[i])
+                        mismatches[static_cast<std::size_t>(t)].push_back(want[i].front().substr(0, 60));
                 }
             }
         });

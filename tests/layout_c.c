@@ -16,6 +16,11 @@ size_t FileverLayoutFromC(size_t *offsets, size_t count) {
         sizeof(MODULEVERINFO),
         offsetof(MODULEVERINFO, flFlags), offsetof(MODULEVERINFO, ulMajor),
         offsetof(MODULEVERINFO, ulMinor), offsetof(MODULEVERINFO, ulBuild),
+        sizeof(FILEVERANSWER),
+        offsetof(FILEVERANSWER, ulCode), offsetof(FILEVERANSWER, ulSource),
+        offsetof(FILEVERANSWER, ulKind), offsetof(FILEVERANSWER, cchText),
+        offsetof(FILEVERANSWER, ullOffset), offsetof(FILEVERANSWER, fvi),
+        offsetof(FILEVERANSWER, szText),
     };
     size_t i;
     for (i = 0; i < count && i < sizeof all / sizeof all[0]; ++i)

@@ -7,6 +7,7 @@
 #include "filever.h"
 #include "memory_stream.h"
 #include "module_writer.h"
+#include "stream_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -18,119 +19,7 @@
 
 namespace {
 
-using std::string;
-using namespace std::string_literals;
-
-struct Answer {
-    uint32_t code;
-    string text;
-    bool operator==(const Answer &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Answer &a) {
-    return out << "{" << a.code << ", \"" << a.text.substr(0, 60) << "\"}";
-}
-
-using Lookup = uint32_t (*)(PFNFILEVERREAD, void *, char *, uint32_t *);
-using FileLookup = uint32_t (*)(const char *, char *, uint32_t *);
-
-Answer FromStream(Lookup lookup, MemoryStream &stream) {
-    char buffer[4096] = {};
-    uint32_t size = sizeof buffer;
-    const uint32_t code = lookup(MemoryStream::Read, &stream, buffer, &size);
-    return {code, buffer};
-}
-
-Answer FromFile(FileLookup lookup, const char *path) {
-    char buffer[4096] = {};
-    uint32_t size = sizeof buffer;
-    const uint32_t code = lookup(path, buffer, &size);
-    return {code, buffer};
-}
-
-struct Enumerated {
-    uint32_t code = 0;
-    std::vector<Text> texts;
-
-    // The texts of one source, in the order handed over.
-    std::vector<Text> Of(uint32_t source) const {
-        std::vector<Text> of;
-        std::copy_if(texts.begin(), texts.end(), std::back_inserter(of),
-                     [&](const Text &t) { return t.source == source; });
-        return of;
-    }
-};
-
-Enumerated EnumerateStream(MemoryStream &stream, std::size_t stopAfter = 0) {
-    Collector c{{}, stopAfter};
-    const uint32_t code = FileVerEnumVersionStringsFromStream(MemoryStream::Read, &stream, Collector::Take, &c);
-    return {code, c.texts};
-}
-
-Enumerated EnumerateFile(const char *path) {
-    Collector c;
-    const uint32_t code = FileVerEnumVersionStrings(path, Collector::Take, &c);
-    return {code, c.texts};
-}
-
-string Lx(const string &description, uint32_t flags = WindowTypeFlags(2)) {
-    return WriteModule(ModuleSpec{ModuleFormat::kLX, description, flags});
-}
-
-string Ne(const string &description, uint32_t flags = kNeLibraryFlag) {
-    return WriteModule(ModuleSpec{ModuleFormat::kNE, description, flags});
-}
-
-void Put32(string &bytes, std::size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// A module whose description lies far behind its headers, as an LX linker
-// puts the non-resident name table behind the pages: `filler` bytes between.
-string FarDescription(const string &description, const string &filler) {
-    string bytes = Lx("");
-    bytes.resize(kModuleNameTableAt);
-    bytes += filler;
-    Put32(bytes, kModuleNewHeaderAt + 0x88, static_cast<uint32_t>(bytes.size()));
-    bytes += static_cast<char>(description.size());
-    return bytes + description + "\0\0\0"s;
-}
-
-// Random-looking bytes without "@#", "VerStamp" or NUL, and texts among them.
-string Filler(std::size_t size, const string &texts = "") {
-    string bytes(size, 'x');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>('a' + (i * 7919) % 23);
-    for (std::size_t i = 0; i + texts.size() < size && !texts.empty(); i += 50000)
-        bytes.replace(i + 1000, texts.size(), texts);
-    return bytes;
-}
-
-struct Contents {
-    const char *name;
-    string bytes;
-};
-
-std::vector<Contents> Samples() {
-    const string texts = "\n@#A:zz#q\0 junk @#ACME:1.0#@ good\0VerStamp: one\0"s;
-    return {
-        {"LX program, signature", Lx("@#IBM:1.2#@ serial driver") + "@#OTHER:3.0#@ among the bytes\0"s},
-        {"NE library, prose", Ne("common library of serial drivers") + texts + "VerStamp: two\0"s},
-        {"LX, digits", Lx("1.2 release") + texts},
-        {"LX device driver", Lx("@#DEV:1.0#@ not read", 0x20000) + texts},
-        {"plain bytes", Filler(3000) + texts + Filler(200)},
-        {"empty", ""},
-        {"cut MZ", "MZ\x40"s},
-        {"new header at 0", [] {
-             string m = Lx("@#X:1.0#@ d");
-             Put32(m, 0x3C, 0);
-             return m;
-         }()},
-        {"description far behind", FarDescription("prose far behind", Filler(300000, texts))},
-        {"signature far behind", FarDescription("@#FAR:2.1#@ at the end", Filler(150000, texts))},
-    };
-}
+using namespace stream_cases;
 
 class Pieces : public testing::TestWithParam<std::size_t> {};
 
@@ -139,9 +28,14 @@ TEST_P(Pieces, StreamsAgreeWithFilesOfTheSameBytes) {
         SCOPED_TRACE(c.name);
         FakeHost host;
         host.ServeFile("f", c.bytes);
-        MemoryStream a{c.bytes, GetParam()}, b = a, e = a;
-        EXPECT_EQ(FromStream(FileVerGetVersionStringFromStream, a),
-                  FromFile(FileVerGetVersionStringFromFile, "f"));
+        MemoryStream a{c.bytes, GetParam()}, b = a, e = a, n = a;
+        const Answer signature = FromFile(FileVerGetVersionStringFromFile, "f");
+        EXPECT_EQ(FromStream(FileVerGetVersionStringFromStream, a), signature);
+        const Chosen answer = AnswerFromFile("f");
+        EXPECT_EQ(AnswerFromStream(n), answer);
+        if (signature.code == 0) {
+            EXPECT_EQ((Answer{answer.code, answer.text}), signature);
+        }
         EXPECT_EQ(FromStream(FileVerGetLANVerStringFromStream, b), FromFile(FileVerGetLANVerStringFromFile, "f"));
         const Enumerated stream = EnumerateStream(e);
         const Enumerated file = EnumerateFile("f");
@@ -149,7 +43,7 @@ TEST_P(Pieces, StreamsAgreeWithFilesOfTheSameBytes) {
         for (uint32_t source : {FILEVER_SOURCE_HEADER, FILEVER_SOURCE_BYTES, FILEVER_SOURCE_VERSTAMP})
             EXPECT_EQ(stream.Of(source), file.Of(source)) << "source " << source;
         EXPECT_EQ(stream.texts.size(), file.texts.size());
-        EXPECT_EQ(a.callsAfterOver + b.callsAfterOver + e.callsAfterOver, 0u);
+        EXPECT_EQ(a.callsAfterOver + b.callsAfterOver + e.callsAfterOver + n.callsAfterOver, 0u);
     }
 }
 

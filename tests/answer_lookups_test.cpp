@@ -1,0 +1,221 @@
+// The answer lookups of a file, beyond what the filever command's tests see
+// through `show`: the attributes' place in the ranking, which text gives way
+// to which, the codes when nothing parses or a source cannot be read, the
+// arguments; and one text judged alone (FileVerJudgeText).
+#include "fake_host.h"
+#include "filever.h"
+#include "module_writer.h"
+#include "stream_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace stream_cases;
+
+struct Failure {
+    FakeHost::Op op;
+    int nth;
+    uint32_t code;
+};
+
+// A refused list of attribute names leaves each attribute to be asked for
+// by name: the first get is ".ENHVERSION", the second ".VERSION".
+const Failure kNoList{FakeHost::kListAttributes, 1, EIO};
+
+TEST(AnswerLookups, TheBestTextThatParses) {
+    struct Case {
+        const char *name;
+        string bytes;
+        string enh, old;  // attribute texts; none when empty
+        std::vector<Failure> failures;
+        uint32_t code;
+        uint32_t source;  // 0: nothing written
+        uint32_t kind;
+        string text;
+    };
+    const string good = "@#B:1.0#@ bytes";
+    const Case cases[] = {
+        {".ENHVERSION before the bytes", good, "@#E:2.0#@ enh", "", {}, 0, FILEVER_SOURCE_ENHVERSION,
+         FILEVER_KIND_SIGNATURE, "@#E:2.0#@ enh"},
+        // The classic lookup answers 4 with the attribute's text here.
+        {"a malformed .ENHVERSION gives way to the bytes", good, "@#E:zz#q", "", {}, 0, FILEVER_SOURCE_BYTES,
+         FILEVER_KIND_SIGNATURE, good},
+        {"malformed bytes give way to .VERSION", "@#B:zz#q\0"s, "", "@#O:3.0#@ old", {}, 0,
+         FILEVER_SOURCE_VERSION, FILEVER_KIND_SIGNATURE, "@#O:3.0#@ old"},
+        // A description that begins like a signature is judged as one: it
+        // is no prose, and a text that parses wins over it.
+        {"a signature-like description that does not parse", Lx("@#H:zz#q") + good, "", "", {}, 0,
+         FILEVER_SOURCE_BYTES, FILEVER_KIND_SIGNATURE, good},
+        // A description that parses without looking like a signature ranks
+        // behind the attributes, before the "VerStamp:" texts among the
+        // bytes (its own bytes among them).
+        {"a description that parses, then the VerStamp texts", Lx("VerStamp: 3.0 header") + "\0VerStamp: 9.0\0"s,
+         "", "", {}, 0, FILEVER_SOURCE_HEADER, FILEVER_KIND_VERSTAMP, "VerStamp: 3.0 header"},
+        {"behind .VERSION", Lx("VerStamp: 3.0 header"), "", "@#O:3.0#@ old", {}, 0, FILEVER_SOURCE_VERSION,
+         FILEVER_KIND_SIGNATURE, "@#O:3.0#@ old"},
+        // Prose answers when nothing parses, ahead of any malformed text.
+        {"prose before malformed texts", Lx("serial driver") + "@#B:zz#q\0"s, "@#E:zz#q", "", {}, 0,
+         FILEVER_SOURCE_HEADER, FILEVER_KIND_DESCRIPTION, "serial driver"},
+        // Nothing parses: the best of the texts, with its code.
+        {"the best malformed text", "@#B:zz#q\0"s, "@#E:1.0#@##2##level", "", {}, FILEVER_ERROR_FORMAT_LEVEL,
+         FILEVER_SOURCE_ENHVERSION, FILEVER_KIND_SIGNATURE, "@#E:1.0#@##2##level"},
+        {"the first malformed text among the bytes", "@#A:zz#q\0@#L:1.0#@##2##x\0"s, "", "", {},
+         FILEVER_ERROR_MALFORMED, FILEVER_SOURCE_BYTES, FILEVER_KIND_SIGNATURE, "@#A:zz#q"},
+        {"no text", "nothing", "", "", {}, FILEVER_ERROR_NOT_FOUND, 0, 0, ""},
+        // A source that cannot be read hides nothing that another source
+        // answers with.
+        {"a refused .ENHVERSION, a text among the bytes", good, "", "", {kNoList, {FakeHost::kGetAttribute, 1, EIO}},
+         0, FILEVER_SOURCE_BYTES, FILEVER_KIND_SIGNATURE, good},
+        // A source that could not be read might have held a text that
+        // parses: its failure answers before a text that does not, and no
+        // text comes with it.
+        {"a refused .VERSION, a malformed text", "@#B:zz#q\0"s, "", "",
+         {kNoList, {FakeHost::kGetAttribute, 2, EACCES}}, EACCES, 0, 0, ""},
+        // No text: the first failure (the classic lookup answers with the
+        // last source's).
+        {"both attributes refused, no text", "nothing", "", "",
+         {kNoList, {FakeHost::kGetAttribute, 1, EIO}, {FakeHost::kGetAttribute, 2, EACCES}}, EIO, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.ServeFile("f", c.bytes);
+        if (!c.enh.empty())
+            host.ServeAttribute("f", ".ENHVERSION", MultiValuedText(c.enh));
+        if (!c.old.empty())
+            host.ServeAttribute("f", ".VERSION", MultiValuedText(c.old));
+        for (const Failure &f : c.failures)
+            host.FailCall(f.op, f.nth, f.code);
+        const Chosen got = AnswerFromFile("f");
+        EXPECT_EQ(got.code, c.code);
+        EXPECT_EQ(got.written, c.source != 0);
+        if (c.source == 0)
+            continue;
+        EXPECT_EQ(got.ulSource, c.source);
+        EXPECT_EQ(got.ulKind, c.kind);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.cchText, c.text.size());
+        EXPECT_EQ(got.ulCode, c.code);
+        FILEVERINFO parsed;
+        if (c.kind != FILEVER_KIND_DESCRIPTION && FileVerParseVersionString(c.text.c_str(), 1, &parsed) == 0) {
+            EXPECT_EQ(got.fvi, string(reinterpret_cast<const char *>(&parsed), sizeof parsed));
+        }
+        EXPECT_EQ(host.OpenFiles(), 0);
+    }
+}
+
+// The header's signature decides at once: no attribute is asked for and
+// nothing is scanned.
+TEST(AnswerLookups, ReadNoFurtherThanTheAnswerNeeds) {
+    FakeHost host;
+    host.ServeFile("f", Lx("@#H:1.0#@ header") + Filler(1 << 20));
+    const Chosen got = AnswerFromFile("f");
+    EXPECT_EQ(got.code, 0u);
+    EXPECT_EQ(got.ulSource, FILEVER_SOURCE_HEADER);
+    EXPECT_EQ(host.Calls(FakeHost::kListAttributes) + host.Calls(FakeHost::kGetAttribute), 0);
+    EXPECT_EQ(host.Calls(FakeHost::kRead), 1);
+}
+
+TEST(AnswerLookups, Arguments) {
+    FakeHost host;
+    host.ServeFile("f", "@#A:1.0#@ a");
+    FILEVERANSWER a = Unwritten();
+    EXPECT_EQ(FileVerGetAnswerFromFile(nullptr, &a), FILEVER_ERROR_BAD_PATH);
+    EXPECT_EQ(FileVerGetAnswerFromFile("", &a), FILEVER_ERROR_BAD_PATH);
+    EXPECT_EQ(FileVerGetAnswerFromFile("missing", &a), FILEVER_ERROR_BAD_PATH);
+    EXPECT_EQ(FileVerGetAnswerFromFile("f", nullptr), FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(host.Calls(FakeHost::kRead), 0);
+    MemoryStream unread{"@#A:1.0#@ a"};
+    EXPECT_EQ(FileVerGetAnswerFromStream(nullptr, &unread, &a), FILEVER_ERROR_BAD_PATH);
+    EXPECT_EQ(FileVerGetAnswerFromStream(MemoryStream::Read, &unread, nullptr), FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(unread.calls, 0u);
+    EXPECT_EQ(ChosenOf(0, a).written, false);
+
+    FILEVERCONTEXT context;
+    ASSERT_EQ(FileVerInitContext(&context), 0u);
+    FILEVERANSWER inContext = Unwritten();
+    EXPECT_EQ(ChosenOf(FileVerGetAnswerFromFileCtx(&context, "f", &inContext), inContext), AnswerFromFile("f"));
+    MemoryStream s{"@#A:1.0#@ a"}, t = s;
+    inContext = Unwritten();
+    EXPECT_EQ(ChosenOf(FileVerGetAnswerFromStreamCtx(&context, MemoryStream::Read, &s, &inContext), inContext),
+              AnswerFromStream(t));
+    EXPECT_EQ(FileVerGetAnswerFromFileCtx(nullptr, "f", &a), FILEVER_ERROR_BAD_CONTEXT);
+    EXPECT_EQ(FileVerGetAnswerFromStreamCtx(nullptr, MemoryStream::Read, &s, &a), FILEVER_ERROR_BAD_CONTEXT);
+}
+
+// The stream's answer, with a read that fails before it is decided, and
+// one that fails behind it.
+TEST(AnswerLookups, StreamReadFailures) {
+    const string late = Filler(80000) + "@#LATE:1.0#@ x\0"s + Filler(100000);
+    MemoryStream before{late, 4096, 70000}, behind{"@#A:1.0#@ a\0"s + late, 4096, 70000};
+    const Chosen failed = AnswerFromStream(before);
+    EXPECT_EQ(failed.code, static_cast<uint32_t>(EIO));
+    EXPECT_FALSE(failed.written);
+    const Chosen decided = AnswerFromStream(behind);
+    EXPECT_EQ(decided.code, 0u);
+    EXPECT_EQ(decided.text, "@#A:1.0#@ a");
+    EXPECT_EQ(before.callsAfterOver + behind.callsAfterOver, 0u);
+    MemoryStream tooMany{Filler(100000), 1000};
+    tooMany.extra = 1;
+    EXPECT_EQ(AnswerFromStream(tooMany).code, FILEVER_ERROR_BAD_STREAM);
+}
+
+TEST(JudgeText, AsTheAnswerLookupsJudge) {
+    struct Case {
+        uint32_t source;
+        uint64_t offset;
+        string text;
+        uint32_t code;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {FILEVER_SOURCE_HEADER, 0, "common serial driver", 0, FILEVER_KIND_DESCRIPTION},
+        {FILEVER_SOURCE_HEADER, 0, "@#H:zz#q", FILEVER_ERROR_MALFORMED, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_HEADER, 0, "1.2 release", 0, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_HEADER, 0, "VerStamp: 3.0", 0, FILEVER_KIND_VERSTAMP},
+        // Only a module description is prose; other sources' texts that do
+        // not parse are malformed.
+        {FILEVER_SOURCE_VERSION, 0, "common serial driver", FILEVER_ERROR_MALFORMED, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_BYTES, 77, "@#A:1.0#@##2##x", FILEVER_ERROR_FORMAT_LEVEL, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_VERSTAMP, 1ull << 40, "VerStamp: 4.2 built 10/05/2000", 0, FILEVER_KIND_VERSTAMP},
+        {FILEVER_SOURCE_ENHVERSION, 0, "@#E:2.1#@ " + string(5000, 'd'), 0, FILEVER_KIND_SIGNATURE},
+    };
+    FILEVERCONTEXT context;
+    ASSERT_EQ(FileVerInitContext(&context), 0u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const FILEVERTEXT text{c.source, static_cast<uint32_t>(c.text.size()), c.offset, c.text.c_str()};
+        FILEVERANSWER a = Unwritten();
+        const Chosen got = ChosenOf(FileVerJudgeText(&text, &a), a);
+        const string kept = c.text.substr(0, FILEVER_ANSWER_TEXT_SIZE - 1);
+        EXPECT_EQ(got.code, c.code);
+        EXPECT_EQ(got.ulCode, c.code);
+        EXPECT_EQ(got.ulKind, c.kind);
+        EXPECT_EQ(got.ulSource, c.source);
+        EXPECT_EQ(got.ullOffset, c.offset);
+        EXPECT_EQ(got.text, kept);
+        EXPECT_EQ(got.cchText, kept.size());
+        FILEVERINFO parsed;
+        if (c.kind != FILEVER_KIND_DESCRIPTION && FileVerParseVersionString(kept.c_str(), 1, &parsed) == 0) {
+            EXPECT_EQ(got.fvi, string(reinterpret_cast<const char *>(&parsed), sizeof parsed));
+        }
+        FILEVERANSWER b = Unwritten();
+        EXPECT_EQ(ChosenOf(FileVerJudgeTextCtx(&context, &text, &b), b), got);
+    }
+    const FILEVERTEXT none{FILEVER_SOURCE_BYTES, 0, 0, nullptr};
+    FILEVERANSWER a = Unwritten();
+    EXPECT_EQ(FileVerJudgeText(&none, &a), FILEVER_ERROR_MALFORMED);
+    EXPECT_EQ(FileVerJudgeText(nullptr, &a), FILEVER_ERROR_BUFFER_SIZE);
+    const FILEVERTEXT text{FILEVER_SOURCE_BYTES, 1, 0, "1"};
+    EXPECT_EQ(FileVerJudgeText(&text, nullptr), FILEVER_ERROR_BUFFER_SIZE);
+    EXPECT_EQ(FileVerJudgeTextCtx(nullptr, &text, &a), FILEVER_ERROR_BAD_CONTEXT);
+    EXPECT_FALSE(ChosenOf(0, a).written);
+}
+
+}  // namespace
