@@ -197,8 +197,8 @@ bool ContentScanner::ScanView(const View &view) {
 // The candidates of the block [base, base + 64) before limit, all at once.
 // Bit k of a block mask stands for the byte at base + 63 - k; `behind` holds
 // the classes of the 64 bytes after the block.
-bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
-                                const BlockMasks &behind, bool &hadCandidates) {
+inline bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
+                                       const BlockMasks &behind, bool &hadCandidates) {
     const uint64_t valid = ~uint64_t{0} << static_cast<unsigned>(base + 64 - limit);
     // Every text needs a ':' within the two blocks: a signature among its
     // first 40 bytes, a "VerStamp:" text as its ninth. Without one, no
@@ -240,14 +240,10 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     }
 
     // Vendor: the first ':' or byte of 0x80 or more from the third byte on is
-    // a ':'. The bound of 40 bytes is left to JudgeSignature.
+    // a ':'. The bound of 40 bytes is left to JudgeSignature and FollowSegment.
     const uint64_t vendorEnds = Before(NearestIsGood(colon, ~high, 0), 2).hi;
     const Bits128 stops = colon | high;
 
-    // Closing: for a ':' at c, the first '#' from c + 1 on comes before the
-    // first '@' from c + 2 on. Which of the two comes first behind the two
-    // blocks is asked only when no '#' or '@' lies in their last 23 bytes,
-    // the bytes that the closings of the block's candidates cannot skip.
     // A closing passes only where a '#' follows the ':' or no '@' lies two
     // bytes behind it. A candidate that JudgeSignature would not reject at
     // once has its ':' among the block's bytes and the 39 behind it; when no
@@ -258,7 +254,23 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
         FollowSegment(base, terminators, candidates & vendorEnds, stops);
         return false;
     }
+    return JudgeClosings(view, base, valid, cur, behind, candidates, vendorEnds);
+}
 
+// The candidates of a block (those with a ':' that may close) further: their
+// closings, then their lengths, then byte by byte the few that pass them.
+bool ContentScanner::JudgeClosings(const View &view, uint64_t base, uint64_t valid, const BlockMasks &cur,
+                                   const BlockMasks &behind, uint64_t candidates, uint64_t vendorEnds) {
+    const Bits128 colon = Pair(cur.colon, behind.colon);
+    const Bits128 at = Pair(cur.at, behind.at);
+    const Bits128 hash = Pair(cur.hash, behind.hash);
+    const Bits128 stops = colon | Pair(cur.high, behind.high);
+    const uint64_t terminators = cur.terminator & valid;
+
+    // Closing: for a ':' at c, the first '#' from c + 1 on comes before the
+    // first '@' from c + 2 on. Which of the two comes first behind the two
+    // blocks is asked only when no '#' or '@' lies in their last 23 bytes,
+    // the bytes that the closings of the block's candidates cannot skip.
     const Bits128 events = at | hash;
     uint64_t carry = 0;
     if ((events.lo & ((uint64_t{1} << 23) - 1)) == 0) {

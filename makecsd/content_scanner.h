@@ -131,6 +131,8 @@ private:
     bool ScanView(const View &view);
     bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next,
                     bool &hadCandidates);
+    bool JudgeClosings(const View &view, uint64_t base, uint64_t valid, const BlockMasks &cur, const BlockMasks &behind,
+                       uint64_t candidates, uint64_t vendorEnds);
     bool JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates);
     uint64_t LengthMask(const View &view, uint64_t base, const BlockMasks &cur, const BlockMasks &next,
                         uint64_t wanted);

@@ -102,8 +102,10 @@ void ClassesBaseline(const unsigned char *block, BlockMasks &out) {
 // so that the rest of the library runs on any x86-64.
 #define FILEVER_AVX2 __attribute__((target("avx2")))
 
-FILEVER_AVX2 const unsigned char *SkipWide(const unsigned char *from, const unsigned char *limit,
-                                           const Markers &m) {
+// Each byte compared with each marker: for markers whose first bytes share
+// their low four bits.
+FILEVER_AVX2 const unsigned char *SkipWideCompared(const unsigned char *from, const unsigned char *limit,
+                                                   const Markers &m) {
     const __m256i f0 = _mm256_set1_epi8(static_cast<char>(m.first[0]));
     const __m256i s0 = _mm256_set1_epi8(static_cast<char>(m.second[0]));
     const __m256i f1 = _mm256_set1_epi8(static_cast<char>(m.first[1]));
@@ -120,6 +122,43 @@ FILEVER_AVX2 const unsigned char *SkipWide(const unsigned char *from, const unsi
             _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a1, f0), _mm256_cmpeq_epi8(b1, s0)),
                             _mm256_and_si256(_mm256_cmpeq_epi8(a1, f1), _mm256_cmpeq_epi8(b1, s1)));
         if (!_mm256_testz_si256(_mm256_or_si256(hit0, hit1), _mm256_or_si256(hit0, hit1)))
+            return from;
+    }
+    return from;
+}
+
+FILEVER_AVX2 const unsigned char *SkipWide(const unsigned char *from, const unsigned char *limit,
+                                           const Markers &m) {
+    if (((m.first[0] & 15) == (m.first[1] & 15) && m.first[0] != m.first[1]) || m.first[0] >= 0x80 ||
+        m.first[1] >= 0x80)
+        return SkipWideCompared(from, limit, m);
+    // The markers by the low four bits of their first bytes, which differ
+    // and lie below 0x80:
+    // a byte below 0x80 starts a marker exactly when it equals `firsts` at
+    // its low four bits and the byte behind it equals `seconds` there (0xFF,
+    // no such byte, for the rest); the shuffle gives 0 for a byte of 0x80 or
+    // more, which starts no marker. Half the work of comparing each byte
+    // with each marker.
+    alignas(16) unsigned char firsts[16], seconds[16];
+    std::memset(firsts, 0xFF, sizeof firsts);
+    std::memset(seconds, 0xFF, sizeof seconds);
+    for (int i = 0; i < 2; ++i) {
+        firsts[m.first[i] & 15] = m.first[i];
+        seconds[m.first[i] & 15] = m.second[i];
+    }
+    const __m256i f = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(firsts)));
+    const __m256i s = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(seconds)));
+    for (; from < limit; from += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 1));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 33));
+        const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(f, a0), a0),
+                                              _mm256_cmpeq_epi8(_mm256_shuffle_epi8(s, a0), b0));
+        const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(f, a1), a1),
+                                              _mm256_cmpeq_epi8(_mm256_shuffle_epi8(s, a1), b1));
+        const __m256i any = _mm256_or_si256(hit0, hit1);
+        if (!_mm256_testz_si256(any, any))
             return from;
     }
     return from;
