@@ -64,7 +64,9 @@ inline Bits128 NearestIsGood(Bits128 good, Bits128 through, uint64_t carry) {
 // Whether any of the `count` bits from bit `from` on is set
 // (0 < count < 64, from + count <= 128).
 inline bool AnyIn(Bits128 a, unsigned from, unsigned count) {
-    const uint64_t shifted = from >= 64 ? a.hi >> (from - 64) : from == 0 ? a.lo : (a.lo >> from) | (a.hi << (64 - from));
+    const uint64_t shifted = from >= 64  ? a.hi >> (from - 64)
+                             : from == 0 ? a.lo
+                                         : (a.lo >> from) | (a.hi << (64 - from));
     return (shifted & ((uint64_t{1} << count) - 1)) != 0;
 }
 

@@ -152,9 +152,10 @@ bool ContentScanner::ScanView(const View &view) {
             // judging them would change nothing. Only the side look's
             // candidates are looked for there.
             const uint64_t quietEnd = std::min(quietEnd_, judgeEnd);
+            const Markers verStamps{{vee, vee}, {ee, ee}};
             uint64_t hit = quietEnd;
             if (sideLook && !verStampFound_)
-                hit = std::min(hit, view.PosOf(kernels.skip(view.At(p), view.At(quietEnd), Markers{{vee, vee}, {ee, ee}})));
+                hit = std::min(hit, view.PosOf(kernels.skip(view.At(p), view.At(quietEnd), verStamps)));
             if (hit != p) {
                 haveBehind = false;
                 dense = false;

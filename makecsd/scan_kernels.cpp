@@ -218,15 +218,26 @@ FILEVER_AVX2 void ClassesWide(const unsigned char *block, BlockMasks &out) {
     const __m256i at = FILEVER_LOAD32(k->at), hash = FILEVER_LOAD32(k->hash), colon = FILEVER_LOAD32(k->colon),
                   vee = FILEVER_LOAD32(k->vee), ee = FILEVER_LOAD32(k->ee), table = FILEVER_LOAD32(k->terminator);
 #define FILEVER_EQUAL64(c) FILEVER_BITS64(_mm256_cmpeq_epi8(low, c), _mm256_cmpeq_epi8(high, c))
+    // Each mask through an empty asm too, so that the two halves are joined
+    // in general registers rather than moved into vectors to be joined there.
+    uint64_t masks[7] = {FILEVER_EQUAL64(at),
+                         FILEVER_EQUAL64(hash),
+                         FILEVER_EQUAL64(colon),
+                         FILEVER_BITS64(low, high),
+                         FILEVER_BITS64(_mm256_cmpeq_epi8(low, _mm256_shuffle_epi8(table, low)),
+                                        _mm256_cmpeq_epi8(high, _mm256_shuffle_epi8(table, high))),
+                         FILEVER_EQUAL64(vee),
+                         FILEVER_EQUAL64(ee)};
+    __asm__("" : "+r"(masks[0]), "+r"(masks[1]), "+r"(masks[2]), "+r"(masks[3]), "+r"(masks[4]), "+r"(masks[5]),
+            "+r"(masks[6]));
     BlockMasks m;
-    m.at = FILEVER_EQUAL64(at);
-    m.hash = FILEVER_EQUAL64(hash);
-    m.colon = FILEVER_EQUAL64(colon);
-    m.high = FILEVER_BITS64(low, high);
-    m.terminator = FILEVER_BITS64(_mm256_cmpeq_epi8(low, _mm256_shuffle_epi8(table, low)),
-                                  _mm256_cmpeq_epi8(high, _mm256_shuffle_epi8(table, high)));
-    m.vee = FILEVER_EQUAL64(vee);
-    m.ee = FILEVER_EQUAL64(ee);
+    m.at = masks[0];
+    m.hash = masks[1];
+    m.colon = masks[2];
+    m.high = masks[3];
+    m.terminator = masks[4];
+    m.vee = masks[5];
+    m.ee = masks[6];
 #undef FILEVER_EQUAL64
 #undef FILEVER_BITS64
 #undef FILEVER_REVERSED32
