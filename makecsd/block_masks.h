@@ -61,6 +61,15 @@ inline Bits128 NearestIsGood(Bits128 good, Bits128 through, uint64_t carry) {
     return ((Add(good, through, carry) ^ through) & through) | good;
 }
 
+// Whether any of the `count` bits from bit `from` on is set
+// (0 < count < 64, from + count <= 128).
+inline bool AnyIn(Bits128 a, unsigned from, unsigned count) {
+    const uint64_t shifted = from >= 64  ? a.hi >> (from - 64)
+                             : from == 0 ? a.lo
+                                         : (a.lo >> from) | (a.hi << (64 - from));
+    return (shifted & ((uint64_t{1} << count) - 1)) != 0;
+}
+
 inline int HighestBit(uint64_t x) { return 63 - __builtin_clzll(x); }
 inline int LowestBit(uint64_t x) { return __builtin_ctzll(x); }
 

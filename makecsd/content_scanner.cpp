@@ -144,7 +144,25 @@ bool ContentScanner::ScanView(const View &view) {
     // The markers' first two bytes.
     const unsigned char at = signatureMarks_.chars[0], hash = signatureMarks_.chars[1];
     const unsigned char vee = verStampMarker_.chars[0], ee = verStampMarker_.chars[1];
+    const bool sideLook = !signatureMode_ || sideOnly_ || (verStampResult_ != nullptr && !verStampFound_);
     while (p < judgeEnd) {
+        if (signatureMode_ && !sideOnly_ && lineFirst_ != kNone && p >= quietFrom_ && p < quietEnd_) {
+            // Signature candidates that the line ends show to fail, in a
+            // stretch without a line end behind the line's first candidate:
+            // judging them would change nothing. Only the side look's
+            // candidates are looked for there.
+            const uint64_t quietEnd = std::min(quietEnd_, judgeEnd);
+            const Markers verStamps{{vee, vee}, {ee, ee}};
+            uint64_t hit = quietEnd;
+            if (sideLook && !verStampFound_)
+                hit = std::min(hit, view.PosOf(kernels.skip(view.At(p), view.At(quietEnd), verStamps)));
+            if (hit != p) {
+                haveBehind = false;
+                dense = false;
+                p = hit;
+                continue;
+            }
+        }
         Markers markers{{at, at}, {hash, hash}};
         if (!signatureMode_ || sideOnly_)
             markers = Markers{{vee, vee}, {ee, ee}};
@@ -180,8 +198,8 @@ bool ContentScanner::ScanView(const View &view) {
 // The candidates of the block [base, base + 64) before limit, all at once.
 // Bit k of a block mask stands for the byte at base + 63 - k; `behind` holds
 // the classes of the 64 bytes after the block.
-bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
-                                const BlockMasks &behind, bool &hadCandidates) {
+inline bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur,
+                                       const BlockMasks &behind, bool &hadCandidates) {
     const uint64_t valid = ~uint64_t{0} << static_cast<unsigned>(base + 64 - limit);
     // Every text needs a ':' within the two blocks: a signature among its
     // first 40 bytes, a "VerStamp:" text as its ninth. Without one, no
@@ -223,8 +241,32 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     }
 
     // Vendor: the first ':' or byte of 0x80 or more from the third byte on is
-    // a ':'. The bound of 40 bytes is left to JudgeSignature.
+    // a ':'. The bound of 40 bytes is left to JudgeSignature and FollowSegment.
     const uint64_t vendorEnds = Before(NearestIsGood(colon, ~high, 0), 2).hi;
+    const Bits128 stops = colon | high;
+
+    // A closing passes only where a '#' follows the ':' or no '@' lies two
+    // bytes behind it. A candidate that JudgeSignature would not reject at
+    // once has its ':' among the block's bytes and the 39 behind it; when no
+    // ':' there can pass, no candidate does, and only the lines are followed.
+    const Bits128 mayClose = colon & (Before(hash, 1) | ~Before(at, 2));
+    constexpr uint64_t kVendorColons = ~((uint64_t{1} << (64 - (kVendorReach - 1))) - 1);
+    if ((mayClose.hi | (mayClose.lo & kVendorColons)) == 0) {
+        FollowSegment(base, terminators, candidates & vendorEnds, stops);
+        return false;
+    }
+    return JudgeClosings(view, base, valid, cur, behind, candidates, vendorEnds);
+}
+
+// The candidates of a block (those with a ':' that may close) further: their
+// closings, then their lengths, then byte by byte the few that pass them.
+bool ContentScanner::JudgeClosings(const View &view, uint64_t base, uint64_t valid, const BlockMasks &cur,
+                                   const BlockMasks &behind, uint64_t candidates, uint64_t vendorEnds) {
+    const Bits128 colon = Pair(cur.colon, behind.colon);
+    const Bits128 at = Pair(cur.at, behind.at);
+    const Bits128 hash = Pair(cur.hash, behind.hash);
+    const Bits128 stops = colon | Pair(cur.high, behind.high);
+    const uint64_t terminators = cur.terminator & valid;
 
     // Closing: for a ':' at c, the first '#' from c + 1 on comes before the
     // first '@' from c + 2 on. Which of the two comes first behind the two
@@ -241,7 +283,6 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     }
     const Bits128 nextIsHash = NearestIsGood(hash, ~at, carry);
     const Bits128 closes = colon & (Before(hash, 1) | Before(nextIsHash, 2));
-    const Bits128 stops = colon | high;
     uint64_t survivors = candidates & Before(NearestIsGood(closes, ~stops | closes, 0), 2).hi;
     if (waiting_)
         survivors &= WaitingWith(base);  // the rest come after the waiting candidate
@@ -254,7 +295,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
     while (survivors != 0) {
         const int k = HighestBit(survivors);
         const uint64_t upTo = rest & (~uint64_t{0} << k);  // the bytes up to the survivor
-        FollowSegment(view, base, terminators & upTo, eligible & upTo);
+        FollowSegment(base, terminators & upTo, eligible & upTo, stops);
         rest &= ~upTo;
         survivors &= ~upTo;
         if (JudgeSignature(view, base + 63 - static_cast<unsigned>(k)))
@@ -265,7 +306,7 @@ bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t limit,
             survivors &= WaitingWith(base);
         survivors &= AtOrAfter(base, resumeAt_);
     }
-    FollowSegment(view, base, terminators & rest, eligible & rest);
+    FollowSegment(base, terminators & rest, eligible & rest, stops);
     return false;
 }
 
@@ -281,6 +322,12 @@ uint64_t ContentScanner::LengthMask(const View &view, uint64_t base, const Block
     // Searched to the view's end, so that the blocks that follow find the
     // answer remembered.
     const Hit t = Find(terminatorAhead_, FindFirstOf<TerminatorClass>, view, base + 128, view.SearchEnd(kNone));
+    if (within == 0 && t.pos > base + kTextSize) {
+        // No line end from base to t.pos, the first one or one not yet read:
+        // every candidate before t.pos - 4096 fails.
+        quietFrom_ = base;
+        quietEnd_ = t.pos - kTextSize;
+    }
     if (!t.found || t.pos >= base + 64 + kTextSize)
         return within;
     const uint64_t reach = base + 63 + kTextSize - t.pos;  // bits 0 to reach lie 4096 bytes or less before it
@@ -288,8 +335,10 @@ uint64_t ContentScanner::LengthMask(const View &view, uint64_t base, const Block
 }
 
 // Follows the lines through a stretch of the block: `terminators` and
-// `eligible` (candidates whose vendor may pass) within it.
-void ContentScanner::FollowSegment(const View &view, uint64_t base, uint64_t terminators, uint64_t eligible) {
+// `eligible` (candidates whose vendor passes if it ends within its 40 bytes)
+// within it; `stops` are the ':' and bytes of 0x80 or more of the block and
+// the one behind it.
+void ContentScanner::FollowSegment(uint64_t base, uint64_t terminators, uint64_t eligible, const Bits128 &stops) {
     if (terminators != 0) {
         eligible &= (uint64_t{1} << LowestBit(terminators)) - 1;  // behind the stretch's last line end
         lineFirst_ = kNone;
@@ -298,9 +347,12 @@ void ContentScanner::FollowSegment(const View &view, uint64_t base, uint64_t ter
     }
     while (eligible != 0) {
         const int k = HighestBit(eligible);
-        const uint64_t p = base + 63 - static_cast<unsigned>(k);
-        if (VendorColon(view, p) != kNone) {
-            lineFirst_ = p;
+        // The nearest stop from the candidate's third byte is its ':'; the
+        // vendor passes when that is one of its bytes 3 to 40 (VendorColon).
+        // Bit r of `stops` stands for the byte 127 - r of the two blocks:
+        // the candidate's byte 40 for bit 25 + k, its byte 3 for bit 62 + k.
+        if (AnyIn(stops, static_cast<unsigned>(k) + 65 - kVendorReach, kVendorReach - 2)) {
+            lineFirst_ = base + 63 - static_cast<unsigned>(k);
             return;
         }
         eligible &= ~(uint64_t{1} << k);

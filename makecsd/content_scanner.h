@@ -20,6 +20,9 @@
 #include <cstdint>
 
 struct BlockMasks;  // the classes of 64 bytes (block_masks.h)
+namespace block_masks {
+struct Bits128;  // the masks of two blocks
+}
 
 class ContentScanner {
 public:
@@ -129,10 +132,12 @@ private:
     bool ScanView(const View &view);
     bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next,
                     bool &hadCandidates);
+    bool JudgeClosings(const View &view, uint64_t base, uint64_t valid, const BlockMasks &cur, const BlockMasks &behind,
+                       uint64_t candidates, uint64_t vendorEnds);
     bool JudgeVerStamps(const View &view, uint64_t base, uint64_t candidates);
     uint64_t LengthMask(const View &view, uint64_t base, const BlockMasks &cur, const BlockMasks &next,
                         uint64_t wanted);
-    void FollowSegment(const View &view, uint64_t base, uint64_t terminators, uint64_t eligible);
+    void FollowSegment(uint64_t base, uint64_t terminators, uint64_t eligible, const block_masks::Bits128 &stops);
     bool JudgeSignature(const View &view, uint64_t p);
     static uint64_t VendorColon(const View &view, uint64_t p);
     static bool HasTerminator(const View &view, uint64_t from, uint64_t to);
@@ -197,6 +202,10 @@ private:
     // more than 4096 bytes away, the CR or LF that ends its line counts as a
     // NUL for every candidate of the line.
     uint64_t lineFirst_ = kNone;
+    // No NUL, CR or LF lies in [quietFrom_, quietEnd_ + 4096), so that every
+    // signature candidate in [quietFrom_, quietEnd_) fails.
+    uint64_t quietFrom_ = 0;
+    uint64_t quietEnd_ = 0;
 
     // A signature that passed every test but its closing, which lies beyond
     // the bytes at hand; its text is kept until the closing is found.
