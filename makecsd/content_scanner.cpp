@@ -571,7 +571,24 @@ bool ContentScanner::Finish() {
     if (tailLen_ == 0)
         tailBase_ = fed_;
     std::memset(window_ + tailLen_, 0, kPadding);
-    const View tail{window_, tailBase_, tailLen_, true};
+    return FinishView(View{window_, tailBase_, tailLen_, true});
+}
+
+bool ContentScanner::FeedLast(unsigned char *data, std::size_t size, std::size_t room) {
+    if (found_ || finished_)
+        return found_;
+    // With bytes held back from the chunk before, or no room for the zeros,
+    // the bytes go the usual way.
+    if (tailLen_ != 0 || size == 0 || room < size + kPadding)
+        return Feed(data, size) || Finish();
+    const uint64_t base = fed_;
+    fed_ += size;
+    finished_ = true;
+    std::memset(data + size, 0, kPadding);
+    return FinishView(View{data, base, size, true});
+}
+
+bool ContentScanner::FinishView(const View &tail) {
     if (!ScanView(tail))
         return false;
     // A signature accepted at the end of the file (or one with which the
@@ -598,13 +615,22 @@ namespace {
 // host's code of a read that failed.
 uint32_t FeedFile(LookupFile &file, ContentScanner &scanner, uint64_t offset, std::size_t chunkSize, bool *ended) {
     char *cBuf = file.ReadBuffer();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(cBuf);
+    auto *bytes = reinterpret_cast<unsigned char *>(cBuf);
     const HostFileInfo &info = file.Info();
     const auto want = static_cast<uint32_t>(std::clamp<std::size_t>(chunkSize, 1, kReadChunkSize));
+    // The chunk that reaches the size the file had when opened is its last:
+    // the scanner finishes on it where it lies.
+    const auto feed = [&](std::size_t size, uint64_t end) {
+        if (info.size != 0 && end >= info.size) {
+            scanner.FeedLast(bytes, size, kReadChunkSize + kReadGuardSize);
+            return false;  // every byte was fed: the caller's Finish decides nothing more
+        }
+        return scanner.Feed(bytes, size);
+    };
     *ended = false;
     if (offset == 0 && file.HasHead()) {
         offset = file.HeadSize();
-        *ended = scanner.Feed(bytes, file.HeadSize());
+        *ended = feed(file.HeadSize(), offset);
     }
     file.ReleaseHead();
     bool advised = false;
@@ -621,7 +647,7 @@ uint32_t FeedFile(LookupFile &file, ContentScanner &scanner, uint64_t offset, st
         if (delivered == 0)
             break;
         offset += delivered;
-        *ended = scanner.Feed(bytes, delivered);
+        *ended = feed(delivered, offset);
     }
     return FILEVER_OK;
 }

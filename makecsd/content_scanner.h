@@ -64,6 +64,12 @@ public:
     // when a text has been accepted.
     bool Finish();
 
+    // The file's last size bytes, at data with room bytes writable there:
+    // Feed and Finish in one, which scans the bytes as the file's end where
+    // they lie (writing zeros behind them) instead of copying what is
+    // undecided aside first.
+    bool FeedLast(unsigned char *data, std::size_t size, std::size_t room);
+
     // In an enumeration whose sink ends the scan while the side look has
     // found no "VerStamp:" text yet: the scan goes on for that text alone,
     // to its first one or the file's end, and the sink hears of nothing
@@ -130,6 +136,7 @@ private:
     static Hit Find(NextOf &cache, Finder finder, const View &view, uint64_t pos, uint64_t limit);
     void ExtendClosing(const View &view);
     bool ScanView(const View &view);
+    bool FinishView(const View &tail);
     bool JudgeBlock(const View &view, uint64_t base, uint64_t limit, const BlockMasks &cur, const BlockMasks &next,
                     bool &hadCandidates);
     bool JudgeClosings(const View &view, uint64_t base, uint64_t valid, const BlockMasks &cur, const BlockMasks &behind,
