@@ -139,7 +139,7 @@ void BytePipeline::RunHeaderReader() {
         return;
     headerDecided_ = true;
     if (description.Found())
-        Hand(FILEVER_SOURCE_HEADER, 0, description.text.data(), description.text.size());
+        Hand(FILEVER_SOURCE_HEADER, 0, context_.cVersionBuf, description.text.size());
     // The rules of the single pass wait for the header until it is decided.
     classic_.Reached(FILEVER_SOURCE_BYTES);
     best_.Reached(FILEVER_SOURCE_BYTES);
