@@ -22,6 +22,7 @@
 // and sets the results against cat, grep and what.
 #include "content_scanner.h"
 #include "context.h"
+#include "file_scan.h"
 #include "host_ops.h"
 
 #include <sys/resource.h>

@@ -14,8 +14,8 @@
 // The file is a real one, in a scratch directory of its own; attributes are
 // set where its file system keeps user attributes.
 #include "description_passed.h"
-#include "library_answers.h"
 #include "fuzz_check.h"
+#include "library_answers.h"
 #include "memory_stream.h"
 #include "same_answer.h"
 #include "temp_dir.h"

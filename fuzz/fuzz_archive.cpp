@@ -13,8 +13,8 @@
 // limit, no read hands over more than asked, and a failed read says why
 // and is the code the lookup returns.
 #include "archive_members.h"
-#include "library_answers.h"
 #include "fuzz_check.h"
+#include "library_answers.h"
 
 #include <filever.h>
 

@@ -12,8 +12,8 @@
 // it is given, so a reader that claims more room than it owns is caught
 // writing, and one that reads past what it was given is caught reading.
 #include "command_line.h"
-#include "ea_lists.h"
 #include "context.h"
+#include "ea_lists.h"
 #include "ea_sources.h"
 #include "fuzz_check.h"
 #include "host_ops.h"

@@ -7,11 +7,11 @@
 // the file's bytes, served from memory. The type and the description are
 // read from one open file, as a lookup reads them: the headers come from the
 // head that the type's reading leaves, or from reads of their own.
+#include "context.h"
 #include "exe_header.h"
 #include "fake_host.h"
-#include "lookup_file.h"
-#include "context.h"
 #include "fuzz_check.h"
+#include "lookup_file.h"
 
 #include <cerrno>
 #include <cstddef>

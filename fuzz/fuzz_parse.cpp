@@ -5,8 +5,8 @@
 // after it up to the next NUL (empty when the input has no NUL). Each text
 // lives in a heap block of its exact size, so a read past its NUL is caught.
 #include "filever.h"
-#include "version_parsers.h"
 #include "fuzz_check.h"
+#include "version_parsers.h"
 
 #include <algorithm>
 #include <cstddef>

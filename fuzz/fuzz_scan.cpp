@@ -16,8 +16,9 @@
 // Every text of the file, as the scanner core in that mode and the library's
 // enumeration of the file give them, must be the reference's enumeration.
 #include "content_scanner.h"
-#include "fake_host.h"
 #include "context.h"
+#include "fake_host.h"
+#include "file_scan.h"
 #include "fuzz_check.h"
 #include "scan_kernels.h"
 #include "scan_reference.h"

@@ -17,8 +17,8 @@
 
 #include "answer_rule.h"
 #include "content_scanner.h"
-#include "exe_header.h"
 #include "context.h"
+#include "exe_header.h"
 #include "text_sink.h"
 
 #include <cstddef>

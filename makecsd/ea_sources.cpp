@@ -5,8 +5,8 @@
 // Each source builds its query in its own block of the lookup's context, as the host's published
 // list forms lay it out, and answers it above the host table from the
 // attribute values the host gives.
-#include "ea_lists.h"
 #include "context.h"
+#include "ea_lists.h"
 #include "ea_sources.h"
 #include "host_ops.h"
 #include "lookup_file.h"

@@ -8,14 +8,15 @@
 // same context, needs nothing but the host's description of the path to
 // answer.
 #include "answer_rule.h"
-#include "context.h"
 #include "caller_buffer.h"
-#include "version_parsers.h"
 #include "content_scanner.h"
+#include "context.h"
+#include "file_scan.h"
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"
 #include "source_cascade.h"
+#include "version_parsers.h"
 
 #include <cstring>
 

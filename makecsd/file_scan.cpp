@@ -2,7 +2,7 @@
 // file fed in order into the scanner, the file's first "VerStamp:" answer
 // kept on the way, and the searches and enumerations of the cascade built on
 // that.
-#include "content_scanner.h"
+#include "file_scan.h"
 
 #include "host_ops.h"
 #include "kept_answer.h"

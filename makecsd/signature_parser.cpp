@@ -6,9 +6,9 @@
 // The parser reads the caller's text through views and never writes to it,
 // so a text of any length is parsed whole without a working copy.
 #include "context.h"
+#include "marker_text.h"
 #include "text_fields.h"
 #include "version_parsers.h"
-#include "marker_text.h"
 
 #include <algorithm>
 #include <cstdio>

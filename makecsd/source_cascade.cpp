@@ -16,6 +16,7 @@
 #include "content_scanner.h"
 #include "ea_sources.h"
 #include "exe_header.h"
+#include "file_scan.h"
 #include "host_ops.h"
 #include "kept_answer.h"
 #include "lookup_file.h"

@@ -6,9 +6,9 @@
 // and the parser picks those pieces out by a few fixed markers; every piece
 // but the prefix is optional. The text is read through views and never
 // written, so no private copy (and no allocation that could fail) is needed.
+#include "marker_text.h"
 #include "text_fields.h"
 #include "version_parsers.h"
-#include "marker_text.h"
 
 #include <cstring>
 

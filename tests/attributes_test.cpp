@@ -1,10 +1,10 @@
 // Attribute queries: the reply lists the host layer builds, the two
 // attribute sources of the cascade, and the Linux binding to "user."
 // extended attributes.
-#include "ea_lists.h"
-#include "fake_host.h"
 #include "context.h"
+#include "ea_lists.h"
 #include "ea_sources.h"
+#include "fake_host.h"
 #include "lookup_helpers.h"
 #include "module_writer.h"
 #include "run_tool.h"

@@ -3,10 +3,11 @@
 // failures, files that change while they are read, and names that are not
 // readable regular files.
 #include "content_scanner.h"
-#include "fake_host.h"
-#include "lookup_helpers.h"
 #include "context.h"
 #include "exe_header.h"
+#include "fake_host.h"
+#include "file_scan.h"
+#include "lookup_helpers.h"
 #include "module_writer.h"
 #include "scan_kernels.h"
 #include "scan_reference.h"

@@ -2,9 +2,9 @@
 // each context keeps its own state, and many contexts work at the same time
 // on different threads with the answers of the classic operations, looking
 // up files and taking bytes fed in pieces.
+#include "context.h"
 #include "fake_host.h"
 #include "filever.h"
-#include "context.h"
 #include "memory_stream.h"
 #include "module_writer.h"
 #include "temp_dir.h"

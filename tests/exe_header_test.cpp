@@ -1,11 +1,11 @@
 // The executable header source and the application type, over modules that
 // the fixture writer makes, served from memory and from real files.
+#include "context.h"
 #include "exe_header.h"
 #include "fake_host.h"
 #include "lookup_helpers.h"
-#include "context.h"
-#include "source_cascade.h"
 #include "module_writer.h"
+#include "source_cascade.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -18,9 +18,9 @@
 //    a fault, in their order, and only with a failing code fewer than all.
 #include "capture_output.h"
 #include "command_line.h"
+#include "context.h"
 #include "faulty_host.h"
 #include "filever.h"
-#include "context.h"
 #include "kept_answer.h"
 #include "module_writer.h"
 #include "report_driver.h"

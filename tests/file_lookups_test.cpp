@@ -1,8 +1,8 @@
 // The source cascade and the public file lookups: which source answers, the
 // caller buffer protocol, and the codes of every failure.
+#include "context.h"
 #include "fake_host.h"
 #include "filever.h"
-#include "context.h"
 #include "module_writer.h"
 #include "temp_dir.h"
 

@@ -1,9 +1,9 @@
 // The signature parser: the argument checks of the public parse operation,
 // and ParseVersionString on plain, extended and bare texts, their failures,
 // the cuts to field capacity and texts longer than the working buffer.
+#include "expect_record.h"
 #include "filever.h"
 #include "version_parsers.h"
-#include "expect_record.h"
 
 #include <gtest/gtest.h>
 

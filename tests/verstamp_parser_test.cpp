@@ -1,9 +1,9 @@
 // The "VerStamp:" parser, directly and through the signature parser and the
 // public parse operation, and the shared decimal conversion SafeAtoL.
+#include "expect_record.h"
 #include "filever.h"
 #include "text_fields.h"
 #include "version_parsers.h"
-#include "expect_record.h"
 
 #include <gtest/gtest.h>
 
