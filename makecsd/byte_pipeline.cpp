@@ -84,13 +84,17 @@ BytePipeline::BytePipeline(ContextState &context, unsigned char *head, uint32_t 
                            void *user)
     : context_(context), wants_(callback != nullptr ? wants | kWantTexts : wants & ~uint32_t{kWantTexts}),
       texts_(callback, user), header_(head), firstVerStamp_(VerStampScratch(context)),
-      signatures_(kSearchSignature, signatureText_), verStamps_(kSearchVerStamp, verStampText_) {
+      oneScanner_((wants_ & ~uint32_t{kWantVerStamp}) != 0 && (wants_ & ~uint32_t{kWantSignature}) != 0),
+      signatures_(kSearchSignature, signatureText_, oneScanner_ ? verStampText_ : nullptr),
+      verStamps_(kSearchVerStamp, verStampText_) {
     signatures_.EnumerateTo(TakeSignature, this);
+    if (oneScanner_)
+        signatures_.EnumerateVerStampsTo(TakeVerStamp, this);
     verStamps_.EnumerateTo(TakeVerStamp, this);
     // The "VerStamp:" lookup alone reads no header.
     headerDecided_ = (wants_ & ~uint32_t{kWantVerStamp}) == 0;
-    signaturesDone_ = !WantsSignatures();
-    verStampsDone_ = !WantsVerStamps();
+    signaturesDone_ = !SignatureScanWanted();
+    verStampsDone_ = oneScanner_ || !WantsVerStamps();
     if (!headerDecided_)
         RunHeaderReader();
 }
@@ -101,6 +105,10 @@ bool BytePipeline::WantsSignatures() const {
     return ((wants_ & kWantTexts) != 0 && !texts_.Stopped()) ||
            ((wants_ & kWantSignature) != 0 && !classic_.Holds(AnswerRank::kBytes)) ||
            ((wants_ & kWantAnswer) != 0 && !best_.Holds(AnswerRank::kBytes));
+}
+
+bool BytePipeline::SignatureScanWanted() const {
+    return WantsSignatures() || (oneScanner_ && WantsVerStamps());
 }
 
 bool BytePipeline::WantsVerStamps() const {
@@ -124,7 +132,13 @@ bool BytePipeline::Hand(uint32_t source, uint64_t offset, const char *text, std:
 }
 
 bool BytePipeline::TakeSignature(void *self, uint64_t position, const char *text, std::size_t length) {
-    return static_cast<BytePipeline *>(self)->Hand(FILEVER_SOURCE_BYTES, position, text, length);
+    auto &pass = *static_cast<BytePipeline *>(self);
+    if (pass.Hand(FILEVER_SOURCE_BYTES, position, text, length))
+        return true;
+    // No more "@#" texts are wanted; the side look may still be.
+    if (pass.oneScanner_ && pass.WantsVerStamps())
+        pass.signatures_.LookOnForVerStamp();
+    return false;
 }
 
 bool BytePipeline::TakeVerStamp(void *self, uint64_t position, const char *text, std::size_t length) {
@@ -151,7 +165,7 @@ void BytePipeline::Feed(const unsigned char *data, std::size_t size) {
     const uint64_t base = fed_;
     fed_ += size;
     if (!signaturesDone_)
-        signaturesDone_ = signatures_.Feed(data, size) || !WantsSignatures();
+        signaturesDone_ = signatures_.Feed(data, size) || !SignatureScanWanted();
     if (!verStampsDone_)
         verStampsDone_ = verStamps_.Feed(data, size) || !WantsVerStamps();
     if (!headerDecided_ && header_.Pass(data, base, size))
@@ -166,7 +180,7 @@ void BytePipeline::End() {
     ended_ = true;
     // What the scanners still hold undecided is decided by the end; a text
     // found there may end what the sinks want of the other kind.
-    if (!signaturesDone_ && WantsSignatures())
+    if (!signaturesDone_ && SignatureScanWanted())
         signatures_.Finish();
     if (!verStampsDone_ && WantsVerStamps())
         verStamps_.Finish();

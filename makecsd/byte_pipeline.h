@@ -131,6 +131,9 @@ private:
     void RunHeaderReader();
     bool WantsSignatures() const;
     bool WantsVerStamps() const;
+    // The signature scanner is still wanted: for "@#" texts, or for the
+    // "VerStamp:" texts of its side look.
+    bool SignatureScanWanted() const;
 
     ContextState &context_;
     const uint32_t wants_;
@@ -149,6 +152,10 @@ private:
     bool verStampFound_ = false;
     char *firstVerStamp_;
 
+    // Both kinds wanted: the signature scanner's side look hands the
+    // "VerStamp:" texts too, one pass judging both markers; else a scanner
+    // for the one kind wanted.
+    const bool oneScanner_;
     char signatureText_[kVersionBufSize];
     char verStampText_[kVersionBufSize];
     ContentScanner signatures_;

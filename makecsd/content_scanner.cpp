@@ -142,7 +142,6 @@ bool ContentScanner::ScanView(const View &view) {
     // The markers' first two bytes.
     const unsigned char at = signatureMarks_.chars[0], hash = signatureMarks_.chars[1];
     const unsigned char vee = verStampMarker_.chars[0], ee = verStampMarker_.chars[1];
-    const bool sideLook = !signatureMode_ || sideOnly_ || (verStampResult_ != nullptr && !verStampFound_);
     while (p < judgeEnd) {
         if (signatureMode_ && !sideOnly_ && lineFirst_ != kNone && p >= quietFrom_ && p < quietEnd_) {
             // Signature candidates that the line ends show to fail, in a
@@ -152,7 +151,7 @@ bool ContentScanner::ScanView(const View &view) {
             const uint64_t quietEnd = std::min(quietEnd_, judgeEnd);
             const Markers verStamps{{vee, vee}, {ee, ee}};
             uint64_t hit = quietEnd;
-            if (sideLook && !verStampFound_)
+            if (SideLookOn())
                 hit = std::min(hit, view.PosOf(kernels.skip(view.At(p), view.At(quietEnd), verStamps)));
             if (hit != p) {
                 haveBehind = false;
@@ -164,7 +163,7 @@ bool ContentScanner::ScanView(const View &view) {
         Markers markers{{at, at}, {hash, hash}};
         if (!signatureMode_ || sideOnly_)
             markers = Markers{{vee, vee}, {ee, ee}};
-        else if (verStampResult_ != nullptr && !verStampFound_)
+        else if (SideLookOn())
             markers = Markers{{at, vee}, {hash, ee}};
         const uint64_t hit = dense ? p : view.PosOf(kernels.skip(view.At(p), view.At(judgeEnd), markers));
         if (hit != p) {
@@ -206,13 +205,13 @@ inline bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t
         hadCandidates = ((cur.at | cur.vee) & valid) != 0;
         if (signatureMode_ && (cur.terminator & valid) != 0)
             lineFirst_ = kNone;
-        return sideOnly_ && verStampFound_;
+        return sideOnly_ && !SideLookOn();
     }
     const Bits128 colon = Pair(cur.colon, behind.colon);
     hadCandidates = false;
 
     // "VerStamp:": 'V', then 'e', and ':' eight bytes after the 'V'.
-    if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_)) {
+    if (!signatureMode_ || SideLookOn()) {
         const Bits128 pairs = Pair(cur.vee, behind.vee) & Before(Pair(cur.ee, behind.ee), 1);
         hadCandidates = (pairs.hi & valid) != 0;
         const uint64_t starts = (pairs & Before(colon, 8)).hi & valid;
@@ -221,10 +220,10 @@ inline bool ContentScanner::JudgeBlock(const View &view, uint64_t base, uint64_t
         if (!signatureMode_)
             return false;
     }
-    // Finishing the side look alone: no signature is judged, and a text
-    // found ends it.
+    // Finishing the side look alone: no signature is judged, and the side
+    // look done ends it.
     if (sideOnly_)
-        return verStampFound_;
+        return !SideLookOn();
 
     const Bits128 at = Pair(cur.at, behind.at);
     const Bits128 hash = Pair(cur.hash, behind.hash);
@@ -299,7 +298,7 @@ bool ContentScanner::JudgeClosings(const View &view, uint64_t base, uint64_t val
         if (JudgeSignature(view, base + 63 - static_cast<unsigned>(k)))
             return true;
         if (sideOnly_)
-            return verStampFound_;  // the sink ended the signatures there
+            return !SideLookOn();  // the sink ended the signatures there
         if (waiting_)
             survivors &= WaitingWith(base);
         survivors &= AtOrAfter(base, resumeAt_);
@@ -370,10 +369,21 @@ bool ContentScanner::JudgeVerStamps(const View &view, uint64_t base, uint64_t ca
         const uint64_t stop = std::min(view.End(), p + kTextSize - 1);
         const auto length = static_cast<std::size_t>(FindNul(view.At(p), view.At(stop)) - view.At(p));
         if (signatureMode_) {
+            if (p < sideResumeAt_)
+                continue;  // inside the side look's last text
             StoreText(verStampResult_, view.At(p), length);
-            verStampFound_ = true;
-            verStampPosition_ = p;
-            return false;
+            if (!verStampFound_) {
+                verStampFound_ = true;
+                verStampPosition_ = p;
+            }
+            if (sideSink_ == nullptr)
+                return false;
+            sideResumeAt_ = p + length;
+            if (!sideSink_(sideUser_, p, verStampResult_, length)) {
+                sideDone_ = true;
+                return sideOnly_;
+            }
+            continue;
         }
         StoreText(result_, view.At(p), length);
         if (Accept(p, length))
@@ -472,7 +482,7 @@ bool ContentScanner::Accept(uint64_t position, std::size_t length) {
         if (sink_(sinkUser_, position, result_, length))
             return false;
         sinkEnded_ = true;
-        if (lookOn_ && verStampResult_ != nullptr && !verStampFound_) {
+        if (lookOn_ && SideLookOn()) {
             sideOnly_ = true;
             waiting_ = false;
             sharing_ = 0;
@@ -522,7 +532,7 @@ uint64_t ContentScanner::FirstUndecided(const View &view, uint64_t from) const {
     };
     if (signatureMode_ && !sideOnly_)
         look('@', '#');
-    if (!signatureMode_ || (verStampResult_ != nullptr && !verStampFound_))
+    if (!signatureMode_ || SideLookOn())
         look('V', 'e');
     return first;
 }
@@ -593,7 +603,7 @@ bool ContentScanner::FinishView(const View &tail) {
     // sink ended an enumeration there) may leave "VerStamp:" candidates
     // behind it unjudged; the file is whole, so the side look goes on to its
     // end.
-    if (verStampResult_ != nullptr && !verStampFound_) {
+    if (SideLookOn()) {
         sideOnly_ = true;
         waiting_ = false;
         ScanView(tail);

@@ -70,6 +70,16 @@ public:
     // undecided aside first.
     bool FeedLast(unsigned char *data, std::size_t size, std::size_t room);
 
+    // Makes the side look of a signature scan hand every "VerStamp:" text to
+    // sink, in the order of their offsets, as an enumeration in "VerStamp:"
+    // mode of the same bytes would (a text that begins inside another is
+    // none), instead of stopping at the first; the sink's false ends the side
+    // look alone. Call before the first Feed.
+    void EnumerateVerStampsTo(TextSink sink, void *user) {
+        sideSink_ = sink;
+        sideUser_ = user;
+    }
+
     // In an enumeration whose sink ends the scan while the side look has
     // found no "VerStamp:" text yet: the scan goes on for that text alone,
     // to its first one or the file's end, and the sink hears of nothing
@@ -176,6 +186,15 @@ private:
     char *const verStampResult_;  // the side look's buffer, or null
     bool sideOnly_ = false;       // the signature is accepted; the side look finishes alone
     bool lookOn_ = false;         // the side look goes on when the sink ends the scan
+    TextSink sideSink_ = nullptr; // the side look's texts, each, or only the first kept
+    void *sideUser_ = nullptr;
+    bool sideDone_ = false;       // the side look's sink wants no more
+    uint64_t sideResumeAt_ = 0;   // the first position behind the side look's last text
+    // The side look still looks: for its first text, or for every text its
+    // sink wants.
+    bool SideLookOn() const {
+        return verStampResult_ != nullptr && !sideDone_ && (sideSink_ != nullptr || !verStampFound_);
+    }
     bool sinkEnded_ = false;
     const std::size_t lookahead_;
     bool found_ = false;
