@@ -96,6 +96,25 @@ std::vector<FoundText> EnumerateInChunks(std::string_view file, uint32_t mode, s
     return texts;
 }
 
+// Both kinds of text from one signature scanner in chunks, its side look
+// handing every "VerStamp:" text to a sink of its own.
+void EnumerateBothInChunks(std::string_view file, std::size_t chunk, std::vector<FoundText> (&kinds)[2]) {
+    Result result;
+    Result side;
+    ContentScanner scanner(kSearchSignature, result.data(), side.data());
+    const auto take = [](void *user, uint64_t position, const char *text, std::size_t length) {
+        FUZZ_CHECK(std::strlen(text) == length);
+        static_cast<std::vector<FoundText> *>(user)->push_back({position, std::string(text, length)});
+        return true;
+    };
+    scanner.EnumerateTo(take, &kinds[0]);
+    scanner.EnumerateVerStampsTo(take, &kinds[1]);
+    for (std::size_t at = 0; at < file.size(); at += chunk)
+        FUZZ_CHECK(!scanner.Feed(reinterpret_cast<const unsigned char *>(file.data()) + at,
+                                 std::min(chunk, file.size() - at)));
+    FUZZ_CHECK(!scanner.Finish());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -142,6 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
 
     const std::vector<FoundText> all = ReferenceEnumeration(file, mode);
     FUZZ_CHECK(EnumerateInChunks(file, mode, chunk) == all);
+    std::vector<FoundText> both[2];
+    EnumerateBothInChunks(file, chunk, both);
+    FUZZ_CHECK(both[mode == kSearchSignature ? 0 : 1] == all);
+    FUZZ_CHECK(both[mode == kSearchSignature ? 1 : 0] ==
+               ReferenceEnumeration(file, mode == kSearchSignature ? kSearchVerStamp : kSearchSignature));
     std::vector<FoundText> enumerated[2];
     const auto take = [](void *user, const FILEVERTEXT *t) {
         auto *kinds = static_cast<std::vector<FoundText> *>(user);

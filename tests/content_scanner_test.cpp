@@ -397,6 +397,24 @@ std::vector<FoundText> EnumerateInChunks(const string &file, uint32_t mode, Next
     return sink.texts;
 }
 
+// Both kinds of text from one signature scanner, its side look handing
+// every "VerStamp:" text to a sink of its own.
+template <typename NextSize>
+std::pair<std::vector<FoundText>, std::vector<FoundText>> EnumerateBothInChunks(const string &file, NextSize next) {
+    std::vector<FoundText> kinds[2];
+    const auto take = [](void *user, uint64_t position, const char *text, std::size_t length) {
+        static_cast<std::vector<FoundText> *>(user)->push_back({position, string(text, length)});
+        return true;
+    };
+    std::vector<char> result(4096), side(4096);
+    ContentScanner scanner(0, result.data(), side.data());
+    scanner.EnumerateTo(take, &kinds[0]);
+    scanner.EnumerateVerStampsTo(take, &kinds[1]);
+    if (!FeedInChunks(scanner, file, next))
+        EXPECT_FALSE(scanner.Finish());
+    return {kinds[0], kinds[1]};
+}
+
 string Describe(const std::vector<FoundText> &texts) {
     string out;
     for (const FoundText &t : texts)
@@ -433,6 +451,11 @@ TEST_P(ContentScannerTest, EnumerationMatchesTheReferenceOnGeneratedFiles) {
                     ScanResult side;
                     EnumerateInChunks(file, 0, [&] { return std::size_t{1} + sizes() % 300; }, 0, &side);
                     ExpectSame(ReferenceScan(file, 1), side, what + " (side look)");
+                    // One scanner handing both kinds: each the reference's.
+                    const auto [signatures, verStamps] =
+                        EnumerateBothInChunks(file, [&] { return std::size_t{1} + sizes() % 5000; });
+                    check(signatures, " with the side look handing every VerStamp text");
+                    EXPECT_EQ(ReferenceEnumeration(file, 1), verStamps) << what << " (every VerStamp text)";
                 }
                 if (want.size() >= 2) {
                     const std::vector<FoundText> two(want.begin(), want.begin() + 2);
