@@ -163,9 +163,14 @@ FileAnswer FromJudged(const FILEVERANSWER &judged) {
     return answer;
 }
 
-// The answer of a lookup that chose a text (its source is set then), or
-// the code of one that found none.
-FileAnswer FromLookup(uint32_t code, const FILEVERANSWER &chosen) {
+// The answer of one of the library's answer lookups, which ask(&record)
+// runs: the text it chose (the record's source is set then), or the code of
+// a lookup that found none.
+template <typename Ask>
+FileAnswer AnswerOf(Ask ask) {
+    FILEVERANSWER chosen;
+    chosen.ulSource = 0;
+    const uint32_t code = ask(&chosen);
     if (chosen.ulSource != 0)
         return FromJudged(chosen);
     FileAnswer none;
@@ -212,17 +217,12 @@ void FeedBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
 }  // namespace
 
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
-    FILEVERANSWER chosen;
-    chosen.ulSource = 0;
-    const uint32_t code = FileVerGetAnswerFromFileCtx(&context, path.c_str(), &chosen);
-    return FromLookup(code, chosen);
+    return AnswerOf([&](FILEVERANSWER *chosen) { return FileVerGetAnswerFromFileCtx(&context, path.c_str(), chosen); });
 }
 
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream) {
-    FILEVERANSWER chosen;
-    chosen.ulSource = 0;
-    const uint32_t code = FileVerGetAnswerFromStreamCtx(&context, read, stream, &chosen);
-    return FromLookup(code, chosen);
+    return AnswerOf(
+        [&](FILEVERANSWER *chosen) { return FileVerGetAnswerFromStreamCtx(&context, read, stream, chosen); });
 }
 
 uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
@@ -234,10 +234,7 @@ uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
 FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
     FileVerFeedBegin(&context, FILEVER_FEED_ANSWER, nullptr, nullptr);
     FeedBlocks(context, next);
-    FILEVERANSWER chosen;
-    chosen.ulSource = 0;
-    const uint32_t code = FileVerFeedGetAnswer(&context, &chosen);
-    return FromLookup(code, chosen);
+    return AnswerOf([&](FILEVERANSWER *chosen) { return FileVerFeedGetAnswer(&context, chosen); });
 }
 
 uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,

@@ -58,10 +58,6 @@ AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::si
     return LeastRank(source, a.szText);
 }
 
-bool AnswerRule::DecidedBy(AnswerRank bestToCome) const {
-    return chosen_.has && chosen_.rank <= bestToCome;
-}
-
 // The best rank of the texts that may still come: in the cascade, those of
 // the source now being read and after it (the header's description comes
 // first, or not at all); in the single pass, more "@#" texts and, until it
@@ -81,7 +77,7 @@ bool AnswerRule::Reached(uint32_t source) {
     // before them are read, its answer is decided.
     if (kind_ == RuleKind::kClassic && nextRank_ >= AnswerRank::kVerStamp)
         return false;
-    return !DecidedBy(BestToCome());
+    return !Decided();
 }
 
 void AnswerRule::NoteCode(uint32_t, uint32_t code) {
@@ -105,11 +101,11 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
             chosen_.rank = least;
             chosen_.has = true;
         }
-        return !DecidedBy(BestToCome());
+        return !Decided();
     }
     // A text that cannot beat the answer is not even parsed.
     if (chosen_.has && least >= chosen_.rank)
-        return !DecidedBy(BestToCome());
+        return !Decided();
     Candidate parsed;
     parsed.rank = JudgeText(source, offset, text, length, parsed.answer);
     Candidate &slot = parsed.answer.ulCode == FILEVER_OK ? chosen_ : unparsable_;
@@ -117,14 +113,12 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
         slot = parsed;
         slot.has = true;
     }
-    return !DecidedBy(BestToCome());
+    return !Decided();
 }
 
 bool AnswerRule::WantsFirstVerStamp() const {
-    if (kind_ != RuleKind::kClassic || !chosen_.has || chosen_.answer.ulSource != FILEVER_SOURCE_BYTES)
-        return false;
-    FILEVERINFO check;
-    return ParseVersionString(chosen_.answer.szText, &check) != FILEVER_OK;
+    return kind_ == RuleKind::kClassic && chosen_.has && chosen_.answer.ulSource == FILEVER_SOURCE_BYTES &&
+           CheckParses(chosen_.answer.szText) != FILEVER_OK;
 }
 
 uint32_t AnswerRule::Code() const {

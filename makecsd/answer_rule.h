@@ -81,14 +81,13 @@ public:
     // told so and will likely look for a "VerStamp:" text next.
     bool WantsFirstVerStamp() const override;
 
-    bool Decided() const { return DecidedBy(BestToCome()); }
+    bool Decided() const { return Holds(BestToCome()); }
     // The answer chosen so far is of the rank or better: no text of a worse
     // rank can change it.
     bool Holds(AnswerRank rank) const { return chosen_.has && chosen_.rank <= rank; }
     // Code() comes with a text: the answer, or (kBest, when no source
     // failed) the best that does not parse.
     bool HasText() const;
-
 
     // The answer once the texts have come. kClassic: 0 with a text (its
     // parse is the caller's), else the code of the cascade. kBest: 0 with a
@@ -107,7 +106,6 @@ private:
         FILEVERANSWER answer;  // written whole before it is read
     };
 
-    bool DecidedBy(AnswerRank bestToCome) const;
     AnswerRank BestToCome() const;
 
     const RuleKind kind_;

@@ -102,9 +102,9 @@ BytePipeline::BytePipeline(ContextState &context, unsigned char *head, uint32_t 
 // A text of the bytes can still change the answers that hold none of their
 // rank or better.
 bool BytePipeline::WantsSignatures() const {
-    return ((wants_ & kWantTexts) != 0 && !texts_.Stopped()) ||
-           ((wants_ & kWantSignature) != 0 && !classic_.Holds(AnswerRank::kBytes)) ||
-           ((wants_ & kWantAnswer) != 0 && !best_.Holds(AnswerRank::kBytes));
+    return (Wants(kWantTexts) && !texts_.Stopped()) ||
+           (Wants(kWantSignature) && !classic_.Holds(AnswerRank::kBytes)) ||
+           (Wants(kWantAnswer) && !best_.Holds(AnswerRank::kBytes));
 }
 
 bool BytePipeline::SignatureScanWanted() const {
@@ -112,16 +112,16 @@ bool BytePipeline::SignatureScanWanted() const {
 }
 
 bool BytePipeline::WantsVerStamps() const {
-    return ((wants_ & kWantTexts) != 0 && !texts_.Stopped()) || ((wants_ & kWantVerStamp) != 0 && !verStampFound_) ||
-           ((wants_ & kWantAnswer) != 0 && !best_.Holds(AnswerRank::kVerStamp));
+    return (Wants(kWantTexts) && !texts_.Stopped()) || (Wants(kWantVerStamp) && !verStampFound_) ||
+           (Wants(kWantAnswer) && !best_.Holds(AnswerRank::kVerStamp));
 }
 
 bool BytePipeline::Hand(uint32_t source, uint64_t offset, const char *text, std::size_t length) {
-    if ((wants_ & kWantTexts) != 0 && !texts_.Stopped())
+    if (Wants(kWantTexts) && !texts_.Stopped())
         texts_.Take(source, offset, text, length);
-    if ((wants_ & kWantSignature) != 0 && source != FILEVER_SOURCE_VERSTAMP)
+    if (Wants(kWantSignature) && source != FILEVER_SOURCE_VERSTAMP)
         classic_.Take(source, offset, text, length);
-    if ((wants_ & kWantAnswer) != 0 && !best_.Decided())
+    if (Wants(kWantAnswer) && !best_.Decided())
         best_.Take(source, offset, text, length);
     if (source == FILEVER_SOURCE_VERSTAMP && !verStampFound_) {
         std::memcpy(firstVerStamp_, text, length);
@@ -197,15 +197,15 @@ void BytePipeline::End() {
 bool BytePipeline::Done() const {
     if (ended_)
         return true;
-    if (!headerDecided_ && (wants_ & ~uint32_t{kWantVerStamp}) != 0)
+    if (!headerDecided_)
+        return false;  // only a lookup that reads the header begins undecided
+    if (Wants(kWantTexts) && !texts_.Stopped())
         return false;
-    if ((wants_ & kWantTexts) != 0 && !texts_.Stopped())
+    if (Wants(kWantSignature) && !classic_.Decided())
         return false;
-    if ((wants_ & kWantSignature) != 0 && !classic_.Decided())
+    if (Wants(kWantVerStamp) && !verStampFound_)
         return false;
-    if ((wants_ & kWantVerStamp) != 0 && !verStampFound_)
-        return false;
-    return (wants_ & kWantAnswer) == 0 || best_.Decided();
+    return !Wants(kWantAnswer) || best_.Decided();
 }
 
 uint32_t BytePipeline::SignatureCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const {
@@ -214,11 +214,7 @@ uint32_t BytePipeline::SignatureCode(uint32_t failure, char *pszBuffer, uint32_t
     if (!classic_.HasText())
         return FILEVER_ERROR_NOT_FOUND;
     const uint32_t code = CopyToCallerBuffer(classic_.Answer().szText, pszBuffer, pcbBuffer);
-    if (code != FILEVER_OK)
-        return code;
-    // The text is only checked; the record is discarded.
-    FILEVERINFO check;
-    return ParseVersionString(pszBuffer, &check);
+    return code == FILEVER_OK ? CheckParses(pszBuffer) : code;
 }
 
 uint32_t BytePipeline::VerStampCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const {

@@ -65,7 +65,8 @@ uint32_t ApplicationTypeFromHeader(HeaderBytes &file, uint32_t *type);
 // read; or the host's code of another failed read.
 SourceText GetVersionStringFromExehdr(HeaderBytes &file, char *room);
 // The module description of a file whose header makes it a program or a
-// dynamic link library, the headers read once: none for any other file. Returns the code of a failed read of the headers, else as
+// dynamic link library, the headers read once: none for any other file.
+// Returns the code of a failed read of the headers, else as
 // GetVersionStringFromExehdr, storing in *pulLengthReadFailure the code of
 // the length byte's read, which the source's own code does not keep (0 when
 // the read succeeded or was not made).

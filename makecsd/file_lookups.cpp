@@ -47,12 +47,7 @@ uint32_t LookUpVersionString(ContextState &context, const char *pszFileName, cha
         GainAccess(context);
         code = GetVersionStringFromFile(context, file, pszBuffer, pcbBuffer);
     }
-    if (code == FILEVER_OK) {
-        // The text is only checked; the record is discarded.
-        FILEVERINFO check;
-        code = ParseVersionString(pszBuffer, &check);
-    }
-    return code;
+    return code == FILEVER_OK ? CheckParses(pszBuffer) : code;
 }
 
 uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char *pszBuffer, uint32_t *pcbBuffer) {

@@ -17,4 +17,11 @@ uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
 // FILEVER_ERROR_MALFORMED when the text does not begin with "VerStamp:".
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
 
+// The code of ParseVersionString for a text that is only checked to parse;
+// the record is discarded.
+inline uint32_t CheckParses(const char *pszVersion) {
+    FILEVERINFO check;
+    return ParseVersionString(pszVersion, &check);
+}
+
 #endif  // FILEVER_VERSION_PARSERS_H
