@@ -410,8 +410,9 @@ std::pair<std::vector<FoundText>, std::vector<FoundText>> EnumerateBothInChunks(
     ContentScanner scanner(0, result.data(), side.data());
     scanner.EnumerateTo(take, &kinds[0]);
     scanner.EnumerateVerStampsTo(take, &kinds[1]);
-    if (!FeedInChunks(scanner, file, next))
+    if (!FeedInChunks(scanner, file, next)) {
         EXPECT_FALSE(scanner.Finish());
+    }
     return {kinds[0], kinds[1]};
 }
 

@@ -51,8 +51,9 @@ Outcome ReadDescription(FakeHost &host, const string &bytes) {
     char *room = ClassicContext().cVersionBuf;
     const SourceText got = OnLookupFile("module", GetVersionStringFromExehdr, room);
     EXPECT_EQ(host.OpenFiles(), 0);
-    if (got.Found())
+    if (got.Found()) {
         EXPECT_EQ(got.text.data(), room);
+    }
     return Outcome{got.code, got.Found() ? 1u : 0u, room};
 }
 
