@@ -46,10 +46,8 @@ struct ContextState {
     // being scanned, so lookups and enumerations in the context are refused.
     bool enumerating = false;
     // A pass over a stream is begun (stream_lookups.cpp): it lives in the
-    // second half of cBuf, behind the stream's first bytes. `feeding` while
-    // a piece is being fed to it.
+    // second half of cBuf, behind the stream's first bytes.
     bool passBegun = false;
-    bool feeding = false;
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison

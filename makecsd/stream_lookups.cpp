@@ -119,11 +119,12 @@ uint32_t EnumerateStreamVersionStrings(ContextState &context, PFNFILEVERREAD pfn
 
 // ---- Fed lookups ------------------------------------------------------------
 
-// The context's begun pass, or null when none is begun or a callback of it
-// is running.
+// The context's begun pass, or null when none is begun or a callback in the
+// context is running: one of the pass's own, or one of a lookup through a
+// read function, whose pass that is.
 BytePipeline *BegunPass(FILEVERCONTEXT *pContext, ContextState **state) {
     ContextState *context = StateOf(pContext);
-    if (context == nullptr || !context->passBegun || context->feeding)
+    if (context == nullptr || !context->passBegun || context->enumerating)
         return nullptr;
     *state = context;
     return PassRoom(*context);
@@ -143,11 +144,9 @@ uint32_t StepPass(FILEVERCONTEXT *pContext, Step step) {
     BytePipeline *pass = BegunPass(pContext, &context);
     if (pass == nullptr || pass->Ended())
         return FILEVER_ERROR_BAD_CONTEXT;
-    context->feeding = true;
     context->enumerating = true;
     step(*pass);
     context->enumerating = false;
-    context->feeding = false;
     return FILEVER_OK;
 }
 

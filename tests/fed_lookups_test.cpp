@@ -384,6 +384,16 @@ TEST(FedLookups, ContextBusyInTheCallback) {
     const FedAnswers got = AskFed(in.busy);
     EXPECT_EQ(got.signature, (Answer{0, "@#A:1.0#@ a"}));
     EXPECT_EQ(got.verStamp, (Answer{0, "VerStamp: a"}));
+
+    // The same inside the callback of a stream enumeration through a read
+    // function, the texts decided before the stream ends: the fed steps must
+    // not reach the pass it is reading.
+    in.texts = 0;
+    in.codes.clear();
+    MemoryStream stream{bytes + string(10000, 'x'), 4096};
+    EXPECT_EQ(FileVerEnumVersionStringsFromStreamCtx(&in.busy, MemoryStream::Read, &stream, Inside::Take, &in), 0u);
+    EXPECT_EQ(in.texts, 2u);
+    EXPECT_EQ(in.codes, want);
 }
 
 // Two contexts fed in turns, piece by piece, each with its own bytes.
