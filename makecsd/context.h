@@ -16,25 +16,26 @@ inline constexpr std::size_t kReadGuardSize = 4;       // zero bytes behind a re
 inline constexpr std::size_t kEABufSize = 1024;        // one attribute query block
 inline constexpr std::size_t kReadAlignment = 64;      // the read buffer begins a cache line
 
-// The "VerStamp:" answer of the last scan that decided it: found it, or read
-// the whole file without one (kept_answer.h).
-struct KeptVerStamp {
-    bool valid = false;
-    bool found = false;
-    uint64_t hostGeneration = 0;  // the host table the answer came from
-    HostFileInfo info;
-    char text[kVersionBufSize] = {};
-};
-
-// The signature of the last file whose lookup found no room for it in the
-// caller's buffer (kept_answer.h), so that the call that follows with a
-// larger buffer reads nothing again.
-struct KeptSignature {
+// A text kept for one file in the state the host described it in, and the
+// host table that read it (kept_answer.h).
+struct KeptText {
     bool valid = false;
     uint64_t hostGeneration = 0;
     HostFileInfo info;
     char text[kVersionBufSize] = {};
 };
+
+// The "VerStamp:" answer of the last scan that decided it: found it, or read
+// the whole file without one.
+struct KeptVerStamp {
+    KeptText kept;
+    bool found = false;
+};
+
+// The signature of the last file whose lookup found no room for it in the
+// caller's buffer, so that the call that follows with a larger buffer reads
+// nothing again.
+using KeptSignature = KeptText;
 
 // The storage behind a FILEVERCONTEXT. Its parts keep the names that the
 // library's static buffers had before there were contexts.

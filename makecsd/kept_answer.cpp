@@ -1,58 +1,61 @@
-// The kept "VerStamp:" answer of a context.
+// The kept answers of a context: its "VerStamp:" answer and the signature
+// of a lookup that had no room for it.
 #include "kept_answer.h"
 
 #include <cstring>
 
 char *VerStampScratch(ContextState &context) {
     DropKeptAnswer(context);
-    context.keptVerStamp.text[0] = '\0';  // a text found is written with its zeros to the end
-    return context.keptVerStamp.text;
+    context.keptVerStamp.kept.text[0] = '\0';  // a text found is written with its zeros to the end
+    return context.keptVerStamp.kept.text;
 }
 
 namespace {
 
-// A file's state can be trusted when both its times are older than the
-// moment its reading began.
-bool SettledBefore(const HostFileInfo &info, int64_t startNs) {
-    return info.regular && info.modifiedNs < startNs && info.changedNs < startNs;
+// Keeps what kept holds for the file described by info, whose reading began
+// at startNs: only when both its times are older than that moment can the
+// file's state be trusted.
+void Keep(KeptText &kept, const HostFileInfo &info, int64_t startNs) {
+    kept.valid = info.regular && info.modifiedNs < startNs && info.changedNs < startNs;
+    kept.hostGeneration = HostGeneration();
+    kept.info = info;
+}
+
+// What kept holds is for a file the host now describes by info.
+bool HoldsFor(const KeptText &kept, const HostFileInfo &info) {
+    return kept.valid && kept.hostGeneration == HostGeneration() && kept.info.SameState(info);
 }
 
 }  // namespace
 
 void KeepVerStampAnswer(ContextState &context, const HostFileInfo &info, int64_t scanStartNs, bool found) {
-    KeptVerStamp &kept = context.keptVerStamp;
-    kept.valid = SettledBefore(info, scanStartNs);
-    kept.hostGeneration = HostGeneration();
-    kept.info = info;
-    kept.found = found;
+    Keep(context.keptVerStamp.kept, info, scanStartNs);
+    context.keptVerStamp.found = found;
 }
 
 bool KeptVerStampAnswer(ContextState &context, const HostFileInfo &info, bool *found, const char **text) {
     const KeptVerStamp &kept = context.keptVerStamp;
-    if (!kept.valid || kept.hostGeneration != HostGeneration() || !kept.info.SameState(info)) {
+    if (!HoldsFor(kept.kept, info)) {
         DropKeptAnswer(context);
         return false;
     }
     *found = kept.found;
-    *text = kept.text;
+    *text = kept.kept.text;
     return true;
 }
 
 void DropKeptAnswer(ContextState &context) {
-    context.keptVerStamp.valid = false;
+    context.keptVerStamp.kept.valid = false;
     context.keptSignature.valid = false;
 }
 
 void KeepSignatureAnswer(ContextState &context, const HostFileInfo &info, int64_t lookupStartNs, const char *text) {
-    KeptSignature &kept = context.keptSignature;
-    kept.valid = SettledBefore(info, lookupStartNs);
-    kept.hostGeneration = HostGeneration();
-    kept.info = info;
-    std::memcpy(kept.text, text, std::strlen(text) + 1);
+    Keep(context.keptSignature, info, lookupStartNs);
+    std::memcpy(context.keptSignature.text, text, std::strlen(text) + 1);
 }
 
 const char *KeptSignatureAnswer(ContextState &context, const HostFileInfo &info) {
     KeptSignature &kept = context.keptSignature;
-    kept.valid = kept.valid && kept.hostGeneration == HostGeneration() && kept.info.SameState(info);
+    kept.valid = HoldsFor(kept, info);
     return kept.valid ? kept.text : nullptr;
 }
