@@ -2,6 +2,10 @@
 // and open files that close themselves.
 #include "command_host.h"
 
+#include "attribute_namespace.h"
+
+#include <attribute_namespace.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,7 +117,7 @@ int LinuxReadDirectory(CommandHandle handle, std::vector<DirectoryEntry> *entrie
     return error;
 }
 
-std::string LinuxAttributeName(const char *name) { return std::string("user.") + name; }
+std::string LinuxAttributeName(const char *name) { return std::string(kUserNamespace) + name; }
 
 int LinuxSetAttribute(CommandHandle handle, const char *name, const void *value, std::size_t size) {
     return fsetxattr(handle, LinuxAttributeName(name).c_str(), value, size, 0) != 0 ? LastError() : 0;

@@ -6,13 +6,14 @@
 // wait, and the caller, which asks statFile, closes anything that is not a
 // regular file without reading it.
 //
-// Attribute N of the library is the extended attribute "user." + N, the
-// convention under which SMB file servers keep their clients' attributes;
-// only that namespace is listed or read.
+// Attribute N of the library is the extended attribute "user." + N
+// (attribute_namespace.h); only that namespace is listed or read.
 //
 // A call that a signal interrupts answers EINTR like any other failure; the
 // layer above repeats it (host_ops.cpp).
 #include "host_ops.h"
+
+#include "attribute_namespace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -97,8 +98,6 @@ uint32_t LinuxRead(HostHandle handle, uint64_t offset, void *buffer, uint32_t co
 void LinuxClose(HostHandle handle) { ::close(static_cast<int>(handle)); }
 
 // ---- Extended attributes ----------------------------------------------------
-
-constexpr std::string_view kUserNamespace = "user.";
 
 // Where the attributes are read from: an open file or a path (symlinks
 // followed).
