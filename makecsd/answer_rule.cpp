@@ -116,6 +116,12 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
     return !Decided();
 }
 
+bool AnswerRule::Wants(uint32_t source) const {
+    if (kind_ == RuleKind::kClassic && source == FILEVER_SOURCE_VERSTAMP)
+        return false;
+    return !Holds(FirstRankOf(source));
+}
+
 bool AnswerRule::WantsFirstVerStamp() const {
     return kind_ == RuleKind::kClassic && chosen_.has && chosen_.answer.ulSource == FILEVER_SOURCE_BYTES &&
            CheckParses(chosen_.answer.szText) != FILEVER_OK;

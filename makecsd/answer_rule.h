@@ -77,6 +77,9 @@ public:
     // of the last source asked when nothing is found, the best rule with the
     // first failure.
     void NoteCode(uint32_t source, uint32_t code) override;
+    // No text of the source's rank is held yet, or a better one (the
+    // classic rule wants no "VerStamp:" text).
+    bool Wants(uint32_t source) const override;
     // The classic rule's text from the bytes does not parse: the caller is
     // told so and will likely look for a "VerStamp:" text next.
     bool WantsFirstVerStamp() const override;

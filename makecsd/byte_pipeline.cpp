@@ -1,8 +1,6 @@
 #include "byte_pipeline.h"
 
-#include "caller_buffer.h"
 #include "kept_answer.h"
-#include "version_parsers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,158 +78,132 @@ bool PassHeaderBytes::Pass(const unsigned char *data, uint64_t base, std::size_t
 
 // ---- The pass ---------------------------------------------------------------
 
-BytePipeline::BytePipeline(ContextState &context, unsigned char *head, uint32_t wants, PFNFILEVERTEXT callback,
-                           void *user)
-    : context_(context), wants_(callback != nullptr ? wants | kWantTexts : wants & ~uint32_t{kWantTexts}),
-      texts_(callback, user), header_(head), firstVerStamp_(VerStampScratch(context)),
-      oneScanner_((wants_ & ~uint32_t{kWantVerStamp}) != 0 && (wants_ & ~uint32_t{kWantSignature}) != 0),
-      signatures_(kSearchSignature, signatureText_, oneScanner_ ? verStampText_ : nullptr),
-      verStamps_(kSearchVerStamp, verStampText_) {
-    signatures_.EnumerateTo(TakeSignature, this);
-    if (oneScanner_)
-        signatures_.EnumerateVerStampsTo(TakeVerStamp, this);
-    verStamps_.EnumerateTo(TakeVerStamp, this);
-    // The "VerStamp:" lookup alone reads no header.
-    headerDecided_ = (wants_ & ~uint32_t{kWantVerStamp}) == 0;
-    signaturesDone_ = !SignatureScanWanted();
-    verStampsDone_ = oneScanner_ || !WantsVerStamps();
+BytePipeline::BytePipeline(ContextState &context, unsigned char *head, const PassPlan &plan, TextSink &sink)
+    : plan_(plan), sink_(sink), description_(context.cVersionBuf), header_(head),
+      firstVerStamp_(plan.keepsFirstVerStamp ? VerStampScratch(context) : nullptr),
+      scanner_(plan.signatures ? kSearchSignature : kSearchVerStamp, text_,
+               plan.signatures && HasVerStampLook() ? sideText_ : nullptr) {
+    if (plan_.signatures) {
+        scanner_.EnumerateTo(TakeSignature, this);
+        if (HasVerStampLook())
+            scanner_.EnumerateVerStampsTo(TakeVerStamp, this);
+    } else {
+        scanner_.EnumerateTo(TakeVerStamp, this);
+    }
+    headerDecided_ = !plan_.readsHeader;
     if (!headerDecided_)
         RunHeaderReader();
+    scannerDone_ = !ScanWanted();
 }
 
-// A text of the bytes can still change the answers that hold none of their
-// rank or better.
-bool BytePipeline::WantsSignatures() const {
-    return (Wants(kWantTexts) && !texts_.Stopped()) ||
-           (Wants(kWantSignature) && !classic_.Holds(AnswerRank::kBytes)) ||
-           (Wants(kWantAnswer) && !best_.Holds(AnswerRank::kBytes));
+bool BytePipeline::VerStampsWanted() const {
+    return (plan_.verStamps && sink_.Wants(FILEVER_SOURCE_VERSTAMP)) || (lookingOn_ && !firstFound_);
 }
 
-bool BytePipeline::SignatureScanWanted() const {
-    return WantsSignatures() || (oneScanner_ && WantsVerStamps());
-}
-
-bool BytePipeline::WantsVerStamps() const {
-    return (Wants(kWantTexts) && !texts_.Stopped()) || (Wants(kWantVerStamp) && !verStampFound_) ||
-           (Wants(kWantAnswer) && !best_.Holds(AnswerRank::kVerStamp));
-}
-
-bool BytePipeline::Hand(uint32_t source, uint64_t offset, const char *text, std::size_t length) {
-    if (Wants(kWantTexts) && !texts_.Stopped())
-        texts_.Take(source, offset, text, length);
-    if (Wants(kWantSignature) && source != FILEVER_SOURCE_VERSTAMP)
-        classic_.Take(source, offset, text, length);
-    if (Wants(kWantAnswer) && !best_.Decided())
-        best_.Take(source, offset, text, length);
-    if (source == FILEVER_SOURCE_VERSTAMP && !verStampFound_) {
-        std::memcpy(firstVerStamp_, text, length);
-        std::memset(firstVerStamp_ + length, 0, kVersionBufSize - length);
-        verStampFound_ = true;
-    }
-    return source == FILEVER_SOURCE_VERSTAMP ? WantsVerStamps() : WantsSignatures();
+bool BytePipeline::ScanWanted() const {
+    return (plan_.signatures && sink_.Wants(FILEVER_SOURCE_BYTES)) || VerStampsWanted();
 }
 
 bool BytePipeline::TakeSignature(void *self, uint64_t position, const char *text, std::size_t length) {
     auto &pass = *static_cast<BytePipeline *>(self);
-    if (pass.Hand(FILEVER_SOURCE_BYTES, position, text, length))
+    if (pass.sink_.Take(FILEVER_SOURCE_BYTES, pass.plan_.base + position, text, length))
         return true;
-    // No more "@#" texts are wanted; the side look may still be.
-    if (pass.oneScanner_ && pass.WantsVerStamps())
-        pass.signatures_.LookOnForVerStamp();
+    // No more "@#" texts are wanted; the look for "VerStamp:" texts may
+    // still be.
+    pass.lookingOn_ = pass.plan_.keepsFirstVerStamp && !pass.firstFound_ && pass.sink_.WantsFirstVerStamp();
+    if (pass.HasVerStampLook() && pass.VerStampsWanted())
+        pass.scanner_.LookOnForVerStamp();
     return false;
 }
 
 bool BytePipeline::TakeVerStamp(void *self, uint64_t position, const char *text, std::size_t length) {
-    return static_cast<BytePipeline *>(self)->Hand(FILEVER_SOURCE_VERSTAMP, position, text, length);
+    auto &pass = *static_cast<BytePipeline *>(self);
+    const uint64_t offset = pass.plan_.base + position;
+    if (pass.plan_.keepsFirstVerStamp && !pass.firstFound_) {
+        std::memcpy(pass.firstVerStamp_, text, length);
+        std::memset(pass.firstVerStamp_ + length, 0, kVersionBufSize - length);
+        pass.firstFound_ = true;
+        pass.firstOffset_ = offset;
+    }
+    if (pass.plan_.verStamps)
+        pass.sink_.Take(FILEVER_SOURCE_VERSTAMP, offset, text, length);
+    return pass.VerStampsWanted();
 }
 
 void BytePipeline::RunHeaderReader() {
     header_.BeginRun();
     uint32_t lengthReadFailure = 0;
-    const SourceText description = ReadExecutableDescription(header_, context_.cVersionBuf, &lengthReadFailure);
+    const SourceText description = ReadExecutableDescription(header_, description_, &lengthReadFailure);
     if (description.code == PassHeaderBytes::kNotYet || lengthReadFailure == PassHeaderBytes::kNotYet)
         return;
     headerDecided_ = true;
     if (description.Found())
-        Hand(FILEVER_SOURCE_HEADER, 0, context_.cVersionBuf, description.text.size());
-    // The rules of the single pass wait for the header until it is decided.
-    classic_.Reached(FILEVER_SOURCE_BYTES);
-    best_.Reached(FILEVER_SOURCE_BYTES);
+        sink_.Take(FILEVER_SOURCE_HEADER, 0, description_, description.text.size());
+    // The pass is behind the header: a sink waiting for its description
+    // knows it now.
+    sink_.Reached(FILEVER_SOURCE_BYTES);
+}
+
+void BytePipeline::PassToHeader(const unsigned char *data, uint64_t at, std::size_t size) {
+    if (!plan_.readsHeader)
+        return;
+    if (!headerDecided_ && header_.Pass(data, at, size))
+        RunHeaderReader();
+    else if (headerDecided_ && at < kStreamHeadSize)
+        header_.Pass(data, at, size);  // the head is kept whatever happens
 }
 
 void BytePipeline::Feed(const unsigned char *data, std::size_t size) {
     if (size == 0 || ended_)
         return;
-    const uint64_t base = fed_;
+    const uint64_t at = fed_;
     fed_ += size;
-    if (!signaturesDone_)
-        signaturesDone_ = signatures_.Feed(data, size) || !SignatureScanWanted();
-    if (!verStampsDone_)
-        verStampsDone_ = verStamps_.Feed(data, size) || !WantsVerStamps();
-    if (!headerDecided_ && header_.Pass(data, base, size))
-        RunHeaderReader();
-    else if (headerDecided_ && base < kStreamHeadSize)
-        header_.Pass(data, base, size);  // the head is kept whatever happens
+    if (!scannerDone_)
+        scannerDone_ = scanner_.Feed(data, size) || !ScanWanted();
+    PassToHeader(data, at, size);
+}
+
+void BytePipeline::FeedLast(unsigned char *data, std::size_t size, std::size_t room) {
+    if (ended_)
+        return;
+    const uint64_t at = fed_;
+    fed_ += size;
+    ended_ = true;
+    if (!scannerDone_ && ScanWanted()) {
+        scanner_.FeedLast(data, size, room);
+        lookedToEnd_ = HasVerStampLook();
+    }
+    scannerDone_ = true;
+    PassToHeader(data, at, size);
+    EndHeader();
 }
 
 void BytePipeline::End() {
     if (ended_)
         return;
     ended_ = true;
-    // What the scanners still hold undecided is decided by the end; a text
-    // found there may end what the sinks want of the other kind.
-    if (!signaturesDone_ && SignatureScanWanted())
-        signatures_.Finish();
-    if (!verStampsDone_ && WantsVerStamps())
-        verStamps_.Finish();
-    signaturesDone_ = verStampsDone_ = true;
-    if (!headerDecided_) {
-        // Every range is complete now, as far as the stream held it: one
-        // more run decides the header.
-        header_.End();
-        RunHeaderReader();
-        headerDecided_ = true;
+    // What the scanner still holds undecided is decided by the end.
+    if (!scannerDone_ && ScanWanted()) {
+        scanner_.Finish();
+        lookedToEnd_ = HasVerStampLook();
     }
+    scannerDone_ = true;
+    EndHeader();
+}
+
+void BytePipeline::EndHeader() {
+    if (headerDecided_)
+        return;
+    // Every range is complete now, as far as the bytes held it: one more
+    // run decides the header.
+    header_.End();
+    RunHeaderReader();
+    headerDecided_ = true;
 }
 
 bool BytePipeline::Done() const {
     if (ended_)
         return true;
-    if (!headerDecided_)
-        return false;  // only a lookup that reads the header begins undecided
-    if (Wants(kWantTexts) && !texts_.Stopped())
-        return false;
-    if (Wants(kWantSignature) && !classic_.Decided())
-        return false;
-    if (Wants(kWantVerStamp) && !verStampFound_)
-        return false;
-    return !Wants(kWantAnswer) || best_.Decided();
-}
-
-uint32_t BytePipeline::SignatureCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const {
-    if (!classic_.Decided() && failure != FILEVER_OK)
-        return failure;
-    if (!classic_.HasText())
-        return FILEVER_ERROR_NOT_FOUND;
-    const uint32_t code = CopyToCallerBuffer(classic_.Answer().szText, pszBuffer, pcbBuffer);
-    return code == FILEVER_OK ? CheckParses(pszBuffer) : code;
-}
-
-uint32_t BytePipeline::VerStampCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const {
-    return AnswerOfVerStampScan(verStampFound_, failure, firstVerStamp_, pszBuffer, pcbBuffer);
-}
-
-uint32_t BytePipeline::AnswerCode(uint32_t failure, FILEVERANSWER *pAnswer) const {
-    if (pAnswer == nullptr)
-        return FILEVER_ERROR_BUFFER_SIZE;
-    const uint32_t code = best_.Code();
-    if (failure != FILEVER_OK && code != FILEVER_OK)
-        return failure;
-    if (best_.HasText())
-        *pAnswer = best_.Answer();
-    return code;
-}
-
-uint32_t BytePipeline::TextsCode(uint32_t failure) const {
-    return failure != FILEVER_OK && !texts_.Stopped() ? failure : texts_.Code();
+    // Only a pass that reads the header begins undecided.
+    return headerDecided_ && (scannerDone_ || !ScanWanted());
 }

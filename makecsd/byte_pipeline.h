@@ -1,9 +1,11 @@
-// A stream of bytes pushed in pieces, looked up on one pass: the header
-// reader and the content scanners see every piece as it passes, and the
-// texts they find go to the lookup's sinks (the answer rules and the
-// caller's callback). The stream lookups and the fed lookups of the public
-// interface all run on it; nothing is read again, and memory is bounded
-// whatever the stream's length.
+// Bytes pushed in pieces, looked up on one pass: the header reader and the
+// content scanner see every piece as it passes, and the texts they find go
+// to the lookup's sink (an answer rule, the caller's callback, or the
+// answers of a stream lookup, pass_answers.h). Every lookup's bytes run on
+// it: a file's, which its cascade reads in chunks around its attributes
+// (source_cascade.cpp), and a stream's, fed or pulled through a read
+// function (stream_lookups.cpp). Nothing is read again, and memory is
+// bounded whatever the bytes' length.
 //
 // The header reader asks for ranges of bytes (the MZ header, the new header,
 // the description) by offset. It runs again from its start whenever a range
@@ -15,7 +17,6 @@
 #ifndef FILEVER_BYTE_PIPELINE_H
 #define FILEVER_BYTE_PIPELINE_H
 
-#include "answer_rule.h"
 #include "content_scanner.h"
 #include "context.h"
 #include "exe_header.h"
@@ -25,17 +26,8 @@
 #include <cstdint>
 
 // The stream's first bytes that stay at hand: the first half of the read
-// buffer. The pipeline itself lives in the second half.
+// buffer. A stream's lookup lives in the second half.
 inline constexpr std::size_t kStreamHeadSize = kReadChunkSize / 2;
-
-// What a pass is asked for; the pass reads no further once all of it is
-// decided.
-enum PassWants : uint32_t {
-    kWantSignature = FILEVER_FEED_SIGNATURE,  // the version signature, as the classic lookups find it
-    kWantVerStamp = FILEVER_FEED_VERSTAMP,    // the first "VerStamp:" text
-    kWantAnswer = FILEVER_FEED_ANSWER,        // the answer, the best text that parses
-    kWantTexts = 8,                           // every text, handed to the caller's callback
-};
 
 // The header reader's view of the pass (see the top of this file).
 class PassHeaderBytes final : public HeaderBytes {
@@ -96,72 +88,100 @@ private:
     unsigned char bytes_[kLogBytes];
 };
 
-// One lookup's pass over a stream.
+// What a pass does with the bytes it is fed.
+struct PassPlan {
+    // The header reader runs over the passing bytes and hands the module
+    // description to the sink (a stream's pass); a file's cascade reads the
+    // header itself before its bytes are fed.
+    bool readsHeader = false;
+    // The "@#" texts go to the sink.
+    bool signatures = false;
+    // The "VerStamp:" texts go to the sink.
+    bool verStamps = false;
+    // The first "VerStamp:" text is kept, in the context's scratch for one
+    // (kept_answer.h), whether or not it goes to the sink. A signature scan
+    // looks for it on the same pass; once the sink wants no more "@#" texts,
+    // the look goes on alone when the sink WantsFirstVerStamp().
+    bool keepsFirstVerStamp = false;
+    // The offset of the first byte fed: the texts are handed over with their
+    // offsets from there.
+    uint64_t base = 0;
+};
+
+// One pass over bytes fed in pieces, the one road of every lookup's bytes:
+// a file's chunks as its cascade reads them, a stream's pieces as the
+// caller delivers them. One content scanner judges the bytes: in signature
+// mode, with a side look for "VerStamp:" texts when the plan wants those
+// too; in "VerStamp:" mode when it wants nothing else. Every text goes to
+// the sink as it is decided, and the pass reads no further than the sink
+// wants.
 class BytePipeline {
 public:
-    // head is the context's read buffer: the stream's first kStreamHeadSize
-    // bytes are kept there.
-    BytePipeline(ContextState &context, unsigned char *head, uint32_t wants, PFNFILEVERTEXT callback, void *user);
+    // head is where a pass that reads the header keeps the stream's first
+    // kStreamHeadSize bytes (the first half of the context's read buffer);
+    // null when the plan does not read the header.
+    BytePipeline(ContextState &context, unsigned char *head, const PassPlan &plan, TextSink &sink);
     BytePipeline(const BytePipeline &) = delete;
     BytePipeline &operator=(const BytePipeline &) = delete;
 
     // The next piece; it is read only during the call.
     void Feed(const unsigned char *data, std::size_t size);
-    // The stream ended.
+    // The last piece, at data with room bytes writable there (room for the
+    // zeros the scanner writes behind it): Feed and End in one.
+    void FeedLast(unsigned char *data, std::size_t size, std::size_t room);
+    // The bytes ended.
     void End();
-    // Everything asked for is decided: no piece is wanted any more.
+    // Nothing more is wanted of the bytes: the sink has what it can get
+    // from them, or they ended.
     bool Done() const;
     bool Ended() const { return ended_; }
-    bool Wants(uint32_t what) const { return (wants_ & what) != 0; }
+    const PassPlan &Plan() const { return plan_; }
 
-    // The answers, once Done() or ended; `failure` is the code of a read of
-    // the caller's that failed before (0 when none did).
-    uint32_t SignatureCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const;
-    uint32_t VerStampCode(uint32_t failure, char *pszBuffer, uint32_t *pcbBuffer) const;
-    uint32_t AnswerCode(uint32_t failure, FILEVERANSWER *pAnswer) const;
-    uint32_t TextsCode(uint32_t failure) const;
+    // The first "VerStamp:" text of the bytes, when the plan keeps it: found
+    // (NUL-terminated, with its offset), or known to be none, every byte
+    // having been looked at.
+    bool FirstVerStampFound() const { return firstFound_; }
+    const char *FirstVerStamp() const { return firstVerStamp_; }
+    uint64_t FirstVerStampOffset() const { return firstOffset_; }
+    bool FirstVerStampDecided() const { return firstFound_ || lookedToEnd_; }
 
 private:
     static bool TakeSignature(void *self, uint64_t position, const char *text, std::size_t length);
     static bool TakeVerStamp(void *self, uint64_t position, const char *text, std::size_t length);
-    // Hands a text to every sink that still wants texts; false when none of
-    // them wants more of the kind.
-    bool Hand(uint32_t source, uint64_t offset, const char *text, std::size_t length);
     // Runs the header reader when the range it waits for is complete.
     void RunHeaderReader();
-    bool WantsSignatures() const;
-    bool WantsVerStamps() const;
-    // The signature scanner is still wanted: for "@#" texts, or for the
-    // "VerStamp:" texts of its side look.
-    bool SignatureScanWanted() const;
+    // The bytes ended: the header is decided with what they held.
+    void EndHeader();
+    // The scanner still has work the sink wants: "@#" texts, or
+    // "VerStamp:" texts (to hand over, or the first to keep).
+    bool ScanWanted() const;
+    bool VerStampsWanted() const;
+    bool HasVerStampLook() const { return plan_.verStamps || plan_.keepsFirstVerStamp; }
+    // Passes a piece to the header reader, which keeps the stream's head.
+    void PassToHeader(const unsigned char *data, uint64_t at, std::size_t size);
 
-    ContextState &context_;
-    const uint32_t wants_;
-    CallbackSink texts_;  // the caller's callback, when kWantTexts
+    const PassPlan plan_;
+    TextSink &sink_;
     bool ended_ = false;
     uint64_t fed_ = 0;
 
     // The header reader puts the description into the context's
     // cVersionBuf.
+    char *const description_;
     PassHeaderBytes header_;
     bool headerDecided_ = false;
 
-    AnswerRule classic_{RuleKind::kClassic, TextOrder::kSinglePass};
-    AnswerRule best_{RuleKind::kBest, TextOrder::kSinglePass};
     // The first "VerStamp:" text, in the context's scratch for one.
-    bool verStampFound_ = false;
-    char *firstVerStamp_;
+    char *const firstVerStamp_;
+    bool firstFound_ = false;
+    uint64_t firstOffset_ = 0;
+    bool lookingOn_ = false;    // the look for it goes on alone
+    bool lookedToEnd_ = false;  // it looked at every byte
 
-    // Both kinds wanted: the signature scanner's side look hands the
-    // "VerStamp:" texts too, one pass judging both markers; else a scanner
-    // for the one kind wanted.
-    const bool oneScanner_;
-    char signatureText_[kVersionBufSize];
-    char verStampText_[kVersionBufSize];
-    ContentScanner signatures_;
-    ContentScanner verStamps_;
-    bool signaturesDone_ = false;
-    bool verStampsDone_ = false;
+    char text_[kVersionBufSize];
+    char sideText_[kVersionBufSize];
+    ContentScanner scanner_;
+    bool scannerDone_ = false;
 };
 
 #endif  // FILEVER_BYTE_PIPELINE_H

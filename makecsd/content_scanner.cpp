@@ -1,5 +1,6 @@
 // The file content scanner's core: the rules of the texts it accepts and
-// the scan over bytes fed in chunks (file_scan.cpp reads a file into it).
+// the scan over bytes fed in chunks (byte_pipeline.cpp feeds it every
+// lookup's bytes).
 //
 // A signature candidate is accepted when, taken as one scan over the whole
 // file:

@@ -5,8 +5,9 @@
 // the answer rule, or the caller's callback.
 //
 // All sources work on the one open file of the lookup; the header's bytes are
-// read once, into the head where the scan finds its first chunk. The bytes
-// are read once for the "@#" texts, and that pass finds the first
+// read once, into the head where the pass over the bytes finds its first
+// chunk. The bytes go through the pass that every lookup's bytes go through
+// (byte_pipeline.h), once for the "@#" texts, and that pass finds the first
 // "VerStamp:" text on the way; a second pass, from behind that text, runs
 // only when there is one and the sink asks for more.
 #include "source_cascade.h"
@@ -71,13 +72,12 @@ struct Cascade {
             stopped = !sink.Take(source, 0, found.text.data(), found.text.size());
     }
 
-    // Scans the bytes for texts of a mode from offset on.
-    void Scan(uint32_t mode, uint32_t source, uint64_t offset, FirstVerStamp *firstVerStamp) {
+    // Scans the bytes for texts of the source from offset on.
+    void Scan(uint32_t source, uint64_t offset, FirstVerStamp *firstVerStamp) {
         if (!Reach(source))
             return;
-        sink.NoteCode(source,
-                      EnumerateLookupFile(context, file, mode, offset, kReadChunkSize, sink, source, &stopped,
-                                          firstVerStamp));
+        const bool verStamps = source == FILEVER_SOURCE_VERSTAMP;
+        sink.NoteCode(source, ScanFileBytes(context, file, verStamps, offset, kReadChunkSize, sink, firstVerStamp));
     }
 };
 
@@ -90,12 +90,12 @@ void RunCascade(ContextState &context, LookupFile &file, TextSink &sink) {
     // The first pass describes the first "VerStamp:" text only when it read
     // the whole file; the rest lie behind it.
     FirstVerStamp first;
-    c.Scan(kSearchSignature, FILEVER_SOURCE_BYTES, 0, &first);
+    c.Scan(FILEVER_SOURCE_BYTES, 0, &first);
     c.Ask(FILEVER_SOURCE_VERSION, GetOldVersionStringFromEAs);
     if (first.text != nullptr && c.Reach(FILEVER_SOURCE_VERSTAMP)) {
         const std::size_t length = std::strlen(first.text);
         if (sink.Take(FILEVER_SOURCE_VERSTAMP, first.offset, first.text, length))
-            c.Scan(kSearchVerStamp, FILEVER_SOURCE_VERSTAMP, first.offset + length, nullptr);
+            c.Scan(FILEVER_SOURCE_VERSTAMP, first.offset + length, nullptr);
         else
             c.stopped = true;
     }

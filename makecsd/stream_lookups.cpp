@@ -7,6 +7,7 @@
 // for is decided.
 #include "byte_pipeline.h"
 #include "context.h"
+#include "pass_answers.h"
 
 #include <new>
 
@@ -24,22 +25,31 @@ uint32_t InStreamLookup(ContextState &context, PFNFILEVERREAD pfnRead, Work work
     return work();
 }
 
-// The pass of a context, in the second half of its read buffer; the first
-// half holds the stream's first bytes.
-BytePipeline *PassRoom(ContextState &context) {
-    return reinterpret_cast<BytePipeline *>(context.cBuf() + kStreamHeadSize);
+// A lookup on a stream: its answers, and the pass that decides them.
+struct StreamLookup {
+    StreamLookup(ContextState &context, uint32_t wants, PFNFILEVERTEXT callback, void *user)
+        : answers(wants, callback, user),
+          pass(context, reinterpret_cast<unsigned char *>(context.cBuf()), answers.Plan(), answers) {}
+
+    PassAnswers answers;
+    BytePipeline pass;
+};
+
+// The stream lookup of a context, in the second half of its read buffer;
+// the first half holds the stream's first bytes.
+StreamLookup *LookupRoom(ContextState &context) {
+    return reinterpret_cast<StreamLookup *>(context.cBuf() + kStreamHeadSize);
 }
 
-static_assert(sizeof(BytePipeline) <= kReadChunkSize - kStreamHeadSize, "a pass fits behind the stream's head");
-static_assert(kStreamHeadSize % alignof(BytePipeline) == 0 && kReadAlignment % alignof(BytePipeline) == 0,
-              "a pass is aligned behind the stream's head");
+static_assert(sizeof(StreamLookup) <= kReadChunkSize - kStreamHeadSize, "a lookup fits behind the stream's head");
+static_assert(kStreamHeadSize % alignof(StreamLookup) == 0 && kReadAlignment % alignof(StreamLookup) == 0,
+              "a lookup is aligned behind the stream's head");
 
-BytePipeline &BeginPass(ContextState &context, uint32_t wants, PFNFILEVERTEXT callback, void *user) {
+StreamLookup &BeginPass(ContextState &context, uint32_t wants, PFNFILEVERTEXT callback, void *user) {
     EndFedLookup(context);
-    auto *pass = new (PassRoom(context))
-        BytePipeline(context, reinterpret_cast<unsigned char *>(context.cBuf()), wants, callback, user);
+    auto *lookup = new (LookupRoom(context)) StreamLookup(context, wants, callback, user);
     context.passBegun = true;
-    return *pass;
+    return *lookup;
 }
 
 // Reads the stream piece by piece and feeds each to the pass, until the
@@ -81,10 +91,10 @@ uint32_t ReadStream(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream
         if (!hasRoom)
             return FILEVER_ERROR_BUFFER_SIZE;
         context.enumerating = callback != nullptr;
-        BytePipeline &pass = BeginPass(context, wants, callback, user);
-        const uint32_t failure = ReadAndFeed(context, pass, pfnRead, pStream);
+        StreamLookup &lookup = BeginPass(context, wants, callback, user);
+        const uint32_t failure = ReadAndFeed(context, lookup.pass, pfnRead, pStream);
         context.enumerating = false;
-        const uint32_t code = answer(pass, failure);
+        const uint32_t code = answer(lookup, failure);
         EndFedLookup(context);
         return code;
     });
@@ -93,28 +103,30 @@ uint32_t ReadStream(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream
 uint32_t LookUpStreamVersionString(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
                                    uint32_t *pcbBuffer) {
     return ReadStream(context, pfnRead, pStream, kWantSignature, nullptr, nullptr, true,
-                      [&](const BytePipeline &pass, uint32_t failure) {
-                          return pass.SignatureCode(failure, pszBuffer, pcbBuffer);
+                      [&](const StreamLookup &lookup, uint32_t failure) {
+                          return lookup.answers.SignatureCode(failure, pszBuffer, pcbBuffer);
                       });
 }
 
 uint32_t LookUpStreamLANVerString(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, char *pszBuffer,
                                   uint32_t *pcbBuffer) {
     return ReadStream(context, pfnRead, pStream, kWantVerStamp, nullptr, nullptr, true,
-                      [&](const BytePipeline &pass, uint32_t failure) {
-                          return pass.VerStampCode(failure, pszBuffer, pcbBuffer);
+                      [&](const StreamLookup &lookup, uint32_t failure) {
+                          return lookup.answers.VerStampCode(lookup.pass, failure, pszBuffer, pcbBuffer);
                       });
 }
 
 uint32_t LookUpStreamAnswer(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream, FILEVERANSWER *pAnswer) {
     return ReadStream(context, pfnRead, pStream, kWantAnswer, nullptr, nullptr, pAnswer != nullptr,
-                      [&](const BytePipeline &pass, uint32_t failure) { return pass.AnswerCode(failure, pAnswer); });
+                      [&](const StreamLookup &lookup, uint32_t failure) {
+                          return lookup.answers.AnswerCode(failure, pAnswer);
+                      });
 }
 
 uint32_t EnumerateStreamVersionStrings(ContextState &context, PFNFILEVERREAD pfnRead, void *pStream,
                                        PFNFILEVERTEXT pfnText, void *pUser) {
     return ReadStream(context, pfnRead, pStream, kWantTexts, pfnText, pUser, pfnText != nullptr,
-                      [](const BytePipeline &pass, uint32_t failure) { return pass.TextsCode(failure); });
+                      [](const StreamLookup &lookup, uint32_t failure) { return lookup.answers.TextsCode(failure); });
 }
 
 // ---- Fed lookups ------------------------------------------------------------
@@ -122,30 +134,30 @@ uint32_t EnumerateStreamVersionStrings(ContextState &context, PFNFILEVERREAD pfn
 // The context's begun pass, or null when none is begun or a callback in the
 // context is running: one of the pass's own, or one of a lookup through a
 // read function, whose pass that is.
-BytePipeline *BegunPass(FILEVERCONTEXT *pContext, ContextState **state) {
+StreamLookup *BegunPass(FILEVERCONTEXT *pContext, ContextState **state) {
     ContextState *context = StateOf(pContext);
     if (context == nullptr || !context->passBegun || context->enumerating)
         return nullptr;
     *state = context;
-    return PassRoom(*context);
+    return LookupRoom(*context);
 }
 
 // A pass whose answer `what` was asked for and may be given.
-const BytePipeline *DecidedPass(FILEVERCONTEXT *pContext, uint32_t what) {
+const StreamLookup *DecidedPass(FILEVERCONTEXT *pContext, uint32_t what) {
     ContextState *context = nullptr;
-    const BytePipeline *pass = BegunPass(pContext, &context);
-    return pass != nullptr && pass->Wants(what) && (pass->Ended() || pass->Done()) ? pass : nullptr;
+    const StreamLookup *lookup = BegunPass(pContext, &context);
+    return lookup != nullptr && lookup->answers.Asks(what) && lookup->pass.Done() ? lookup : nullptr;
 }
 
 // Feeds or ends the pass with its callback's context rule in force.
 template <typename Step>
 uint32_t StepPass(FILEVERCONTEXT *pContext, Step step) {
     ContextState *context = nullptr;
-    BytePipeline *pass = BegunPass(pContext, &context);
-    if (pass == nullptr || pass->Ended())
+    StreamLookup *lookup = BegunPass(pContext, &context);
+    if (lookup == nullptr || lookup->pass.Ended())
         return FILEVER_ERROR_BAD_CONTEXT;
     context->enumerating = true;
-    step(*pass);
+    step(lookup->pass);
     context->enumerating = false;
     return FILEVER_OK;
 }
@@ -155,7 +167,7 @@ uint32_t StepPass(FILEVERCONTEXT *pContext, Step step) {
 void EndFedLookup(ContextState &context) {
     if (!context.passBegun)
         return;
-    PassRoom(context)->~BytePipeline();
+    LookupRoom(context)->~StreamLookup();
     context.passBegun = false;
 }
 
@@ -229,17 +241,19 @@ extern "C" FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext) {
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer,
                                                            uint32_t *pcbBuffer) {
-    const BytePipeline *pass = DecidedPass(pContext, kWantSignature);
-    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->SignatureCode(FILEVER_OK, pszBuffer, pcbBuffer);
+    const StreamLookup *lookup = DecidedPass(pContext, kWantSignature);
+    return lookup == nullptr ? FILEVER_ERROR_BAD_CONTEXT
+                             : lookup->answers.SignatureCode(FILEVER_OK, pszBuffer, pcbBuffer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer,
                                                           uint32_t *pcbBuffer) {
-    const BytePipeline *pass = DecidedPass(pContext, kWantVerStamp);
-    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->VerStampCode(FILEVER_OK, pszBuffer, pcbBuffer);
+    const StreamLookup *lookup = DecidedPass(pContext, kWantVerStamp);
+    return lookup == nullptr ? FILEVER_ERROR_BAD_CONTEXT
+                             : lookup->answers.VerStampCode(lookup->pass, FILEVER_OK, pszBuffer, pcbBuffer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWER *pAnswer) {
-    const BytePipeline *pass = DecidedPass(pContext, kWantAnswer);
-    return pass == nullptr ? FILEVER_ERROR_BAD_CONTEXT : pass->AnswerCode(FILEVER_OK, pAnswer);
+    const StreamLookup *lookup = DecidedPass(pContext, kWantAnswer);
+    return lookup == nullptr ? FILEVER_ERROR_BAD_CONTEXT : lookup->answers.AnswerCode(FILEVER_OK, pAnswer);
 }

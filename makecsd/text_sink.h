@@ -18,6 +18,10 @@ public:
     virtual bool Reached(uint32_t source) = 0;
     // The code with which a source was read: 0, or why it could not be.
     virtual void NoteCode(uint32_t source, uint32_t code) = 0;
+    // A text of the source still to come could change what the sink holds:
+    // the pass over the bytes asks it, for "@#" and "VerStamp:" texts, to
+    // read no further than a sink wants.
+    virtual bool Wants(uint32_t source) const = 0;
     // Having ended a scan of the bytes, the sink's caller will likely ask for
     // the first "VerStamp:" text next: the scan goes on for that text alone,
     // so that the bytes are not read again for it.
@@ -40,6 +44,7 @@ public:
         return !stopped_;
     }
     bool Reached(uint32_t) override { return !stopped_; }
+    bool Wants(uint32_t) const override { return !stopped_; }
     // A source's code: a host's code is kept when it is the first.
     void NoteCode(uint32_t, uint32_t code) override {
         if (code != FILEVER_OK && firstFailure_ == FILEVER_OK)
