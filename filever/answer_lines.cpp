@@ -27,6 +27,8 @@ const char *KindName(TextKind kind) {
         return "verstamp";
     case TextKind::kDescription:
         return "description";
+    case TextKind::kUnlikely:
+        return "unlikely";
     case TextKind::kNone:
         break;
     }
@@ -55,9 +57,10 @@ bool HasOffset(uint32_t source) { return source == FILEVER_SOURCE_BYTES || sourc
 
 // The fields of a line behind its PATH (and, with --all, its WHERE): KIND,
 // VENDOR, REVISION, FILEVERSION and DESCRIPTION, each behind a TAB. A
-// description shows its text in the last field; so does, with --all, a text
-// that does not parse, whose kind is "malformed". Without an answer the
-// kind is "none" and the other fields are empty.
+// description shows its text in the last field; so does a text that is no
+// answer: one that does not parse, whose kind is "malformed", and an
+// unlikely one. Without a text the kind is "none" and the other fields are
+// empty.
 void AppendFields(std::string &out, const FileAnswer &answer) {
     out += '\t';
     if (answer.outcome == Outcome::kNothing) {
@@ -65,7 +68,8 @@ void AppendFields(std::string &out, const FileAnswer &answer) {
         return;
     }
     const bool parsed = answer.outcome == Outcome::kFound && answer.kind != TextKind::kDescription;
-    out += answer.outcome == Outcome::kFound ? KindName(answer.kind) : "malformed";
+    out += answer.outcome == Outcome::kFound || answer.outcome == Outcome::kUnlikely ? KindName(answer.kind)
+                                                                                     : "malformed";
     out += '\t';
     if (!parsed) {
         out += "\t\t\t";

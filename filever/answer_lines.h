@@ -13,7 +13,6 @@ struct MemberName;
 struct Subject {
     std::string path;                    // the path column; for a member ARCHIVE:MEMBER
     const MemberName *member = nullptr;  // a member's archive and name
-    bool named = false;                  // a PATH of the command line
 };
 
 // One line of the human form: PATH, with --all WHERE, then the fields.

@@ -1,8 +1,8 @@
 // filever: the version texts of files and whole trees, and the comparison
 // and packing of version texts, for scripts.
 //
-//     filever show [-r | -R] [--all] [--missing] [--json] [-j N] [--no-progress]
-//                  [--archives] [--archive-limit=SIZE] PATH...
+//     filever show [-r | -R] [--all] [--missing] [--malformed] [--loose] [--json]
+//                  [-j N] [--no-progress] [--archives] [--archive-limit=SIZE] PATH...
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever --help | -h | --version
@@ -32,8 +32,9 @@
 namespace {
 
 constexpr char kHelpText[] =
-    "Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
-    "                    [--no-progress] [--archives] [--archive-limit=SIZE] PATH...\n"
+    "Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
+    "                    [--json] [-j N] [--no-progress] [--archives]\n"
+    "                    [--archive-limit=SIZE] PATH...\n"
     "       filever compare A B\n"
     "       filever prereq A B\n"
     "       filever test A OP B\n"
@@ -49,20 +50,27 @@ constexpr char kHelpText[] =
     "Finds, compares, packs, writes and checks version signatures.\n"
     "\n"
     "  show PATH...    the version text of each file: its version signature when\n"
-    "                  it parses, else the first of its other texts that does\n"
-    "                  (VerStamp texts last), else an executable's module\n"
-    "                  description. One line per file with an answer: PATH, KIND\n"
-    "                  (signature, verstamp or description), VENDOR, REVISION,\n"
-    "                  FILEVERSION and DESCRIPTION, separated by TABs; bytes below\n"
-    "                  0x20, 0x7F and '\\' are written as \\xNN.\n"
+    "                  it parses and is plausible, else the first of its other\n"
+    "                  texts that is (VerStamp texts last), else an executable's\n"
+    "                  module description. One line per file with an answer:\n"
+    "                  PATH, KIND (signature, verstamp or description), VENDOR,\n"
+    "                  REVISION, FILEVERSION and DESCRIPTION, separated by TABs;\n"
+    "                  bytes below 0x20, 0x7F and '\\' are written as \\xNN. A\n"
+    "                  signature is plausible when its vendor is printable ASCII\n"
+    "                  without \"@\"\"#\" and a digit follows its ':'. Files without\n"
+    "                  an answer print nothing; the exit status tells.\n"
     "    -r            also every regular file under each directory PATH, in\n"
-    "                  sorted order; symbolic links met on the way are skipped,\n"
-    "                  and so, silently, are files without a version text\n"
+    "                  sorted order; symbolic links met on the way are skipped\n"
     "    -R            the same, following symbolic links (not into a loop)\n"
     "    --all         every text of each file, one line each, with WHERE\n"
     "                  (header, .ENHVERSION, bytes or .VERSION) behind PATH;\n"
-    "                  a text that does not parse has KIND malformed\n"
-    "    --missing     also a line of KIND none for each file without a text\n"
+    "                  a text that does not parse has KIND malformed, one that\n"
+    "                  parses but is not plausible KIND unlikely\n"
+    "    --missing     one line for every file: also KIND none for each file\n"
+    "                  without a text, and the best text, KIND malformed or\n"
+    "                  unlikely, of each file whose texts are no answer\n"
+    "    --malformed   also that line for each file whose texts are no answer\n"
+    "    --loose       take every text that parses as an answer, plausible or not\n"
     "    --json        one JSON object per line, with WHERE and OFFSET too\n"
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
@@ -131,7 +139,7 @@ constexpr char kHelpFromPath[] =
     "  0  success; for show, some file showed a text; for lint, every text clean;\n"
     "     for test, the relation holds\n"
     "  1  nothing found: a file without a version text, or a text that does not\n"
-    "     parse (for show, no file showed a text); for unpack, a word that holds no\n"
+    "     parse (for show, no file showed an answer); for unpack, a word that holds no\n"
     "     version; for lint, a finding; for unset, no attribute to remove; for\n"
     "     test, the relation does not hold\n"
     "  2  usage error\n"
@@ -223,6 +231,10 @@ int Show(const std::vector<std::string> &args) {
             options.all = true;
         } else if (arg == "--missing") {
             options.missing = true;
+        } else if (arg == "--malformed") {
+            options.malformed = true;
+        } else if (arg == "--loose") {
+            options.loose = true;
         } else if (arg == "--no-progress") {
             options.noProgress = true;
         } else if (arg == "--json") {

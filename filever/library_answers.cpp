@@ -87,6 +87,7 @@ int StatusFor(Outcome outcome) {
         return 0;
     case Outcome::kNothing:
     case Outcome::kUnparsable:
+    case Outcome::kUnlikely:
         return 1;
     case Outcome::kUnreadable:
     case Outcome::kInternal:
@@ -127,6 +128,8 @@ std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, c
     case Outcome::kUnparsable:
         return code == FILEVER_ERROR_FORMAT_LEVEL ? "extended signature of an unsupported format level"
                                                   : "malformed version text";
+    case Outcome::kUnlikely:
+        return "unlikely version text: it parses, but is no plausible signature";
     case Outcome::kUnreadable:
         if (code == FILEVER_ERROR_BAD_PATH)
             return WhyNotOpened(path);
@@ -155,11 +158,14 @@ FileAnswer FromJudged(const FILEVERANSWER &judged) {
     case FILEVER_KIND_DESCRIPTION:
         answer.kind = TextKind::kDescription;
         break;
+    case FILEVER_KIND_UNLIKELY:
+        answer.kind = TextKind::kUnlikely;
+        break;
     default:
         answer.kind = TextKind::kSignature;
         break;
     }
-    answer.outcome = ParseOutcome(answer.code);
+    answer.outcome = answer.kind == TextKind::kUnlikely ? Outcome::kUnlikely : ParseOutcome(answer.code);
     return answer;
 }
 

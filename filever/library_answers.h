@@ -22,6 +22,7 @@ enum class Outcome {
     kFound,       // a text that parses
     kNothing,     // no text of the kind looked for
     kUnparsable,  // a text that does not parse (4, 5)
+    kUnlikely,    // a signature that parses, but is not plausible: no answer
     kUnreadable,  // the file could not be read: 161 or a host errno value
     kInternal,    // a code that the buffer protocol keeps away (111, 124)
 };
@@ -75,6 +76,7 @@ enum class TextKind {
     kSignature,    // a version signature or bare number, or a text meant as one
     kVerStamp,     // a "VerStamp:" text
     kDescription,  // an executable's module description that is no version text
+    kUnlikely,     // a signature that parses, but is not plausible (FILEVER_KIND_UNLIKELY)
 };
 
 // A file's answer for the show command, or one of its texts.
@@ -90,10 +92,11 @@ struct FileAnswer {
 };
 
 // The file's answer, as the library's FileVerGetAnswerFromFileCtx chooses
-// it: the library's own answer (what FileVerGetVersionStringFromFile finds)
-// when it parses; else the best of the other texts that parses; else a
-// module description in prose, as kDescription; else the best text that
-// does not parse.
+// it by the context's answer rule: the library's own answer (what
+// FileVerGetVersionStringFromFile finds) when it parses and is plausible;
+// else the best of the other texts that does; else a module description in
+// prose, as kDescription; else, as no answer, the best unlikely text
+// (kUnlikely), or the best text that does not parse (kUnparsable).
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
 // The answer for a stream of bytes, such as an archive's member: the answer

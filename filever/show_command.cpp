@@ -57,8 +57,8 @@ public:
     const Tally &Result() const { return tally_; }
 
 private:
-    static Subject FileSubject(const ShowItem &item) { return {item.path, nullptr, item.named}; }
-    static Subject MemberSubject(const MemberName &member) { return {member.Path(), &member, false}; }
+    static Subject FileSubject(const ShowItem &item) { return {item.path, nullptr}; }
+    static Subject MemberSubject(const MemberName &member) { return {member.Path(), &member}; }
 
     void ShowFile(const ShowItem &item) {
         const Subject file = FileSubject(item);
@@ -69,9 +69,9 @@ private:
         progress_.FileDone();
     }
 
-    // The members of the file, when it is an archive. One whose members
-    // hold no text behaves as a file without a text; members listed with
-    // --missing stand for it.
+    // The members of the file, when it is an archive. One without members
+    // behaves as a file without a text; members listed with --missing stand
+    // for it.
     bool ShowArchive(const ShowItem &item) {
         members_ = {};
         archive_ = &item;
@@ -84,10 +84,6 @@ private:
             if (members_.told == 0) {
                 NoText(FileSubject(item), none);
                 progress_.FileDone();
-            } else if (item.named) {
-                ReportError(FieldText(item.path) + ": " + kNoVersionText);
-                if (options_.json && !options_.missing)
-                    Write(FileSubject(item), none, kNoVersionText);
             }
         }
         return true;
@@ -151,6 +147,10 @@ private:
         case Outcome::kNothing:
             NoText(subject, answer);
             return;
+        case Outcome::kUnparsable:
+        case Outcome::kUnlikely:
+            NoAnswer(subject, answer);
+            return;
         default:
             Refuse(subject, answer, ReasonFor(answer.outcome, answer.code, subject.path, kNoVersionText));
             return;
@@ -158,37 +158,51 @@ private:
     }
 
     // Each text's line is written as it comes, so that a file with millions
-    // of texts is never held whole.
+    // of texts is never held whole. A text that show would take as the
+    // file's answer makes the file one that answers.
     std::function<void(const FileAnswer &text)> EachText(const Subject &subject) {
+        textsAnswer_ = false;
         return [this, &subject](const FileAnswer &text) {
             Write(subject, text,
                   text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, subject.path, ""));
-            if (text.outcome == Outcome::kFound)
+            if (text.outcome == Outcome::kFound) {
                 Shown();
+                textsAnswer_ = true;
+            }
             out_.Spill();
         };
     }
 
-    // What the enumeration's code says once every text has been shown.
+    // What the enumeration's code says once every text has been shown. A
+    // source that could not be read fails the file only as it fails show's
+    // answer: when no text answers.
     void EndOfTexts(const Subject &subject, uint32_t code) {
         FileAnswer none;
         none.code = code;
         none.outcome = LookupOutcome(code, false);
         if (none.outcome == Outcome::kNothing)
             NoText(subject, none);
-        else if (none.outcome != Outcome::kFound)
+        else if (none.outcome != Outcome::kFound && !textsAnswer_)
             Refuse(subject, none, ReasonFor(none.outcome, code, subject.path, kNoVersionText));
     }
 
-    // A file without a text is an error when it was named, and says nothing
-    // when a walk met it; --missing lists it either way.
+    // A file without a text says nothing, as grep says nothing of a file
+    // without a match: the exit status tells. --missing lists it.
     void NoText(const Subject &subject, const FileAnswer &answer) {
         if (subject.member != nullptr)
             ++members_.withoutText;
-        if (subject.named)
-            ReportError(FieldText(subject.path) + ": " + kNoVersionText);
-        if (options_.missing || (subject.named && options_.json))
+        if (options_.missing)
             Write(subject, answer, kNoVersionText);
+    }
+
+    // A file whose best text is malformed or unlikely has no answer either:
+    // --malformed lists it with that text, and so does --missing, which
+    // lists every file without an answer.
+    void NoAnswer(const Subject &subject, const FileAnswer &answer) {
+        if (subject.member != nullptr)
+            ++members_.withoutText;
+        if (options_.malformed || options_.missing)
+            Write(subject, answer, ReasonFor(answer.outcome, answer.code, subject.path, ""));
     }
 
     // A member or an archive that could not be read.
@@ -208,10 +222,12 @@ private:
             Write(subject, answer, reason);
     }
 
+    // A line of a file or a text; one that could not be read has its line in
+    // JSON only, its error going to standard error.
     void Write(const Subject &subject, const FileAnswer &answer, const std::string &error) {
         if (options_.json)
             AppendJsonLine(out_.text, subject, answer, error, options_.missing);
-        else if (answer.outcome == Outcome::kFound || answer.outcome == Outcome::kNothing || options_.all)
+        else if (answer.outcome != Outcome::kUnreadable && answer.outcome != Outcome::kInternal)
             AppendLine(out_.text, subject.path, answer, options_.all);
     }
 
@@ -225,6 +241,7 @@ private:
     ChunkOutput &out_;
     ProgressLine &progress_;
     Tally tally_;
+    bool textsAnswer_ = false;  // --all: a text of the file being listed answers
     ArchiveReader archives_;
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
@@ -243,6 +260,8 @@ int RunShow(const ShowOptions &options) {
     // A chunk's status is 3 when one of its files could not be read; which
     // files showed a text is counted across the chunks.
     const auto chunk = [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &out) {
+        if (options.loose)
+            FileVerSetAnswerRule(&context, FILEVER_RULE_LOOSE);
         ItemShower shower(options, context, out, progress);
         for (std::size_t i = begin; i < end; ++i) {
             shower.Show(items[i]);

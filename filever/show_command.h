@@ -15,7 +15,9 @@ struct ShowOptions {
     WalkMode walk = WalkMode::kNone;  // -r, -R
     bool json = false;                // --json
     bool all = false;                 // --all: every text of each file
-    bool missing = false;             // --missing: files without a text too
+    bool missing = false;             // --missing: a line for every file without an answer too
+    bool malformed = false;           // --malformed: files whose texts are malformed or unlikely too
+    bool loose = false;               // --loose: every text that parses may answer
     bool noProgress = false;          // --no-progress
     bool archives = false;            // --archives: the members of archives, not the archives
     uint64_t archiveLimit = kDefaultArchiveLimit;  // --archive-limit: bytes one archive may cost

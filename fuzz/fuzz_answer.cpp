@@ -1,6 +1,7 @@
 // The show command's answer for a file against the library's: whenever
 // FileVerGetVersionStringFromFileCtx finds a text that parses, LookUpFile
-// answers with that same text, with the file's attributes and without. And
+// answers with that same text when it is plausible, and in a context of the
+// loose rule always, with the file's attributes and without. And
 // LookUpStream on the file's bytes gives LookUpFile's answer for the file
 // without attributes, but where the stream's one pass has gone by the
 // module description before the new header pointed to it.
@@ -27,19 +28,31 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
 
-// The library's answer, when it parses, is show's.
-void CheckShowAnswersAsTheLibrary(FILEVERCONTEXT &context, const std::string &path) {
+// The library's answer, when it parses and is plausible, is show's; when it
+// parses, it is the answer of a context of the loose rule.
+void CheckShowAnswersAsTheLibrary(FILEVERCONTEXT &context, FILEVERCONTEXT &loose, const std::string &path) {
     char buffer[4096] = {};
     uint32_t size = sizeof buffer;
     if (FileVerGetVersionStringFromFileCtx(&context, path.c_str(), buffer, &size) != FILEVER_OK)
         return;
+    const FileAnswer loosely = LookUpFile(loose, path);
+    FUZZ_CHECK(loosely.outcome == Outcome::kFound && loosely.code == FILEVER_OK);
+    FUZZ_CHECK(loosely.hasText && loosely.text == buffer);
+    const FILEVERTEXT text{FILEVER_SOURCE_BYTES, static_cast<uint32_t>(strnlen(buffer, sizeof buffer)), 0, buffer};
+    FILEVERANSWER judged;
+    FileVerJudgeText(&text, &judged);
     const FileAnswer shown = LookUpFile(context, path);
+    if (judged.ulKind == FILEVER_KIND_UNLIKELY) {
+        FUZZ_CHECK(!(shown.outcome == Outcome::kFound && shown.text == buffer));
+        return;
+    }
     FUZZ_CHECK(shown.outcome == Outcome::kFound && shown.code == FILEVER_OK);
     FUZZ_CHECK(shown.hasText && shown.text == buffer);
 }
@@ -56,8 +69,10 @@ std::string_view Take(std::string_view &input, std::size_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 7)
         return 0;
-    static FILEVERCONTEXT context;
-    static const bool initialised = FileVerInitContext(&context) == FILEVER_OK;
+    static FILEVERCONTEXT context, loose;
+    static const bool initialised = FileVerInitContext(&context) == FILEVER_OK &&
+                                    FileVerInitContext(&loose) == FILEVER_OK &&
+                                    FileVerSetAnswerRule(&loose, FILEVER_RULE_LOOSE) == FILEVER_OK;
     FUZZ_CHECK(initialised);
     static const TempDir scratch;
     static const std::string path = scratch / "answer.bin";
@@ -83,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         FUZZ_CHECK(SameAnswer(LookUpStream(context, MemoryStream::Read, &stream), bare));
         FUZZ_CHECK(stream.callsAfterOver == 0);
     }
-    CheckShowAnswersAsTheLibrary(context, path);
+    CheckShowAnswersAsTheLibrary(context, loose, path);
 
     bool attributed = false;
     if (enhVersion)
@@ -91,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (version)
         attributed = SetUserAttribute(path, ".VERSION", std::string(*version)) || attributed;
     if (attributed)
-        CheckShowAnswersAsTheLibrary(context, path);
+        CheckShowAnswersAsTheLibrary(context, loose, path);
     return 0;
 }

@@ -43,12 +43,35 @@ AnswerRank LeastRank(uint32_t source, const char *text) {
     return FirstRankOf(source);
 }
 
-AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a) {
+bool IsPlausible(const char *text, const FILEVERINFO &parsed) {
+    if (text[0] != '@' || text[1] != '#')
+        return true;
+    const std::size_t length = strnlen(parsed.szVendor, sizeof parsed.szVendor);
+    const char *vendor = parsed.szVendor;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(vendor[i]);
+        if (c < 0x20 || c > 0x7E || (c == '@' && vendor[i + 1] == '#'))
+            return false;
+    }
+    const char *behind = text + 2 + length;
+    return length != 0 && std::memcmp(text + 2, vendor, length) == 0 && behind[0] == ':' && behind[1] >= '0' &&
+           behind[1] <= '9';
+}
+
+Plausibility PlausibilityOf(const ContextState &context) {
+    return context.answerRule == FILEVER_RULE_LOOSE ? Plausibility::kLoose : Plausibility::kPlausibleOnly;
+}
+
+AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a,
+                     Plausibility plausibility) {
     Fill(a, source, offset, text, length);
     a.ulCode = ParseVersionString(a.szText, &a.fvi);
     // Only "VerStamp:" texts parse into VerStamp records, and they always
     // parse.
     a.ulKind = (a.fvi.flFlags & FV_VERSTAMP_FORMAT) != 0 ? FILEVER_KIND_VERSTAMP : FILEVER_KIND_SIGNATURE;
+    if (a.ulCode == FILEVER_OK && a.ulKind == FILEVER_KIND_SIGNATURE && plausibility == Plausibility::kPlausibleOnly &&
+        !IsPlausible(a.szText, a.fvi))
+        a.ulKind = FILEVER_KIND_UNLIKELY;
     if (a.ulCode != FILEVER_OK && source == FILEVER_SOURCE_HEADER && !LooksLikeSignature(a.szText)) {
         // Prose: it says what the module is, and that is an answer too.
         a.ulKind = FILEVER_KIND_DESCRIPTION;
@@ -107,8 +130,10 @@ bool AnswerRule::Take(uint32_t source, uint64_t offset, const char *text, std::s
     if (chosen_.has && least >= chosen_.rank)
         return !Decided();
     Candidate parsed;
-    parsed.rank = JudgeText(source, offset, text, length, parsed.answer);
-    Candidate &slot = parsed.answer.ulCode == FILEVER_OK ? chosen_ : unparsable_;
+    parsed.rank = JudgeText(source, offset, text, length, parsed.answer, plausibility_);
+    Candidate &slot = parsed.answer.ulKind == FILEVER_KIND_UNLIKELY ? unlikely_
+                      : parsed.answer.ulCode == FILEVER_OK           ? chosen_
+                                                                     : unparsable_;
     if (!slot.has || parsed.rank < slot.rank) {
         slot = parsed;
         slot.has = true;
@@ -137,31 +162,57 @@ uint32_t AnswerRule::Code() const {
         return FILEVER_OK;
     if (firstFailure_ != FILEVER_OK)
         return firstFailure_;
+    if (unlikely_.has)
+        return FILEVER_ERROR_NOT_FOUND;
     return unparsable_.has ? unparsable_.answer.ulCode : FILEVER_ERROR_NOT_FOUND;
 }
 
 const FILEVERANSWER &AnswerRule::Answer() const {
-    return chosen_.has || kind_ == RuleKind::kClassic ? chosen_.answer : unparsable_.answer;
+    if (chosen_.has || kind_ == RuleKind::kClassic)
+        return chosen_.answer;
+    return unlikely_.has ? unlikely_.answer : unparsable_.answer;
 }
 
 // A source that could not be read may have held the answer: its failure
-// comes before a text that does not parse.
+// comes before a text that is no answer.
 bool AnswerRule::HasText() const {
-    return chosen_.has || (kind_ == RuleKind::kBest && unparsable_.has && firstFailure_ == FILEVER_OK);
+    return chosen_.has ||
+           (kind_ == RuleKind::kBest && (unlikely_.has || unparsable_.has) && firstFailure_ == FILEVER_OK);
 }
 
-extern "C" FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer) {
+namespace {
+
+uint32_t JudgeOneText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer, Plausibility plausibility) {
     if (pText == nullptr || pAnswer == nullptr)
         return FILEVER_ERROR_BUFFER_SIZE;
     if (pText->pszText == nullptr)
         return FILEVER_ERROR_MALFORMED;
-    JudgeText(pText->ulSource, pText->ullOffset, pText->pszText, pText->cchText, *pAnswer);
+    JudgeText(pText->ulSource, pText->ullOffset, pText->pszText, pText->cchText, *pAnswer, plausibility);
     return pAnswer->ulCode;
+}
+
+}  // namespace
+
+extern "C" FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer) {
+    return JudgeOneText(pText, pAnswer, Plausibility::kPlausibleOnly);
 }
 
 extern "C" FILEVER_API uint32_t FileVerJudgeTextCtx(FILEVERCONTEXT *pContext, const FILEVERTEXT *pText,
                                                    FILEVERANSWER *pAnswer) {
-    if (StateOf(pContext) == nullptr)
+    const ContextState *context = StateOf(pContext);
+    if (context == nullptr)
         return FILEVER_ERROR_BAD_CONTEXT;
-    return FileVerJudgeText(pText, pAnswer);
+    return JudgeOneText(pText, pAnswer, PlausibilityOf(*context));
+}
+
+extern "C" FILEVER_API uint32_t FileVerSetAnswerRule(FILEVERCONTEXT *pContext, uint32_t ulRule) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (ulRule != FILEVER_RULE_PLAUSIBLE && ulRule != FILEVER_RULE_LOOSE)
+        return FILEVER_ERROR_INFO_LEVEL;
+    if (context->enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    context->answerRule = ulRule;
+    return FILEVER_OK;
 }

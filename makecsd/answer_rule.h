@@ -36,10 +36,33 @@ enum class AnswerRank : int {
 // The best rank a text of the source can come to, before it is parsed.
 AnswerRank LeastRank(uint32_t source, const char *text);
 
+// A text that begins with "@#" and parsed into `parsed` is plausible as a
+// version signature when its vendor, as parsed, is one or more printable
+// ASCII characters (0x20 to 0x7E) without "@#" and stands right behind the
+// "@#", and a ':' and a digit (the revision's first) follow it. Random,
+// compressed and program bytes hold many texts that parse only by chance;
+// these rarely have that form. Any other text (a bare number, a "VerStamp:"
+// text, a description) is judged by its parse alone.
+bool IsPlausible(const char *text, const FILEVERINFO &parsed);
+
+// Which texts that parse the answer lookups may take as their answer.
+enum class Plausibility {
+    kPlausibleOnly,  // a signature must be plausible; any other is FILEVER_KIND_UNLIKELY
+    kLoose,          // every text that parses, as a signature
+};
+
 // Parses one text of a source into *a, with its kind, and gives its rank:
 // a module description in prose that does not parse is a description (code
-// 0, the last resort), any other text ranks as its source does.
-AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a);
+// 0, the last resort); a signature that parses but is not plausible is
+// unlikely (kPlausibleOnly), and never an answer; any other text ranks as
+// its source does.
+AnswerRank JudgeText(uint32_t source, uint64_t offset, const char *text, std::size_t length, FILEVERANSWER &a,
+                     Plausibility plausibility);
+
+// The plausibility that a context's answer rule asks for
+// (FileVerSetAnswerRule).
+struct ContextState;
+Plausibility PlausibilityOf(const ContextState &context);
 
 // The order in which a lookup hands the texts to the rule.
 enum class TextOrder {
@@ -62,7 +85,8 @@ enum class RuleKind {
 // can change the answer, so that the lookup reads no further.
 class AnswerRule final : public TextSink {
 public:
-    AnswerRule(RuleKind kind, TextOrder order) : kind_(kind), order_(order) {}
+    AnswerRule(RuleKind kind, TextOrder order, Plausibility plausibility = Plausibility::kPlausibleOnly)
+        : kind_(kind), order_(order), plausibility_(plausibility) {}
 
     // One text of the lookup; false once the answer is decided.
     bool Take(uint32_t source, uint64_t offset, const char *text, std::size_t length) override;
@@ -95,8 +119,10 @@ public:
     // The answer once the texts have come. kClassic: 0 with a text (its
     // parse is the caller's), else the code of the cascade. kBest: 0 with a
     // text that parses (or a description in prose); else the first failure
-    // of a source, which might have held a better text; else the code of the
-    // best text's parse (4 or 5); else FILEVER_ERROR_NOT_FOUND.
+    // of a source, which might have held a better text; else
+    // FILEVER_ERROR_NOT_FOUND with the best unlikely text, when there is
+    // one; else the code of the best text's parse (4 or 5); else
+    // FILEVER_ERROR_NOT_FOUND.
     uint32_t Code() const;
     // The chosen text with its source, offset, kind and parse; meaningful
     // when HasText().
@@ -113,10 +139,12 @@ private:
 
     const RuleKind kind_;
     const TextOrder order_;
+    const Plausibility plausibility_;
     AnswerRank nextRank_ = AnswerRank::kHeaderSignature;  // kCascade: the best rank still to come
     bool headerSeen_ = false;                             // kSinglePass: the description has come
     Candidate chosen_;
     Candidate unparsable_;  // kBest: the best text that does not parse
+    Candidate unlikely_;    // kBest: the best text that parses but is not plausible
     uint32_t lastCode_ = FILEVER_OK;
     uint32_t firstFailure_ = FILEVER_OK;
 };

@@ -49,6 +49,8 @@ struct ContextState {
     // A pass over a stream is begun (stream_lookups.cpp): it lives in the
     // second half of cBuf, behind the stream's first bytes.
     bool passBegun = false;
+    // Which texts the answer lookups may take (FileVerSetAnswerRule).
+    uint32_t answerRule = FILEVER_RULE_PLAUSIBLE;
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison

@@ -80,7 +80,7 @@ uint32_t LookUpAnswer(ContextState &context, const char *pszFileName, FILEVERANS
     LookupFile file(context.cBuf());
     if (const uint32_t code = OpenForLookup(context, pszFileName, pAnswer != nullptr, file); code != FILEVER_OK)
         return code;
-    AnswerRule rule(RuleKind::kBest, TextOrder::kCascade);
+    AnswerRule rule(RuleKind::kBest, TextOrder::kCascade, PlausibilityOf(context));
     RunCascade(context, file, rule);
     if (rule.HasText())
         *pAnswer = rule.Answer();

@@ -191,6 +191,7 @@ typedef int (*PFNFILEVERTEXT)(void *pUser, const FILEVERTEXT *pText);
 #define FILEVER_KIND_SIGNATURE     1u  /* a version signature or bare number, or a text meant as one */
 #define FILEVER_KIND_VERSTAMP      2u  /* a "VerStamp:" text */
 #define FILEVER_KIND_DESCRIPTION   3u  /* a module description that is no version text */
+#define FILEVER_KIND_UNLIKELY      4u  /* a signature that parses but is not plausible (never an answer) */
 
 #define FILEVER_ANSWER_TEXT_SIZE 4096u
 
@@ -394,18 +395,31 @@ FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead,
  * begins with a digit or "@#", ".ENHVERSION", the "@#" texts among the bytes
  * in file order, ".VERSION"), then a module description that parses but
  * does not look like a signature, then the "VerStamp:" texts among the
- * bytes; the first of them that parses is the answer. When none parses, a
- * module description in prose is the answer (FILEVER_KIND_DESCRIPTION, code
- * 0); else the best text that does not parse, with its parser's code. So
- * whenever FileVerGetVersionStringFromFile returns 0, this answer is that
- * same text. The sources are read no further than the answer needs.
+ * bytes; the first of them that parses and is plausible is the answer.
+ *
+ * A text that begins with "@#" is plausible when its vendor, as it parses
+ * (FILEVERINFO.szVendor), is one or more printable ASCII characters (0x20
+ * to 0x7E) without "@#", the text goes on with a ':' right behind the "@#"
+ * and that vendor, and a digit follows the ':' (its revision's first);
+ * every other text (a bare number, a "VerStamp:" text) is plausible. Random, compressed and program bytes hold many "@#" texts that
+ * parse only by chance; a signature that parses but is not plausible is
+ * FILEVER_KIND_UNLIKELY and never the answer. FileVerSetAnswerRule with
+ * FILEVER_RULE_LOOSE makes a context's answer lookups take every text that
+ * parses, as they did before there was this rule.
+ *
+ * When no text parses and is plausible, a module description in prose is
+ * the answer (FILEVER_KIND_DESCRIPTION, code 0). So whenever
+ * FileVerGetVersionStringFromFile returns 0 with a plausible text, this
+ * answer is that same text. The sources are read no further than the
+ * answer needs.
  *
  * Returns 0 with an answer that parses or a description; the host's code
- * (errno) of the first source that could not be read, when no text that
- * parses was found (that source might have held one); 4 or 5 with the best
- * text, which does not parse; 3 when the file holds no text; 161 as for
+ * (errno) of the first source that could not be read, when no answer was
+ * found (that source might have held one); 3 with the best unlikely text,
+ * when there is one; 4 or 5 with the best text, which does not parse; 3
+ * without a text when the file holds none; 161 as for
  * FileVerGetVersionStringFromFile; 111 when pAnswer is null. *pAnswer is
- * written only with 0, 4 and 5.
+ * written only with 0, 3 (and ulKind FILEVER_KIND_UNLIKELY), 4 and 5.
  */
 FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERANSWER *pAnswer);
 
@@ -413,10 +427,11 @@ FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERAN
  * One text of an enumeration judged as the answer lookups judge it: parsed
  * into pAnswer->fvi, its kind set (a module description that does not parse
  * and does not begin with a digit or "@#" is FILEVER_KIND_DESCRIPTION, code
- * 0), its source, offset and text copied (cut to 4095 characters). Returns
- * the code of the parse (0, 4 or 5; 0 for a description), 4 when
- * pText->pszText is null, 111 when pText or pAnswer is null. Touches no
- * shared storage.
+ * 0; a signature that parses but is not plausible is FILEVER_KIND_UNLIKELY,
+ * code 0, unless the context's answer rule is FILEVER_RULE_LOOSE), its
+ * source, offset and text copied (cut to 4095 characters). Returns the code
+ * of the parse (0, 4 or 5; 0 for a description), 4 when pText->pszText is
+ * null, 111 when pText or pAnswer is null. Touches no shared storage.
  */
 FILEVER_API uint32_t FileVerJudgeText(const FILEVERTEXT *pText, FILEVERANSWER *pAnswer);
 
@@ -495,6 +510,20 @@ FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWE
  * library's one static context.
  */
 FILEVER_API uint32_t FileVerInitContext(FILEVERCONTEXT *pContext);
+
+/*
+ * Which texts the answer lookups in the context take (FileVerGetAnswer...,
+ * FileVerFeedGetAnswer and FileVerJudgeTextCtx): FILEVER_RULE_PLAUSIBLE, a
+ * new context's rule, takes only plausible texts (see
+ * FileVerGetAnswerFromFile); FILEVER_RULE_LOOSE takes every text that
+ * parses. The classic operations keep the plausible rule. Returns 0; 162 for
+ * what is no context, or a context whose enumeration callback is running;
+ * 124 for any other ulRule. Lookups begun before keep the rule they began
+ * with.
+ */
+#define FILEVER_RULE_PLAUSIBLE 0u
+#define FILEVER_RULE_LOOSE     1u
+FILEVER_API uint32_t FileVerSetAnswerRule(FILEVERCONTEXT *pContext, uint32_t ulRule);
 
 FILEVER_API uint32_t FileVerGetVersionStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                         char *pszBuffer, uint32_t *pcbBuffer);

@@ -3,8 +3,9 @@
 #include "caller_buffer.h"
 #include "version_parsers.h"
 
-PassAnswers::PassAnswers(uint32_t wants, PFNFILEVERTEXT callback, void *user)
-    : wants_(callback != nullptr ? wants | kWantTexts : wants & ~uint32_t{kWantTexts}), texts_(callback, user) {}
+PassAnswers::PassAnswers(uint32_t wants, PFNFILEVERTEXT callback, void *user, Plausibility plausibility)
+    : wants_(callback != nullptr ? wants | kWantTexts : wants & ~uint32_t{kWantTexts}), texts_(callback, user),
+      best_(RuleKind::kBest, TextOrder::kSinglePass, plausibility) {}
 
 PassPlan PassAnswers::Plan() const {
     PassPlan plan;

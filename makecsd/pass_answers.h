@@ -24,8 +24,9 @@ enum PassWants : uint32_t {
 
 class PassAnswers final : public TextSink {
 public:
-    // The texts go to callback (with user) too, when it is not null.
-    PassAnswers(uint32_t wants, PFNFILEVERTEXT callback, void *user);
+    // The texts go to callback (with user) too, when it is not null; the
+    // answer takes the texts that plausibility allows.
+    PassAnswers(uint32_t wants, PFNFILEVERTEXT callback, void *user, Plausibility plausibility);
 
     bool Asks(uint32_t what) const { return (wants_ & what) != 0; }
     // The pass that decides these answers: the header read among the bytes,
@@ -52,7 +53,7 @@ private:
     const uint32_t wants_;
     CallbackSink texts_;  // the caller's callback, when kWantTexts
     AnswerRule classic_{RuleKind::kClassic, TextOrder::kSinglePass};
-    AnswerRule best_{RuleKind::kBest, TextOrder::kSinglePass};
+    AnswerRule best_;
     bool verStampFound_ = false;
 };
 

@@ -28,7 +28,7 @@ uint32_t InStreamLookup(ContextState &context, PFNFILEVERREAD pfnRead, Work work
 // A lookup on a stream: its answers, and the pass that decides them.
 struct StreamLookup {
     StreamLookup(ContextState &context, uint32_t wants, PFNFILEVERTEXT callback, void *user)
-        : answers(wants, callback, user),
+        : answers(wants, callback, user, PlausibilityOf(context)),
           pass(context, reinterpret_cast<unsigned char *>(context.cBuf()), answers.Plan(), answers) {}
 
     PassAnswers answers;

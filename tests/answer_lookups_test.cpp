@@ -77,6 +77,24 @@ TEST(AnswerLookups, TheBestTextThatParses) {
         // text comes with it.
         {"a refused .VERSION, a malformed text", "@#B:zz#q\0"s, "", "",
          {kNoList, {FakeHost::kGetAttribute, 2, EACCES}}, EACCES, 0, 0, ""},
+        // A signature that parses but is not plausible (no vendor, a vendor
+        // with control bytes or "@#", no digit behind the ':') is never
+        // the answer: a plausible text of any worse rank answers before it.
+        {"an unlikely text gives way to a plausible one behind it", "@#:1.0#@ e\0"s + good + "\0"s, "", "", {}, 0,
+         FILEVER_SOURCE_BYTES, FILEVER_KIND_SIGNATURE, good},
+        {"an unlikely .ENHVERSION gives way to the bytes", good, "@#\x15!\"/[l(:1.0#@ x", "", {}, 0,
+         FILEVER_SOURCE_BYTES, FILEVER_KIND_SIGNATURE, good},
+        {"unlikely texts give way to a VerStamp text", "@#.@#/@#0:2.0#@\0@#A:x1.0#@ r\0VerStamp: 4.0 v\0"s, "", "",
+         {}, 0, FILEVER_SOURCE_VERSTAMP, FILEVER_KIND_VERSTAMP, "VerStamp: 4.0 v"},
+        // Nothing plausible: not found, with the best unlikely text, which
+        // comes before a malformed one; a source that could not be read
+        // comes before both.
+        {"an unlikely text alone", "@#:1.0#@ e\0"s, "", "", {}, FILEVER_ERROR_NOT_FOUND, FILEVER_SOURCE_BYTES,
+         FILEVER_KIND_UNLIKELY, "@#:1.0#@ e"},
+        {"an unlikely text behind a malformed one", "@#A:zz#q\0@#:1.0#@ e\0"s, "", "", {}, FILEVER_ERROR_NOT_FOUND,
+         FILEVER_SOURCE_BYTES, FILEVER_KIND_UNLIKELY, "@#:1.0#@ e"},
+        {"a refused .VERSION, an unlikely text", "@#:1.0#@ e\0"s, "", "",
+         {kNoList, {FakeHost::kGetAttribute, 2, EACCES}}, EACCES, 0, 0, ""},
         // No text: the first failure (the classic lookup answers with the
         // last source's).
         {"both attributes refused, no text", "nothing", "", "",
@@ -101,13 +119,48 @@ TEST(AnswerLookups, TheBestTextThatParses) {
         EXPECT_EQ(got.ulKind, c.kind);
         EXPECT_EQ(got.text, c.text);
         EXPECT_EQ(got.cchText, c.text.size());
-        EXPECT_EQ(got.ulCode, c.code);
+        EXPECT_EQ(got.ulCode, c.kind == FILEVER_KIND_UNLIKELY ? 0u : c.code);  // an unlikely text parses
         FILEVERINFO parsed;
         if (c.kind != FILEVER_KIND_DESCRIPTION && FileVerParseVersionString(c.text.c_str(), 1, &parsed) == 0) {
             EXPECT_EQ(got.fvi, string(reinterpret_cast<const char *>(&parsed), sizeof parsed));
         }
         EXPECT_EQ(host.OpenFiles(), 0);
     }
+}
+
+// The loose rule of a context takes every text that parses, as a signature;
+// a new context, and the classic operations, take the plausible ones only.
+// A stream's single pass judges as the file's cascade does.
+TEST(AnswerLookups, TheLooseRuleOfAContext) {
+    const string bytes = "@#:1.0#@ e\0@#B:1.0#@ bytes\0"s;
+    FakeHost host;
+    host.ServeFile("f", bytes);
+    FILEVERCONTEXT context;
+    ASSERT_EQ(FileVerInitContext(&context), 0u);
+    const auto fromFile = [&] {
+        FILEVERANSWER a = Unwritten();
+        return ChosenOf(FileVerGetAnswerFromFileCtx(&context, "f", &a), a);
+    };
+    const auto fromStream = [&] {
+        MemoryStream stream{bytes, 3};
+        FILEVERANSWER a = Unwritten();
+        return ChosenOf(FileVerGetAnswerFromStreamCtx(&context, MemoryStream::Read, &stream, &a), a);
+    };
+    EXPECT_EQ(fromFile().text, "@#B:1.0#@ bytes");
+    EXPECT_EQ(fromStream().text, "@#B:1.0#@ bytes");
+    ASSERT_EQ(FileVerSetAnswerRule(&context, FILEVER_RULE_LOOSE), 0u);
+    for (const Chosen &loose : {fromFile(), fromStream()}) {
+        EXPECT_EQ(loose.code, 0u);
+        EXPECT_EQ(loose.text, "@#:1.0#@ e");
+        EXPECT_EQ(loose.ulKind, FILEVER_KIND_SIGNATURE);
+    }
+    EXPECT_EQ(AnswerFromFile("f").text, "@#B:1.0#@ bytes");
+    ASSERT_EQ(FileVerSetAnswerRule(&context, FILEVER_RULE_PLAUSIBLE), 0u);
+    EXPECT_EQ(fromFile().text, "@#B:1.0#@ bytes");
+    EXPECT_EQ(FileVerSetAnswerRule(&context, 2), FILEVER_ERROR_INFO_LEVEL);
+    EXPECT_EQ(FileVerSetAnswerRule(nullptr, FILEVER_RULE_LOOSE), FILEVER_ERROR_BAD_CONTEXT);
+    FILEVERCONTEXT unset{};
+    EXPECT_EQ(FileVerSetAnswerRule(&unset, FILEVER_RULE_LOOSE), FILEVER_ERROR_BAD_CONTEXT);
 }
 
 // The header's signature decides at once: no attribute is asked for and
@@ -185,9 +238,24 @@ TEST(JudgeText, AsTheAnswerLookupsJudge) {
         {FILEVER_SOURCE_BYTES, 77, "@#A:1.0#@##2##x", FILEVER_ERROR_FORMAT_LEVEL, FILEVER_KIND_SIGNATURE},
         {FILEVER_SOURCE_VERSTAMP, 1ull << 40, "VerStamp: 4.2 built 10/05/2000", 0, FILEVER_KIND_VERSTAMP},
         {FILEVER_SOURCE_ENHVERSION, 0, "@#E:2.1#@ " + string(5000, 'd'), 0, FILEVER_KIND_SIGNATURE},
+        // Plausible: a vendor of printable ASCII characters without "@#",
+        // a ':' and a digit. Texts that parse only by chance are unlikely.
+        {FILEVER_SOURCE_BYTES, 0, "@#ACME Corp. (R):3.1#@ x", 0, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_BYTES, 0, "@#~:9.9#@", 0, FILEVER_KIND_SIGNATURE},
+        {FILEVER_SOURCE_BYTES, 0, "@#:1.0#@ no vendor", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#\x15!\"/[l(:1.0#@ x", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#A\x7f:1.0#@ x", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#.@#/@#0@#1:2.0#@", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#A:x1.0#@ r", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#5:\xc7\xa2\xb9" "e\x10\xe8", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_BYTES, 0, "@#varname#@{}}", 0, FILEVER_KIND_UNLIKELY},
+        {FILEVER_SOURCE_HEADER, 0, "@#:1.0#@ h", 0, FILEVER_KIND_UNLIKELY},
+        // A malformed text stays malformed.
+        {FILEVER_SOURCE_BYTES, 0, "@#:zz#q", FILEVER_ERROR_MALFORMED, FILEVER_KIND_SIGNATURE},
     };
-    FILEVERCONTEXT context;
+    FILEVERCONTEXT context, loose;
     ASSERT_EQ(FileVerInitContext(&context), 0u);
+    ASSERT_EQ(FileVerInitContext(&loose), 0u);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         const FILEVERTEXT text{c.source, static_cast<uint32_t>(c.text.size()), c.offset, c.text.c_str()};
@@ -207,6 +275,11 @@ TEST(JudgeText, AsTheAnswerLookupsJudge) {
         }
         FILEVERANSWER b = Unwritten();
         EXPECT_EQ(ChosenOf(FileVerJudgeTextCtx(&context, &text, &b), b), got);
+        ASSERT_EQ(FileVerSetAnswerRule(&loose, FILEVER_RULE_LOOSE), 0u);
+        FILEVERANSWER l = Unwritten();
+        const Chosen inLoose = ChosenOf(FileVerJudgeTextCtx(&loose, &text, &l), l);
+        EXPECT_EQ(inLoose.ulKind, c.kind == FILEVER_KIND_UNLIKELY ? FILEVER_KIND_SIGNATURE : c.kind);
+        EXPECT_EQ(inLoose.code, c.code);
     }
     const FILEVERTEXT none{FILEVER_SOURCE_BYTES, 0, 0, nullptr};
     FILEVERANSWER a = Unwritten();

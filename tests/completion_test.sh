@@ -111,15 +111,16 @@ expect "filever --help "
 expect "filever frobnicate "
 
 # show: its options before its paths, file and directory names after.
-expect "filever show -" -r -R --all --missing --json -j --no-progress --archives --archive-limit
+expect "filever show -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit
 expect "filever show --arc" --archives --archive-limit
 expect "filever show --archive-limit "
 expect "filever show --archive-limit 1G " -odd "#tag" a:b dir/ file "my file"
 expect "filever show --archive-limit=1G --archives " -odd "#tag" a:b dir/ file "my file"
 expect "filever show --j" --json
-expect "filever show --m" --missing
+expect "filever show --m" --missing --malformed
+expect "filever show --l" --loose
 expect "filever show --no" --no-progress
-expect "filever show -r -" -r -R --all --missing --json -j --no-progress --archives --archive-limit
+expect "filever show -r -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit
 expect "filever show -j " 
 expect "filever show -j 2 " -odd "#tag" a:b dir/ file "my file"
 expect "filever show " -odd "#tag" a:b dir/ file "my file"

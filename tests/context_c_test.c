@@ -288,6 +288,39 @@ static void CheckTexts(FILEVERCONTEXT *pContext) {
     }
 }
 
+/* The answer rule of a context: a signature that parses only by chance is
+ * unlikely, and no answer, until the context takes the loose rule. */
+static void CheckAnswerRule(FILEVERCONTEXT *pContext) {
+    static const char abBytes[] = "\0@#:1.0#@ no vendor\0";
+    static FILEVERANSWER answer;
+    MEMSTREAM stream;
+    FILEVERTEXT text;
+    text.ulSource = FILEVER_SOURCE_BYTES;
+    text.cchText = 18;
+    text.ullOffset = 1;
+    text.pszText = abBytes + 1;
+    CHECK(FileVerJudgeTextCtx(pContext, &text, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY);
+    stream.pb = (const unsigned char *)abBytes;
+    stream.cb = sizeof abBytes - 1;
+    stream.iAt = 0;
+    stream.cbPiece = 5;
+    CHECK(FileVerGetAnswerFromStreamCtx(pContext, ReadFromMemory, &stream, &answer) == FILEVER_ERROR_NOT_FOUND);
+    CHECK(answer.ulKind == FILEVER_KIND_UNLIKELY && answer.ullOffset == 1 && strcmp(answer.szText, abBytes + 1) == 0);
+
+    CHECK(FileVerSetAnswerRule(pContext, FILEVER_RULE_LOOSE) == FILEVER_OK);
+    CHECK(FileVerJudgeTextCtx(pContext, &text, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_SIGNATURE);
+    stream.iAt = 0;
+    CHECK(FileVerGetAnswerFromStreamCtx(pContext, ReadFromMemory, &stream, &answer) == FILEVER_OK);
+    CHECK(answer.ulKind == FILEVER_KIND_SIGNATURE && strcmp(answer.szText, abBytes + 1) == 0);
+    /* The classic operations keep the plausible rule. */
+    CHECK(FileVerJudgeText(&text, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY);
+
+    CHECK(FileVerSetAnswerRule(pContext, 7) == FILEVER_ERROR_INFO_LEVEL);
+    CHECK(FileVerSetAnswerRule(NULL, FILEVER_RULE_LOOSE) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerSetAnswerRule(pContext, FILEVER_RULE_PLAUSIBLE) == FILEVER_OK);
+    CHECK(FileVerJudgeTextCtx(pContext, &text, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY);
+}
+
 int main(int argc, char *argv[]) {
     FILEVERCONTEXT *heapContext;
     char buffer[64] = "untouched";
@@ -310,6 +343,7 @@ int main(int argc, char *argv[]) {
     CheckStreams(&staticContext, argv[1]);
     CheckAnswer(&staticContext, argv[1]);
     CheckFed(&staticContext, argv[1]);
+    CheckAnswerRule(&staticContext);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

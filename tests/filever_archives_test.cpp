@@ -131,8 +131,8 @@ TEST(FileverArchives, AMemberAnswersAsAFileOfTheSameBytes) {
         SCOPED_TRACE(c.what);
         const std::string file = dir.Write("member", c.bytes);
         const std::string zip = dir.Write("one.zip", WriteArchive(ArchiveFormat::kZip, {File("m", c.bytes)}));
-        const ToolRun asFile = Filever({"show", "--json", file});
-        const ToolRun asMember = Filever({"show", "--json", "--archives", zip});
+        const ToolRun asFile = Filever({"show", "--json", "--missing", file});
+        const ToolRun asMember = Filever({"show", "--json", "--missing", "--archives", zip});
         std::string expected = asFile.out;
         const std::string path = "{\"path\":\"" + file + "\"";
         ASSERT_EQ(expected.rfind(path, 0), 0u) << expected;
@@ -249,19 +249,16 @@ TEST(FileverArchives, ArchivesWithoutAText) {
         dir.Write("none.zip", WriteArchive(ArchiveFormat::kZip, {File("a.txt", kNothing), File("b.txt", kNothing)}));
     const std::string empty = dir.Write("empty.tar", WriteArchive(ArchiveFormat::kTar, {{"d", "", Type::kDirectory}}));
     const CommandCase cases[] = {
-        {{"show", "--archives", none, empty}, "", Error(none, kNoText) + Error(empty, kNoText), 1},
+        {{"show", "--archives", none, empty}, "", "", 1},
         {{"show", "--archives", "--missing", none, empty},
          Line(none + ":a.txt", "none", "", "", "", "") + Line(none + ":b.txt", "none", "", "", "", "") +
              Line(empty, "none", "", "", "", ""),
-         Error(none, kNoText) + Error(empty, kNoText),
-         1},
+         "", 1},
         {{"show", "-r", "--archives", dir.Path()}, "", "", 1},
     };
     for (const CommandCase &c : cases)
         ExpectCommand(c);
-    ExpectJson({"show", "--json", "--archives", none, empty},
-               {{.path = none, .code = 3, .error = Q(kNoText)}, {.path = empty, .code = 3, .error = Q(kNoText)}},
-               Error(none, kNoText) + Error(empty, kNoText), 1);
+    ExpectJson({"show", "--json", "--archives", none, empty}, {}, "", 1);
 }
 
 // Damaged, truncated and encrypted archives and members, the read limit,

@@ -7,6 +7,7 @@
 #include "run_tool.h"
 #include "show_output.h"
 #include "temp_dir.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,9 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     const ToolRun help = Filever({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--all] [--missing] [--json] [-j N]\n"
-                             "                    [--no-progress] [--archives] [--archive-limit=SIZE] PATH...\n",
+    EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
+                             "                    [--json] [-j N] [--no-progress] [--archives]\n"
+                             "                    [--archive-limit=SIZE] PATH...\n",
                              0),
               0u)
         << help.out;
@@ -317,9 +319,11 @@ TEST(FileverShow, FilesOfEveryKind) {
         {{"show", f.longSignature}, Line(f.longSignature, "signature", "ACME", "1.00", "1.0", std::string(79, 'x')),
          "", 0},
         {{"show", f.longLan}, Line(f.longLan, "verstamp", "", "6.01", "6.1", " 6.1 " + std::string(74, 'y')), "", 0},
-        {{"show", f.none}, "", Error(f.none, kNoText), 1},
-        {{"show", f.malformed}, "", Error(f.malformed, "malformed version text"), 1},
-        {{"show", f.level3}, "", Error(f.level3, "extended signature of an unsupported format level"), 1},
+        // A named file without an answer says nothing, as grep says nothing
+        // of a file without a match: the exit status tells.
+        {{"show", f.none}, "", "", 1},
+        {{"show", f.malformed}, "", "", 1},
+        {{"show", f.level3}, "", "", 1},
         {{"show", f.missing}, "", Error(f.missing, kMissing), 3},
         {{"show", dir.Path()}, "", Error(dir.Path(), "is a directory (use -r)"), 3},
         // Reading a process's memory at offset 0 fails with EIO: the
@@ -329,28 +333,33 @@ TEST(FileverShow, FilesOfEveryKind) {
         // Every file is looked at, in the order given; the status is 3 when
         // a file could not be read, else 0 when some file showed a text.
         {{"show", f.ne, f.lx, f.lan}, ne + lx + lan, "", 0},
-        {{"show", f.none, f.ne}, ne, Error(f.none, kNoText), 0},
-        {{"show", f.ne, f.malformed, f.none}, ne, Error(f.malformed, "malformed version text") + Error(f.none, kNoText),
-         0},
-        {{"show", f.malformed, f.none}, "", Error(f.malformed, "malformed version text") + Error(f.none, kNoText), 1},
-        {{"show", f.missing, f.ne, f.none}, ne, Error(f.missing, kMissing) + Error(f.none, kNoText), 3},
-        {{"show", f.none, f.plain, f.missing}, plain, Error(f.none, kNoText) + Error(f.missing, kMissing), 3},
+        {{"show", f.none, f.ne}, ne, "", 0},
+        {{"show", f.ne, f.malformed, f.none}, ne, "", 0},
+        {{"show", f.malformed, f.none}, "", "", 1},
+        {{"show", f.missing, f.ne, f.none}, ne, Error(f.missing, kMissing), 3},
+        {{"show", f.none, f.plain, f.missing}, plain, Error(f.missing, kMissing), 3},
         {{"show", f.ne, dir.Path()}, ne, Error(dir.Path(), "is a directory (use -r)"), 3},
         // "--" ends the options; after the first PATH everything is a PATH.
         {{"show", "--", "-r"}, "", Error("-r", kMissing), 3},
         {{"show", f.ne, "-r"}, ne, Error("-r", kMissing), 3},
-        {{"show", "-j", "1", "--json", "-r", "--", f.none}, JsonLine({.path = f.none,
-                                                                      .code = 3,
-                                                                      .error = Q(kNoText)}),
-         Error(f.none, kNoText), 1},
-        // --missing lists a named file without a text on standard output
-        // too, with kind none.
-        {{"show", "--missing", f.none, f.ne}, Line(f.none, "none", "", "", "", "") + ne, Error(f.none, kNoText), 0},
+        {{"show", "-j", "1", "--json", "-r", "--", f.none}, "", "", 1},
+        // --missing lists each file without a text with kind none, and each
+        // whose texts are no answer with its best text: one line for every
+        // file. --malformed lists those alone.
+        {{"show", "--missing", f.none, f.ne}, Line(f.none, "none", "", "", "", "") + ne, "", 0},
         {{"show", "--missing", "--json", f.none}, JsonLine({.path = f.none,
                                                             .code = 3,
                                                             .kind = Q("none"),
                                                             .error = Q(kNoText)}),
-         Error(f.none, kNoText), 1},
+         "", 1},
+        {{"show", "--missing", f.malformed, f.none, f.ne},
+         Line(f.malformed, "malformed", "", "", "", "@#ACME:1.0#@##1##short@@ d") + Line(f.none, "none", "", "", "", "") +
+             ne,
+         "", 0},
+        {{"show", "--malformed", f.malformed, f.none, f.level3},
+         Line(f.malformed, "malformed", "", "", "", "@#ACME:1.0#@##1##short@@ d") +
+             Line(f.level3, "malformed", "", "", "", kLevel3),
+         "", 1},
     };
     for (const CommandCase &c : cases)
         ExpectCommand(c);
@@ -368,7 +377,7 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
          Offset(29)},
         {f.longSignature, 0, Q("signature"), Q(kLongSignature), JsonOf(kLongRecord), "null", Q("bytes"), Offset(1)},
         {f.longLan, 0, Q("verstamp"), Q(kLongLan), JsonOf(kLongLanRecord), "null", Q("bytes"), Offset(0)},
-        {.path = f.none, .code = 3, .error = Q(kNoText)},
+        {.path = f.none, .code = 3, .kind = Q("none"), .error = Q(kNoText)},
         {.path = f.malformed,
          .code = 4,
          .kind = Q("signature"),
@@ -387,12 +396,11 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
         {.path = dir.Path(), .code = 161, .error = Q("is a directory (use -r)")},
         {.path = kFailingRead, .code = EIO, .error = Q(std::strerror(EIO))},
     };
-    std::vector<std::string> args = {"show", "--json"};
+    // With --missing, every file has its line.
+    std::vector<std::string> args = {"show", "--json", "--missing"};
     for (const Answer &a : answers)
         args.push_back(a.path);
-    const std::string err = Error(f.none, kNoText) + Error(f.malformed, "malformed version text") +
-                            Error(f.level3, "extended signature of an unsupported format level") +
-                            Error(f.missing, kMissing) + Error(dir.Path(), "is a directory (use -r)") +
+    const std::string err = Error(f.missing, kMissing) + Error(dir.Path(), "is a directory (use -r)") +
                             Error(kFailingRead, std::strerror(EIO));
     ExpectJson(args, answers, err, 3);
 }
@@ -473,7 +481,7 @@ TEST(FileverShow, EveryTextAndTheFirstThatParses) {
         {{"show", "--all", dir.Write("bad.bin", "@#A:zz#q")}, all(dir / "bad.bin", "bytes", "malformed\t\t\t\t@#A:zz#q"),
          "", 1},
         {{"show", "--all", "--missing", dir.Write("none.txt", "nothing")}, all(dir / "none.txt", "", "none\t\t\t\t"),
-         Error(dir / "none.txt", kNoText), 1},
+         "", 1},
     };
     for (const CommandCase &c : cases)
         ExpectCommand(c);
@@ -497,6 +505,74 @@ TEST(FileverShow, EveryTextAndTheFirstThatParses) {
                "", 0);
 }
 
+// Only plausible texts answer: texts that parse only by chance, as random,
+// compressed and program bytes hold them, are kind unlikely. A walk over
+// them prints nothing; --all and --malformed list them, --loose takes them
+// as answers again.
+TEST(FileverShow, PlausibleAnswersOnly) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+    const std::string font = dir.Write("tree/font.ttf", "\0@#\x15!\"/[l(:1.0#@ x\0"s);
+    const std::string lib = dir.Write("tree/lib.so", "\0@#.@#/@#0@#1:2.0#@\0"s);
+    const std::string good = dir.Write("tree/stamped.bin", "\0@#:1.0#@ junk\0@#ACME Corp.:3.1#@ real\0"s);
+    const std::string real = Line(good, "signature", "ACME Corp.", "3.01", "3.1", "real");
+    const auto unlikely = [](const std::string &path, const std::string &text) {
+        return Line(path, "unlikely", "", "", "", text);
+    };
+    const std::string fontLine = unlikely(font, "@#\\x15!\"/[l(:1.0#@ x");
+    const std::string libLine = unlikely(lib, "@#.@#/@#0@#1:2.0#@");
+    const CommandCase cases[] = {
+        {{"show", "-r", root}, real, "", 0},
+        {{"show", font, lib}, "", "", 1},
+        {{"show", "--malformed", "-r", root}, fontLine + libLine + real, "", 0},
+        {{"show", "--all", font, good},
+         "" + font + "\tbytes\tunlikely\t\t\t\t@#\\x15!\"/[l(:1.0#@ x\n" + good +
+             "\tbytes\tunlikely\t\t\t\t@#:1.0#@ junk\n" + good + "\tbytes\tsignature\tACME Corp.\t3.01\t3.1\treal\n",
+         "", 0},
+        {{"show", "--loose", font, good},
+         Line(font, "signature", "\\x15!\"/[l(", "1.00", "1.0", "x") + Line(good, "signature", "", "1.00", "1.0", "junk"),
+         "", 0},
+        {{"show", "--loose", "-j", "2", "-r", root},
+         Line(font, "signature", "\\x15!\"/[l(", "1.00", "1.0", "x") + Line(lib, "signature", ".@#/@#0@#1", "2.00", "2.0", "") +
+             Line(good, "signature", "", "1.00", "1.0", "junk"),
+         "", 0},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+    ExpectJson({"show", "--json", "--malformed", font},
+               {{.path = font,
+                 .code = 0,
+                 .kind = Q("unlikely"),
+                 .text = Q(R"(@#\u0015!\"/[l(:1.0#@ x)"),
+                 .error = Q("unlikely version text: it parses, but is no plausible signature"),
+                 .where = Q("bytes"),
+                 .offset = Offset(1)}},
+               "", 1);
+}
+
+// A source that cannot be read fails --all only where it fails show: a
+// .ENHVERSION attribute too large for its reply hides no text behind it.
+TEST(FileverShow, AllAnswersWhereShowAnswers) {
+    TempDir dir;
+    const std::string both = dir.Write("both.bin", "\0@#ACME:1.2#@ ok\0"s);
+    const std::string alone = dir.Write("alone.bin", "no text here");
+    const std::string large = "@#ACME:" + std::string(2000, '1');
+    for (const std::string &path : {both, alone}) {
+        if (!SetUserAttribute(path, ".ENHVERSION", large))
+            GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no user. attributes: " << std::strerror(errno);
+    }
+    const std::string tooLarge = Error(alone, std::strerror(ERANGE));
+    const CommandCase cases[] = {
+        {{"show", both}, Line(both, "signature", "ACME", "1.02", "1.2", "ok"), "", 0},
+        {{"show", "--all", both}, both + "\tbytes\tsignature\tACME\t1.02\t1.2\tok\n", "", 0},
+        {{"show", alone}, "", tooLarge, 3},
+        {{"show", "--all", alone}, "", tooLarge, 3},
+    };
+    for (const CommandCase &c : cases)
+        ExpectCommand(c);
+}
+
 // Control bytes, 0x7F, the backslash and bytes of 0x80 and above, in a name
 // and in the text found: escaped in the human form so that every file stays
 // one line of six fields, and carried whole through the JSON. U+0085 is a
@@ -507,9 +583,10 @@ TEST(FileverShow, BytesOfEveryValue) {
     const std::string file = dir.Write(name, "a\0@#ACME:3.4#@ d\x01\x7f\\q\"\xe9\x85\tz\0"s);
     const std::string noText = dir.Write("\x1b[31mred", "nothing\n");
     const std::string human = dir.Path() + "/odd\\x09name\\x5c\\x7f\xe9\x85\\x0a";
-    ExpectCommand({{"show", file, noText},
-                   Line(human, "signature", "ACME", "3.04", "3.4", "d\\x01\\x7f\\x5cq\"\xe9\x85\\x09z"),
-                   Error(dir.Path() + "/\\x1b[31mred", kNoText), 0});
+    ExpectCommand({{"show", "--missing", file, noText},
+                   Line(human, "signature", "ACME", "3.04", "3.4", "d\\x01\\x7f\\x5cq\"\xe9\x85\\x09z") +
+                       Line(dir.Path() + "/\\x1b[31mred", "none", "", "", "", ""),
+                   "", 0});
 
     // The JSON byte for byte, then as a JSON reader takes it.
     const ToolRun run = Filever({"show", "--json", file});
@@ -524,11 +601,11 @@ TEST(FileverShow, BytesOfEveryValue) {
                            "\"},\"error\":null}\n");
     const std::string readBack = R"(d\u0001\u007f\\q\"\u00e9\u0085\tz)";
     Record record{.ulMajor = 3, .ulMinor = 4, .szVendor = "ACME", .szFileVersion = "3.4", .szDescription = readBack};
-    ExpectJson({"show", "--json", file, noText},
+    ExpectJson({"show", "--json", "--missing", file, noText},
                {{dir.Path() + R"(/odd\tname\\\u007f\u00e9\u0085\n)", 0, Q("signature"),
                  Q("@#ACME:3.4#@ " + readBack), JsonOf(record), "null", Q("bytes"), Offset(2)},
-                {.path = dir.Path() + R"(/\u001b[31mred)", .code = 3, .error = Q(kNoText)}},
-               Error(dir.Path() + "/\\x1b[31mred", kNoText), 0);
+                {.path = dir.Path() + R"(/\u001b[31mred)", .code = 3, .kind = Q("none"), .error = Q(kNoText)}},
+               "", 0);
 }
 
 std::string Signed(const std::string &vendor) { return "\0@#"s + vendor + ":1.0#@ " + vendor + "\0"s; }

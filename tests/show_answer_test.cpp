@@ -1,6 +1,7 @@
 // The show command's answer for a file (LookUpFile) against the library's
 // own lookup: whenever FileVerGetVersionStringFromFile finds a text that
-// parses, show answers with that same text. And its answer for a stream of
+// parses and is plausible, show answers with that same text (with the loose
+// rule, whenever it parses). And its answer for a stream of
 // a file's bytes (LookUpStream), whose one pass meets the texts in another
 // order, is the one for the file without attributes.
 #include "library_answers.h"
@@ -63,7 +64,22 @@ void ExpectShowAnswersAsTheLibrary(const TempDir &dir, const FileCase &c) {
     ASSERT_EQ(FileVerGetVersionStringFromFile(path.c_str(), buffer, &size), c.library) << buffer;
     if (c.library != FILEVER_OK)
         return;
+    // An implausible text is no answer of show's; a context of the loose
+    // rule takes it, as show --loose does.
+    const FILEVERTEXT text{FILEVER_SOURCE_BYTES, static_cast<uint32_t>(std::strlen(buffer)), 0, buffer};
+    FILEVERANSWER judged;
+    FileVerJudgeText(&text, &judged);
     const FileAnswer shown = LookUpFile(context, path);
+    if (judged.ulKind == FILEVER_KIND_UNLIKELY) {
+        EXPECT_FALSE(shown.outcome == Outcome::kFound && shown.text == buffer) << Described(shown);
+        FILEVERCONTEXT loose;
+        ASSERT_EQ(FileVerInitContext(&loose), 0u);
+        ASSERT_EQ(FileVerSetAnswerRule(&loose, FILEVER_RULE_LOOSE), 0u);
+        const FileAnswer loosely = LookUpFile(loose, path);
+        EXPECT_EQ(loosely.outcome, Outcome::kFound) << Described(loosely);
+        EXPECT_EQ(loosely.text, buffer) << Described(loosely);
+        return;
+    }
     EXPECT_EQ(shown.outcome, Outcome::kFound) << Described(shown);
     EXPECT_EQ(shown.text, buffer) << Described(shown);
 }
@@ -77,6 +93,8 @@ TEST(ShowAnswer, IsTheLibrarysWhenItParses) {
     const std::string texts = "\0@#A:zz#q\0 junk @#ACME:1.0#@ good\0VerStamp: 5.0 among the bytes\0"s;
     const FileCase cases[] = {
         {"signature", "head\0@#OTHER:3.1#@ scanned\0tail"s, FILEVER_OK},
+        {"unlikely signature, then a plausible one", "\0@#:1.0#@ junk\0@#OTHER:3.1#@ scanned\0"s, FILEVER_OK},
+        {"unlikely signature alone", "\0@#\x15x:2.0#@ junk\0"s, FILEVER_OK},
         {"passed over, then good", passedOver + "@#ACME:2.0#@ good\0"s, FILEVER_OK},
         {"malformed first", texts, FILEVER_ERROR_MALFORMED},
         {"VerStamp only", "data\0VerStamp: LAN 5.20 built 10/05/2000 -- On BLD01\0"s, FILEVER_ERROR_NOT_FOUND},

@@ -60,7 +60,8 @@ FileVerFeedGetVersionString FileVerGetAnswerFromFile FileVerGetAnswerFromFileCtx
 FileVerGetAnswerFromStreamCtx FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
 FileVerGetLANVerStringFromStreamCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx \
 FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext FileVerJudgeText FileVerJudgeTextCtx \
-FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx "
+FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx \
+FileVerSetAnswerRule "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
 
 # A C99 program, flags from pkg-config, against the shared library.
