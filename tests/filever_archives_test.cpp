@@ -365,10 +365,11 @@ TEST(FileverArchives, EncryptedMembers) {
                        3});
         ExpectJson({"show", "--json", "--archives", zip},
                    {{.path = zip + ":secret.bin",
-                     .code = 13,
                      .error = Q("encrypted: not read"),
                      .archive = Q(zip),
-                     .member = Q("secret.bin")}},
+                     .member = Q("secret.bin"),
+                     .hostErrno = EACCES,
+                     .errnoName = "EACCES"}},
                    Error(zip + ":secret.bin", "encrypted: not read"), 3);
     }
 }

@@ -394,7 +394,9 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
          .offset = Offset(0)},
         {.path = f.missing, .code = 161, .error = Q(kMissing)},
         {.path = dir.Path(), .code = 161, .error = Q("is a directory (use -r)")},
-        {.path = kFailingRead, .code = EIO, .error = Q(std::strerror(EIO))},
+        // The host's EIO, which the library passes on as 5, its own number for
+        // an unsupported format level: JSON keeps it apart, as errno.
+        {.path = kFailingRead, .error = Q(std::strerror(EIO)), .hostErrno = EIO, .errnoName = "EIO"},
     };
     // With --missing, every file has its line.
     std::vector<std::string> args = {"show", "--json", "--missing"};
@@ -593,7 +595,7 @@ TEST(FileverShow, BytesOfEveryValue) {
     EXPECT_EQ(run.status, 0);
     const std::string raw = R"(d\u0001\u007f\\q\"é)" "\xc2\x85" R"(\u0009z)";
     const std::string text = "@#ACME:3.4#@ " + raw;
-    EXPECT_EQ(run.out, "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007fé)" "\xc2\x85" R"(\u000a","code":0,)" +
+    EXPECT_EQ(run.out, "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007fé)" "\xc2\x85" R"(\u000a","code":0,"errno":null,"errno_name":null,)" +
                            R"("kind":"signature","where":"bytes","offset":2,"text":")" + text + R"(","record":{"ulFormatLevel":0,"flFlags":0,)" +
                            R"("flags":[],"ulMajor":3,"ulMinor":4,"ulBuild":0,"szVendor":"ACME","szDateTime":"",)" +
                            R"("szBuildMachine":"","szASDFeatureID":"","szLanguageCode":"","szCountryCode":"",)" +
@@ -730,7 +732,10 @@ TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
                             Error(secret, "cannot open: " + denied);
     ExpectCommand({{"show", "-r", root}, openLine, err, 3}, options);
     ExpectJson({"show", "--json", "-r", root},
-               {{.path = root + "/closed", .code = EACCES, .error = Q("cannot list: " + denied)},
+               {{.path = root + "/closed",
+                 .error = Q("cannot list: " + denied),
+                 .hostErrno = EACCES,
+                 .errnoName = "EACCES"},
                 {open, 0, Q("signature"), Q("@#OPEN:1.0#@ OPEN"),
                  JsonOf({.ulMajor = 1, .szVendor = "OPEN", .szFileVersion = "1.0", .szDescription = "OPEN"}), "null",
                  Q("bytes"), Offset(1)},

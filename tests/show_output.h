@@ -83,11 +83,22 @@ struct Answer {
     std::string kind = "null", text = "null", record = "null", error = "null", where = "null", offset = "null";
     // A member's archive and name, as JSON strings; empty for a file.
     std::string archive{}, member{};
+    // For a failure of the host's: its errno value and name, in place of a
+    // code of the library's.
+    int hostErrno = 0;
+    std::string errnoName{};
 };
+
+// "code", "errno" and "errno_name".
+inline std::string CodeKeys(const Answer &a) {
+    if (a.hostErrno == 0)
+        return ",\"code\":" + std::to_string(a.code) + ",\"errno\":null,\"errno_name\":null";
+    return ",\"code\":null,\"errno\":" + std::to_string(a.hostErrno) + ",\"errno_name\":" + Q(a.errnoName);
+}
 
 inline std::string JsonLine(const Answer &a) {
     const std::string names = a.archive.empty() ? "" : ",\"archive\":" + a.archive + ",\"member\":" + a.member;
-    return "{\"path\":" + Q(a.path) + names + ",\"code\":" + std::to_string(a.code) + ",\"kind\":" + a.kind +
+    return "{\"path\":" + Q(a.path) + names + CodeKeys(a) + ",\"kind\":" + a.kind +
            ",\"where\":" + a.where + ",\"offset\":" + a.offset + ",\"text\":" + a.text + ",\"record\":" + a.record +
            ",\"error\":" + a.error + "}\n";
 }
