@@ -89,6 +89,30 @@ void AppendFields(std::string &out, const FileAnswer &answer) {
     AppendFieldText(out, FieldOf(record.szDescription));
 }
 
+// The host's symbolic name for an errno value, such as "EIO", or null.
+const char *ErrnoName(int error) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    return strerrorname_np(error);
+#else
+    (void)error;
+    return nullptr;
+#endif
+}
+
+// "code", the library's result code, and "errno" and "errno_name", the
+// host's number and its name, for an answer whose code is the host's; the
+// keys that do not apply are null, so that the two never share a number.
+void WriteCode(JsonWriter &json, const FileAnswer &answer) {
+    const int error = HostErrorOf(answer.outcome, answer.code);
+    json.Key("code");
+    error == 0 ? json.Number(answer.code) : json.Null();
+    json.Key("errno");
+    error != 0 ? json.Number(static_cast<uint64_t>(error)) : json.Null();
+    json.Key("errno_name");
+    const char *name = error != 0 ? ErrnoName(error) : nullptr;
+    name != nullptr ? json.String(name) : json.Null();
+}
+
 void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
     json.BeginObject();
     json.Key("ulFormatLevel");
@@ -149,8 +173,7 @@ void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &
         json.Key("member");
         json.String(subject.member->name);
     }
-    json.Key("code");
-    json.Number(answer.code);
+    WriteCode(json, answer);
     json.Key("kind");
     if (const char *kind = KindName(answer.kind))
         json.String(kind);

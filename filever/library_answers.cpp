@@ -63,10 +63,16 @@ Outcome LookupOutcome(uint32_t code, bool textFound) {
         return textFound ? Outcome::kUnparsable : Outcome::kUnreadable;
     case FILEVER_ERROR_BUFFER_SIZE:
     case FILEVER_ERROR_INFO_LEVEL:
+    case FILEVER_ERROR_BAD_CONTEXT:
+    case FILEVER_ERROR_BAD_STREAM:
         return Outcome::kInternal;
     default:
         return Outcome::kUnreadable;
     }
+}
+
+int HostErrorOf(Outcome outcome, uint32_t code) {
+    return outcome == Outcome::kUnreadable && code != FILEVER_ERROR_BAD_PATH ? static_cast<int>(code) : 0;
 }
 
 Outcome ParseOutcome(uint32_t code) {
@@ -131,9 +137,9 @@ std::string ReasonFor(Outcome outcome, uint32_t code, const std::string &path, c
     case Outcome::kUnlikely:
         return "unlikely version text: it parses, but is no plausible signature";
     case Outcome::kUnreadable:
-        if (code == FILEVER_ERROR_BAD_PATH)
-            return WhyNotOpened(path);
-        return std::strerror(static_cast<int>(code));
+        if (const int error = HostErrorOf(outcome, code); error != 0)
+            return std::strerror(error);
+        return WhyNotOpened(path);
     case Outcome::kInternal:
         break;
     }

@@ -4,7 +4,7 @@
 // The lookups return the library's own codes and, in the same number space,
 // the host's errno values: 4 and 5 are the library's "malformed" and
 // "unsupported format level" only when a text came with them, and are EINTR
-// and EIO otherwise.
+// and EIO otherwise. HostErrorOf tells which a code is.
 #ifndef FILEVER_COMMAND_LIBRARY_ANSWERS_H
 #define FILEVER_COMMAND_LIBRARY_ANSWERS_H
 
@@ -24,7 +24,8 @@ enum class Outcome {
     kUnparsable,  // a text that does not parse (4, 5)
     kUnlikely,    // a signature that parses, but is not plausible: no answer
     kUnreadable,  // the file could not be read: 161 or a host errno value
-    kInternal,    // a code that the buffer protocol keeps away (111, 124)
+    kInternal,    // a code that the buffer protocol keeps away (111, 124), or a
+                  // fault of the command's own call (162, 163)
 };
 
 // The answer of one lookup under the buffer protocol.
@@ -45,6 +46,12 @@ TextLookup LookUpSignature(FILEVERCONTEXT &context, const std::string &path);
 // What the code of a lookup means; textFound tells a library 4 or 5 from a
 // host's EINTR or EIO.
 Outcome LookupOutcome(uint32_t code, bool textFound);
+
+// The host's errno value that a code of the outcome is, or 0 for a code of
+// the library's own. Only an unreadable file's code can be the host's, and
+// it is unless it is FILEVER_ERROR_BAD_PATH: the host's numbers stay far
+// below 161.
+int HostErrorOf(Outcome outcome, uint32_t code);
 
 // What the code of a parse of a text (FileVerParseVersionString and the
 // operations that parse) means.

@@ -365,10 +365,11 @@ TEST(FileverArchives, EncryptedMembers) {
                        3});
         ExpectJson({"show", "--json", "--archives", zip},
                    {{.path = zip + ":secret.bin",
-                     .code = 13,
                      .error = Q("encrypted: not read"),
                      .archive = Q(zip),
-                     .member = Q("secret.bin")}},
+                     .member = Q("secret.bin"),
+                     .hostErrno = EACCES,
+                     .errnoName = "EACCES"}},
                    Error(zip + ":secret.bin", "encrypted: not read"), 3);
     }
 }
@@ -394,7 +395,9 @@ TEST(FileverArchives, NamesAsStored) {
     EXPECT_EQ(run.status, 0);
     const std::string readBack = ReadBackJson(run.out);
     EXPECT_NE(readBack.find(R"("member":"ctl\tname\n\u007f\\.bin")"), std::string::npos) << readBack;
-    EXPECT_NE(readBack.find(R"("member":"caf\u00e9:x.bin")"), std::string::npos) << readBack;
+    EXPECT_NE(readBack.find(R"("member":"caf\ufffd:x.bin","member_base64":")" + Base64("caf\xe9:x.bin") + "\""),
+              std::string::npos)
+        << readBack;
     EXPECT_FALSE(std::filesystem::exists(dir / "up.bin"));
 }
 

@@ -394,7 +394,9 @@ TEST(FileverShow, JsonForFilesOfEveryKind) {
          .offset = Offset(0)},
         {.path = f.missing, .code = 161, .error = Q(kMissing)},
         {.path = dir.Path(), .code = 161, .error = Q("is a directory (use -r)")},
-        {.path = kFailingRead, .code = EIO, .error = Q(std::strerror(EIO))},
+        // The host's EIO, which the library passes on as 5, its own number for
+        // an unsupported format level: JSON keeps it apart, as errno.
+        {.path = kFailingRead, .error = Q(std::strerror(EIO)), .hostErrno = EIO, .errnoName = "EIO"},
     };
     // With --missing, every file has its line.
     std::vector<std::string> args = {"show", "--json", "--missing"};
@@ -575,12 +577,13 @@ TEST(FileverShow, AllAnswersWhereShowAnswers) {
 
 // Control bytes, 0x7F, the backslash and bytes of 0x80 and above, in a name
 // and in the text found: escaped in the human form so that every file stays
-// one line of six fields, and carried whole through the JSON. U+0085 is a
-// line break to some readers, but not to one that splits at line feeds.
+// one line of six fields, and carried whole through the JSON. E9 85 is no
+// UTF-8: the JSON shows it as U+FFFD and keeps the bytes in a base64 twin.
 TEST(FileverShow, BytesOfEveryValue) {
     TempDir dir;
     const std::string name = "odd\tname\\\x7f\xe9\x85\n";
-    const std::string file = dir.Write(name, "a\0@#ACME:3.4#@ d\x01\x7f\\q\"\xe9\x85\tz\0"s);
+    const std::string description = "d\x01\x7f\\q\"\xe9\x85\tz";
+    const std::string file = dir.Write(name, "a\0@#ACME:3.4#@ "s + description + "\0"s);
     const std::string noText = dir.Write("\x1b[31mred", "nothing\n");
     const std::string human = dir.Path() + "/odd\\x09name\\x5c\\x7f\xe9\x85\\x0a";
     ExpectCommand({{"show", "--missing", file, noText},
@@ -588,24 +591,22 @@ TEST(FileverShow, BytesOfEveryValue) {
                        Line(dir.Path() + "/\\x1b[31mred", "none", "", "", "", ""),
                    "", 0});
 
-    // The JSON byte for byte, then as a JSON reader takes it.
-    const ToolRun run = Filever({"show", "--json", file});
-    EXPECT_EQ(run.status, 0);
-    const std::string raw = R"(d\u0001\u007f\\q\"é)" "\xc2\x85" R"(\u0009z)";
-    const std::string text = "@#ACME:3.4#@ " + raw;
-    EXPECT_EQ(run.out, "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007fé)" "\xc2\x85" R"(\u000a","code":0,)" +
-                           R"("kind":"signature","where":"bytes","offset":2,"text":")" + text + R"(","record":{"ulFormatLevel":0,"flFlags":0,)" +
-                           R"("flags":[],"ulMajor":3,"ulMinor":4,"ulBuild":0,"szVendor":"ACME","szDateTime":"",)" +
-                           R"("szBuildMachine":"","szASDFeatureID":"","szLanguageCode":"","szCountryCode":"",)" +
-                           R"("szFixPakVersion":"","szFileVersion":"3.4","szDescription":")" + raw +
-                           "\"},\"error\":null}\n");
-    const std::string readBack = R"(d\u0001\u007f\\q\"\u00e9\u0085\tz)";
-    Record record{.ulMajor = 3, .ulMinor = 4, .szVendor = "ACME", .szFileVersion = "3.4", .szDescription = readBack};
-    ExpectJson({"show", "--json", "--missing", file, noText},
-               {{dir.Path() + R"(/odd\tname\\\u007f\u00e9\u0085\n)", 0, Q("signature"),
-                 Q("@#ACME:3.4#@ " + readBack), JsonOf(record), "null", Q("bytes"), Offset(2)},
-                {.path = dir.Path() + R"(/\u001b[31mred)", .code = 3, .kind = Q("none"), .error = Q(kNoText)}},
-               "", 0);
+    // The JSON byte for byte; ExpectCommand reads it back as JSON.
+    const std::string shown = R"(d\u0001\u007f\\q\")" "\xef\xbf\xbd" R"(\u0009z)";
+    const std::string text = "@#ACME:3.4#@ " + description;
+    ExpectCommand(
+        {{"show", "--json", "--missing", file, noText},
+         "{\"path\":\"" + dir.Path() + R"(/odd\u0009name\\\u007f)" "\xef\xbf\xbd" R"(\u000a","path_base64":")" +
+             Base64(file) + R"(","code":0,"errno":null,"errno_name":null,"kind":"signature","where":"bytes",)" +
+             R"("offset":2,"text":"@#ACME:3.4#@ )" + shown + R"(","text_base64":")" + Base64(text) +
+             R"(","record":{"ulFormatLevel":0,"flFlags":0,"flags":[],"ulMajor":3,"ulMinor":4,"ulBuild":0,)" +
+             R"("szVendor":"ACME","szDateTime":"","szBuildMachine":"","szASDFeatureID":"","szLanguageCode":"",)" +
+             R"("szCountryCode":"","szFixPakVersion":"","szFileVersion":"3.4","szDescription":")" + shown +
+             R"(","szDescription_base64":")" + Base64(description) + "\"},\"error\":null}\n" +
+             "{\"path\":\"" + dir.Path() + R"(/\u001b[31mred","code":3,"errno":null,"errno_name":null,)" +
+             R"("kind":"none","where":null,"offset":null,"text":null,"record":null,"error":")" + kNoText +
+             "\"}\n",
+         "", 0});
 }
 
 std::string Signed(const std::string &vendor) { return "\0@#"s + vendor + ":1.0#@ " + vendor + "\0"s; }
@@ -730,7 +731,10 @@ TEST(FileverShow, DirectoriesAndFilesItMayNotRead) {
                             Error(secret, "cannot open: " + denied);
     ExpectCommand({{"show", "-r", root}, openLine, err, 3}, options);
     ExpectJson({"show", "--json", "-r", root},
-               {{.path = root + "/closed", .code = EACCES, .error = Q("cannot list: " + denied)},
+               {{.path = root + "/closed",
+                 .error = Q("cannot list: " + denied),
+                 .hostErrno = EACCES,
+                 .errnoName = "EACCES"},
                 {open, 0, Q("signature"), Q("@#OPEN:1.0#@ OPEN"),
                  JsonOf({.ulMajor = 1, .szVendor = "OPEN", .szFileVersion = "1.0", .szDescription = "OPEN"}), "null",
                  Q("bytes"), Offset(1)},

@@ -4,6 +4,7 @@
 #include "filever_tool.h"
 #include "lint_rules.h"
 #include "run_tool.h"
+#include "show_output.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -221,15 +222,20 @@ TEST(FileverLint, LinesStatusesAndFiles) {
 TEST(FileverLint, JsonHasOneObjectPerOperand) {
     TempDir dir;
     const std::string none = dir.Write("none.txt", "nothing here\n");
-    const ToolRun run =
-        Filever({"lint", "--json", kExtended, "@#ACME:1.2.0#@ caf\xe9\r", AtPath(none), AtPath(dir / "missing")});
+    const std::string latin1 = "@#ACME:1.2.0#@ caf\xe9\r";
+    const ToolRun run = Filever({"lint", "--json", kExtended, latin1, AtPath(none), AtPath(dir / "missing")});
     EXPECT_EQ(run.out,
               "{\"operand\":\"" + kExtended + "\",\"text\":\"" + kExtended + "\",\"findings\":[],\"error\":null}\n"
-              "{\"operand\":\"@#ACME:1.2.0#@ caf\xc3\xa9\\u000d\",\"text\":\"@#ACME:1.2.0#@ caf\xc3\xa9\\u000d\","
-              "\"findings\":[{\"field\":\"revision\",\"part\":\"1.2.0\",\"what\":\"parts beyond major.minor, which "
+              // The Latin-1 byte E9 is no UTF-8: U+FFFD, and the bytes in each
+              // string's base64 twin.
+              "{\"operand\":\"@#ACME:1.2.0#@ caf\xef\xbf\xbd\\u000d\",\"operand_base64\":\"" +
+              Base64(latin1) + "\",\"text\":\"@#ACME:1.2.0#@ caf\xef\xbf\xbd\\u000d\",\"text_base64\":\"" +
+              Base64(latin1) +
+              "\",\"findings\":[{\"field\":\"revision\",\"part\":\"1.2.0\",\"what\":\"parts beyond major.minor, which "
               "neither the packing nor the comparison keep: it packs as 0x80010040 (1.2, build 0), sigview shows "
               "1.02.0, filever show 1.02 with the file version 1.2\"},{\"field\":\"description\",\"part\":\" "
-              "caf\xc3\xa9\\u000d\",\"what\":\"control byte \\\\x0d at the end of the text (a line end or Ctrl-Z "
+              "caf\xef\xbf\xbd\\u000d\",\"part_base64\":\"" + Base64(" caf\xe9\r") +
+              "\",\"what\":\"control byte \\\\x0d at the end of the text (a line end or Ctrl-Z "
               "copied from a text file?)\"}],\"error\":null}\n"
               "{\"operand\":\"" + AtPath(none) + "\",\"text\":null,\"findings\":[{\"field\":\"file\",\"part\":null,"
               "\"what\":\"no version signature or VerStamp text\"}],\"error\":null}\n"

@@ -55,6 +55,23 @@ const std::string kMissing = "cannot open: No such file or directory";
 // The strings below are written in that form already.
 inline std::string Q(const std::string &json) { return "\"" + json + "\""; }
 
+// The bytes in base64 with padding, as a JSON string's twin holds them.
+inline std::string Base64(const std::string &bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int held = 0;
+    for (const char c : bytes) {
+        bits = bits << 8 | static_cast<unsigned char>(c);
+        for (held += 8; held >= 6; held -= 6)
+            out += kDigits[(bits >> (held - 6)) & 0x3F];
+    }
+    if (held > 0)
+        out += kDigits[(bits << (6 - held)) & 0x3F];
+    out.append((4 - out.size() % 4) % 4, '=');
+    return out;
+}
+
 struct Record {
     uint32_t ulFormatLevel = 0;
     uint32_t flFlags = 0;
@@ -83,11 +100,22 @@ struct Answer {
     std::string kind = "null", text = "null", record = "null", error = "null", where = "null", offset = "null";
     // A member's archive and name, as JSON strings; empty for a file.
     std::string archive{}, member{};
+    // For a failure of the host's: its errno value and name, in place of a
+    // code of the library's.
+    int hostErrno = 0;
+    std::string errnoName{};
 };
+
+// "code", "errno" and "errno_name".
+inline std::string CodeKeys(const Answer &a) {
+    if (a.hostErrno == 0)
+        return ",\"code\":" + std::to_string(a.code) + ",\"errno\":null,\"errno_name\":null";
+    return ",\"code\":null,\"errno\":" + std::to_string(a.hostErrno) + ",\"errno_name\":" + Q(a.errnoName);
+}
 
 inline std::string JsonLine(const Answer &a) {
     const std::string names = a.archive.empty() ? "" : ",\"archive\":" + a.archive + ",\"member\":" + a.member;
-    return "{\"path\":" + Q(a.path) + names + ",\"code\":" + std::to_string(a.code) + ",\"kind\":" + a.kind +
+    return "{\"path\":" + Q(a.path) + names + CodeKeys(a) + ",\"kind\":" + a.kind +
            ",\"where\":" + a.where + ",\"offset\":" + a.offset + ",\"text\":" + a.text + ",\"record\":" + a.record +
            ",\"error\":" + a.error + "}\n";
 }
@@ -113,11 +141,11 @@ for line in data.split("\n")[:-1]:
     print(json.dumps(json.loads(line), separators=(",", ":")))
 )";
 
-// The JSON Lines as Python reads and writes them back; a failure of Python
-// fails the test with what it said.
-inline std::string ReadBackJson(const std::string &jsonLines) {
+// What the Python script writes for the JSON Lines, the path of a file of
+// them its argument; a failure of Python fails the test with what it said.
+inline std::string RunJsonScript(const char *script, const std::string &jsonLines) {
     TempDir scratch;
-    const std::string reader = scratch.Write("read_json.py", kJsonReader);
+    const std::string reader = scratch.Write("read_json.py", script);
     const std::string data = scratch.Write("lines.json", jsonLines);
     const std::string command = "python3 '" + reader + "' '" + data + "' 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
@@ -134,6 +162,9 @@ inline std::string ReadBackJson(const std::string &jsonLines) {
                       << jsonLines;
     return out;
 }
+
+// The JSON Lines as Python reads and writes them back.
+inline std::string ReadBackJson(const std::string &jsonLines) { return RunJsonScript(kJsonReader, jsonLines); }
 
 // show --json on the arguments: the objects expected, the error lines as in
 // the human form, the status.
