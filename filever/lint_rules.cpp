@@ -68,6 +68,10 @@ std::string SigviewSuffix(std::string_view text) {
     return mark == npos ? "" : std::string(chunk.substr(0, mark));
 }
 
+// "\"@#\"", put together at run time: the command's own bytes must hold no
+// signature marks that the file scanner could take for a signature.
+std::string MarksQuoted() { return "\"" + std::string(marker_text::SignatureMarks().View()) + "\""; }
+
 std::string MajorMinor(uint32_t major, uint32_t minor) {
     char text[32];
     std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(major), static_cast<unsigned>(minor));
@@ -175,7 +179,8 @@ private:
         }
         if (!text_.starts_with(marker_text::SignatureMarks().View()))
             Add(FindingKind::kNotSignature, "marks", text_.substr(0, std::min<std::size_t>(marks + 2, text_.size())),
-                "the text does not begin with \"@#\", so the file scanner does not find it among a file's bytes");
+                "the text does not begin with " + MarksQuoted() +
+                    ", so the file scanner does not find it among a file's bytes");
         Head(rest.substr(0, separator));
         const std::string_view tail = rest.substr(separator + 2);
         if (tail.starts_with("##")) {
@@ -219,8 +224,8 @@ private:
                     "bytes");
             else if (scanned.size() > 37)
                 Add(FindingKind::kVendor, "vendor", vendor,
-                    "more than 37 characters from \"@#\" to the ':', so the file scanner does not find the "
-                    "signature among a file's bytes");
+                    "more than 37 characters from " + MarksQuoted() +
+                        " to the ':', so the file scanner does not find the signature among a file's bytes");
         }
         Revision(head.substr(colon + 1));
     }
