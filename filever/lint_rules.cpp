@@ -2,12 +2,14 @@
 
 #include "field_text.h"
 #include "marker_text.h"
+#include "module_word.h"
 #include "signature_text.h"
 
 #include <filever.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -102,6 +104,8 @@ class Linter {
 public:
     explicit Linter(std::string_view text) : text_(text), owned_(text) {
         code_ = FileVerParseVersionString(owned_.c_str(), FILEVER_INFO_LEVEL, &record_);
+        if (code_ == FILEVER_OK)
+            packed_ = PackText(owned_.c_str());
     }
 
     std::vector<Finding> Run() {
@@ -113,6 +117,7 @@ public:
             Mark("text", text_);
             if (code_ != FILEVER_OK)
                 Refuse("text", std::nullopt, "a VerStamp text that does not parse");
+            Wrapped({"major", "minor", "build"}, "text", std::nullopt);
         } else {
             Signature();
         }
@@ -175,6 +180,7 @@ private:
             else
                 Add(FindingKind::kNotSignature, "text", std::nullopt,
                     "a bare version number, not a signature: without \"#@\" it has no vendor and no description");
+            Wrapped({"major", "minor"}, "text", std::nullopt);
             return;
         }
         if (!text_.starts_with(marker_text::SignatureMarks().View()))
@@ -228,6 +234,7 @@ private:
                         " to the ':', so the file scanner does not find the signature among a file's bytes");
         }
         Revision(head.substr(colon + 1));
+        Wrapped({"major", "minor"}, "revision", head.substr(colon + 1));
     }
 
     void Revision(std::string_view revision) {
@@ -253,13 +260,9 @@ private:
             return;
         const std::string shown = MajorMinor(record_.ulMajor, record_.ulMinor) + SigviewSuffix(text_);
         if (parts > 2) {
-            uint32_t word = 0;
-            (void)FileVerCreateModuleVersion(owned_.c_str(), &word);
-            char packed[16];
-            std::snprintf(packed, sizeof packed, "0x%08X", static_cast<unsigned>(word));
             Add(FindingKind::kRevisionParts, "revision", revision,
                 "parts beyond major.minor, which neither the packing nor the comparison keep: it packs as " +
-                    std::string(packed) + " (" + std::to_string(record_.ulMajor) + "." +
+                    WordText(packed_.word) + " (" + std::to_string(record_.ulMajor) + "." +
                     std::to_string(record_.ulMinor) + ", build " + std::to_string(record_.ulBuild) +
                     "), sigview shows " + shown + ", filever show " + MajorMinor(record_.ulMajor, record_.ulMinor) +
                     " with the file version " + FullFileVersion(record_));
@@ -279,6 +282,18 @@ private:
                               : std::string("the ") + FieldAt(text_.find('.', first + 1)) +
                                     " holds a '.' with a '#' behind it"));
         }
+    }
+
+    // The numbers among `names` that the module version word does not
+    // hold, each a finding about the field that gives it.
+    void Wrapped(std::initializer_list<std::string_view> names, const char *field,
+                 std::optional<std::string_view> part) {
+        if (code_ != FILEVER_OK)
+            return;
+        for (const WrappedNumber &number : packed_.wrapped)
+            for (const std::string_view name : names)
+                if (name == number.name)
+                    Add(FindingKind::kWraps, field, part, WrappedText(number, packed_));
     }
 
     void Extended(std::string_view tail) {
@@ -340,6 +355,7 @@ private:
             Add(FindingKind::kField, "build", values[4],
                 "not a decimal number of at most 2147483647: it reads as " +
                     std::to_string(static_cast<int32_t>(record_.ulBuild)));
+        Wrapped({"build"}, "build", values[4]);
         if (!values[5].empty() && values[5][0] != 'U' && values[5][0] != 'u')
             Add(FindingKind::kField, "uniprocessor", values[5],
                 "marks nothing: only a field that begins with U marks the module uniprocessor");
@@ -436,6 +452,7 @@ private:
     std::string owned_;  // the text with a NUL behind it, for the library
     FILEVERINFO record_{};
     uint32_t code_ = FILEVER_OK;
+    ModuleWord packed_;  // the text packed, when it parses
     std::vector<Span> spans_;
     std::vector<Finding> findings_;
     std::optional<Finding> refusal_;

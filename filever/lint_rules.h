@@ -20,6 +20,7 @@ enum class FindingKind {
     kVendor,         // an empty vendor, one the scanner does not find
     kRevision,       // a revision that is not what it reads or shows as
     kRevisionParts,  // a revision with parts beyond major.minor
+    kWraps,          // a number that the module version word does not hold
     kField,          // a field that reads as something else than written
 };
 

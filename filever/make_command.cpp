@@ -311,11 +311,13 @@ int RunMake(const std::vector<std::string> &args) {
     const std::string text = SignatureText(parts);
 
     // The text must come back whole from the parser and be clean; a
-    // revision of more than two parts is the writer's choice, told once.
+    // revision of more than two parts, and numbers that the module version
+    // word does not hold, are the writer's choice, told once: the text
+    // carries them whole.
     if (std::optional<std::string> why = ReadsBackOtherwise(parts, text))
         return Usage("make: " + FieldText(text) + ": " + *why);
     for (const Finding &finding : LintText(text)) {
-        if (finding.kind == FindingKind::kRevisionParts) {
+        if (finding.kind == FindingKind::kRevisionParts || finding.kind == FindingKind::kWraps) {
             ReportError("make: warning: " + FindingText(finding));
             continue;
         }

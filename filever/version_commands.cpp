@@ -3,10 +3,10 @@
 #include "bit_names.h"
 #include "field_text.h"
 #include "library_answers.h"
+#include "module_word.h"
 #include "operand_text.h"
 #include "output.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -19,12 +19,6 @@ std::string NameList(uint32_t word, const BitName (&table)[N]) {
     for (const char *name : NamesOfSetBits(word, table))
         list += std::string(" ") + name;
     return list;
-}
-
-std::string Hex32(uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
 }
 
 // An operation's code that no text checked before it should give.
@@ -89,7 +83,7 @@ int RunCompare(const std::string &first, const std::string &second, bool prerequ
                                        : FileVerCompareVersions(a->c_str(), b->c_str(), &bits);
     if (code != FILEVER_OK)
         return ReportInternal(prerequisite ? "prereq" : "compare", code);
-    return PrintLine(Hex32(bits) + NameList(bits, kComparisonBitNames));
+    return PrintLine(WordText(bits) + NameList(bits, kComparisonBitNames));
 }
 
 int RunTest(const std::string &first, Relation relation, const std::string &second) {
@@ -148,11 +142,14 @@ int RunPack(const std::string &operand) {
     const std::optional<std::string> text = TextOf(operand, status);
     if (!text)
         return status;
-    uint32_t word = 0;
-    const uint32_t code = FileVerCreateModuleVersion(text->c_str(), &word);
-    if (code != FILEVER_OK)
-        return ReportInternal("pack", code);
-    return PrintLine(Hex32(word));
+    const ModuleWord packed = PackText(text->c_str());
+    if (packed.code != FILEVER_OK)
+        return ReportInternal("pack", packed.code);
+    // The word is what the library packs, and is printed all the same; that
+    // it lost a number is told beside it.
+    for (const WrappedNumber &number : packed.wrapped)
+        ReportError("pack: warning: " + WrappedText(number, packed));
+    return PrintLine(WordText(packed.word));
 }
 
 int RunUnpack(const std::string &word) {
@@ -169,6 +166,5 @@ int RunUnpack(const std::string &word) {
     }
     if (code != FILEVER_OK)
         return ReportInternal(word, code);
-    return PrintLine(std::to_string(info.ulMajor) + "." + std::to_string(info.ulMinor) + "." +
-                     std::to_string(info.ulBuild) + NameList(info.flFlags, kModuleFlagNames));
+    return PrintLine(UnpackedText(info) + NameList(info.flFlags, kModuleFlagNames));
 }

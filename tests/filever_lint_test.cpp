@@ -123,7 +123,11 @@ TEST(FileverLintRules, FindEachKindOfMistake) {
           {K::kCut, "country", "4 characters, where its field holds 3"},
           {K::kCut, "FixPak", "12 characters, where its field holds 11"}}},
         {"@#ACME:1.0#@ " + std::string(80, 'd'), {{K::kCut, "description", "80 characters, where its field holds 79"}}},
-        {"@#ACME:1234567.8901#@ x", {{K::kCut, "file version", "file version \"1234567.8901\": 12 characters"}}},
+        {"@#ACME:1234567.8901#@ x",
+         {{K::kWraps, "revision", "major 1234567 does not fit the module version word, which holds 0 to 255"},
+          {K::kWraps, "revision", "minor 8901 does not fit the module version word, which holds 0 to 2047: it "
+                                  "packs to 0x808758A0, which unpacks as 135.709.0"},
+          {K::kCut, "file version", "file version \"1234567.8901\": 12 characters"}}},
 
         // Revisions and fields that read or show otherwise.
         {"@#ACME:1.2.0#@ x",
@@ -134,6 +138,7 @@ TEST(FileverLintRules, FindEachKindOfMistake) {
         {"@#ACME:1.99999999999#@ x",
          {{K::kRevision, "revision", "not decimal numbers of at most 2147483647 separated by '.': it reads as "
                                      "1.1215752191"},
+          {K::kWraps, "revision", "minor 1215752191 does not fit"},
           {K::kCut, "file version", "\"1.1215752191\": 12 characters"}}},
         {"@#A.B:2.1#@ x",
          {{K::kRevision, "revision", "sigview shows it as 2.01.1, not 2.01: it shows what follows the second '.' of "
@@ -141,6 +146,20 @@ TEST(FileverLintRules, FindEachKindOfMistake) {
         {"@#ACME:1.2#@ v.1 #2",
          {{K::kRevision, "revision", "sigview shows it as 1.02.1 , not 1.02"},
           {K::kField, "description", "'#' reads back as '*'"}}},
+        // Numbers that the module version word does not hold, in the field
+        // that gives them: the revision, the build, or the whole text when
+        // it has no fields. A negative number is the unsigned one it reads as.
+        {Extended(kDate + " B::::32::"),
+         {{K::kWraps, "build", "build \"32\": build 32 does not fit the module version word, which holds 0 to 31: "
+                               "it packs to 0x80010000, which unpacks as 1.0.0"}}},
+        {"@#A:-1.0#@ x",
+         {{K::kRevision, "revision", "it reads as 4294967295.00"},
+          {K::kWraps, "revision", "major 4294967295 does not fit the module version word, which holds 0 to 255: it "
+                                  "packs to 0x80FF0000, which unpacks as 255.0.0"}}},
+        {"300.1",
+         {{K::kNotSignature, "text", "a bare version number"},
+          {K::kWraps, "text", "text: major 300 does not fit"}}},
+        {"VerStamp: LAN 5.2048 built 10/05/2000", {{K::kWraps, "text", "text: minor 2048 does not fit"}}},
         {Extended(kDate + " B::::x9:MP:"),
          {{K::kField, "build", "build \"x9\": not a decimal number of at most 2147483647: it reads as 0"},
           {K::kField, "uniprocessor", "uniprocessor \"MP\": marks nothing"}}},
@@ -217,6 +236,58 @@ TEST(FileverLint, LinesStatusesAndFiles) {
     // After "--" an operand may begin with '-'.
     EXPECT_EQ(Filever({"lint", "--", "-x"}).out,
               "-x: text: not a version text: no \"#@\" behind the revision, and no number at its start\n");
+}
+
+// At and around the room of each number in the module version word: make
+// prints the text with a warning, lint finds the same, and pack prints the
+// word with the warning; each names the number and the word it packs to.
+TEST(FileverLint, NumbersThatTheModuleVersionWordDoesNotHold) {
+    struct Wrapped {
+        std::string part;    // FIELD "PART"
+        std::string number;  // NAME VALUE
+        std::string most;
+    };
+    struct Case {
+        std::string revision, build, word, unpacked;
+        std::vector<Wrapped> wrapped;
+    };
+    const Case cases[] = {
+        {"255.2047", "31", "0x80FFFFFF", "255.2047.31", {}},
+        {"256.2047", "31", "0x8000FFFF", "0.2047.31", {{"revision \"256.2047\"", "major 256", "255"}}},
+        {"255.2048", "31", "0x80FF001F", "255.0.31", {{"revision \"255.2048\"", "minor 2048", "2047"}}},
+        {"255.2047", "32", "0x80FFFFE0", "255.2047.0", {{"build \"32\"", "build 32", "31"}}},
+        {"300.3000",
+         "33",
+         "0x802C7701",
+         "44.952.1",
+         {{"revision \"300.3000\"", "major 300", "255"},
+          {"revision \"300.3000\"", "minor 3000", "2047"},
+          {"build \"33\"", "build 33", "31"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.revision + " build " + c.build);
+        const std::string text = "@#A:" + c.revision + "#@##1##Thu Jan 01 00:00:00 1970 m::::" + c.build + "::@@";
+        std::string makeWarnings, findings, packWarnings;
+        for (const Wrapped &w : c.wrapped) {
+            const std::string what = w.number + " does not fit the module version word, which holds 0 to " + w.most +
+                                     ": it packs to " + c.word + ", which unpacks as " + c.unpacked;
+            makeWarnings += "filever: make: warning: " + w.part + ": " + what + "\n";
+            findings += text + ": " + w.part + ": " + what + "\n";
+            packWarnings += "filever: pack: warning: " + what + "\n";
+        }
+        const ToolRun made = Filever({"make", "--vendor", "A", "--revision", c.revision, "--build", c.build, "--date",
+                                      "@0", "--machine", "m"});
+        EXPECT_EQ(made.out, text + "\n");
+        EXPECT_EQ(made.err, makeWarnings);
+        EXPECT_EQ(made.status, 0);
+        const ToolRun linted = Filever({"lint", text});
+        EXPECT_EQ(linted.out, findings);
+        EXPECT_EQ(linted.status, c.wrapped.empty() ? 0 : 1);
+        const ToolRun packed = Filever({"pack", text});
+        EXPECT_EQ(packed.out, c.word + "\n");
+        EXPECT_EQ(packed.err, packWarnings);
+        EXPECT_EQ(packed.status, 0);
+    }
 }
 
 TEST(FileverLint, JsonHasOneObjectPerOperand) {

@@ -68,8 +68,9 @@ uint32_t Number(const std::string &digits) { return static_cast<uint32_t>(std::s
 
 // Runs make on the fields and checks the text it prints: parsed, every
 // field of the record as given; lint finds nothing but, for a revision of
-// more than two parts, those parts, of which make warned; the file lookup
-// finds it between other bytes.
+// more than two parts, those parts, and numbers that the module version
+// word does not hold, of which make warned; the file lookup finds it
+// between other bytes.
 std::string ExpectRoundTrip(const Fields &f) {
     const ToolRun run = Filever(MakeArgs(f));
     EXPECT_EQ(run.status, 0) << run.err;
@@ -105,9 +106,12 @@ std::string ExpectRoundTrip(const Fields &f) {
     EXPECT_EQ(r.szFixPakVersion, f.plain ? "" : f.fixPak);
 
     const bool moreParts = f.revision.find('.', dot + 1) != std::string::npos;
+    const bool wraps = major > 255 || minor > 2047 || build > 31;
     for (const Finding &finding : LintText(text))
-        EXPECT_TRUE(moreParts && finding.kind == FindingKind::kRevisionParts) << FindingText(finding);
-    EXPECT_EQ(run.err.empty(), !moreParts) << run.err;
+        EXPECT_TRUE((moreParts && finding.kind == FindingKind::kRevisionParts) ||
+                    (wraps && finding.kind == FindingKind::kWraps))
+            << FindingText(finding);
+    EXPECT_EQ(run.err.empty(), !moreParts && !wraps) << run.err;
 
     TempDir dir;
     const std::string path = dir.Write("module.bin", "\x7f" "ELF\0\1\2 some code @ # : \0"s + text + "\0trailer\n"s);
