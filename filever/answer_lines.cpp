@@ -35,8 +35,8 @@ const char *KindName(TextKind kind) {
     return nullptr;
 }
 
-// Where a text lies: the executable's header, an attribute, or the bytes
-// (both "@#" and "VerStamp:" texts).
+}  // namespace
+
 const char *WhereName(uint32_t source) {
     switch (source) {
     case FILEVER_SOURCE_HEADER:
@@ -54,6 +54,8 @@ const char *WhereName(uint32_t source) {
 }
 
 bool HasOffset(uint32_t source) { return source == FILEVER_SOURCE_BYTES || source == FILEVER_SOURCE_VERSTAMP; }
+
+namespace {
 
 // The fields of a line behind its PATH (and, with --all, its WHERE): KIND,
 // VENDOR, REVISION, FILEVERSION and DESCRIPTION, each behind a TAB. A

@@ -4,6 +4,7 @@
 #ifndef FILEVER_COMMAND_ANSWER_LINES_H
 #define FILEVER_COMMAND_ANSWER_LINES_H
 
+#include <cstdint>
 #include <string>
 
 struct FileAnswer;
@@ -14,6 +15,14 @@ struct Subject {
     std::string path;                    // the path column; for a member ARCHIVE:MEMBER
     const MemberName *member = nullptr;  // a member's archive and name
 };
+
+// Where a text lies, as the WHERE of show --all names it: "header",
+// ".ENHVERSION", "bytes" (both "@#" and "VerStamp:" texts) or ".VERSION";
+// null for another source.
+const char *WhereName(uint32_t source);
+
+// Whether a text of the source has an offset: one among the file's bytes.
+bool HasOffset(uint32_t source);
 
 // One line of the human form: PATH, with --all WHERE, then the fields.
 void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere);

@@ -80,7 +80,8 @@ std::string MajorMinor(uint32_t major, uint32_t minor) {
     return text;
 }
 
-// The file version the parser builds, uncut.
+}  // namespace
+
 std::string FullFileVersion(const FILEVERINFO &record) {
     char text[48];
     const auto major = static_cast<int32_t>(record.ulMajor);
@@ -92,6 +93,8 @@ std::string FullFileVersion(const FILEVERINFO &record) {
         std::snprintf(text, sizeof text, "%d.%d", major, minor);
     return text;
 }
+
+namespace {
 
 struct Span {
     const char *field;

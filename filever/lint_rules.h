@@ -4,6 +4,8 @@
 #ifndef FILEVER_COMMAND_LINT_RULES_H
 #define FILEVER_COMMAND_LINT_RULES_H
 
+#include <filever.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@ enum class FindingKind {
     kRevisionParts,  // a revision with parts beyond major.minor
     kWraps,          // a number that the module version word does not hold
     kField,          // a field that reads as something else than written
+    kDisagreeing,    // a file's text that disagrees with the one that answers
 };
 
 struct Finding {
@@ -34,6 +37,11 @@ struct Finding {
 // The findings for a text, in the order of the text's fields; none for a
 // clean text.
 std::vector<Finding> LintText(std::string_view text);
+
+// The file version that the parser builds for a record, uncut:
+// "major.minor", or "major.minor.build" when there is a build, in signed
+// decimals.
+std::string FullFileVersion(const FILEVERINFO &record);
 
 // "FIELD \"PART\": WHAT", the part's control bytes, 0x7F and backslashes
 // written as \xNN.

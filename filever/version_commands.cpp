@@ -86,6 +86,27 @@ int RunCompare(const std::string &first, const std::string &second, bool prerequ
     return PrintLine(WordText(bits) + NameList(bits, kComparisonBitNames));
 }
 
+uint32_t OrderTexts(const char *first, const char *second, TextOrder &order) {
+    // The library compares one way: A not above B. Asked both ways, it
+    // gives the whole order without a second rule for it.
+    uint32_t forward = 0;
+    uint32_t backward = 0;
+    uint32_t code = FileVerCompareVersions(first, second, &forward);
+    if (code == FILEVER_OK)
+        code = FileVerCompareVersions(second, first, &backward);
+    if (code != FILEVER_OK)
+        return code;
+    // FVC_VENDOR_DIFFERS is set when the second text has a vendor that the
+    // first does not share: set either way round, one of them names a
+    // vendor the other does not; set both ways, both name one, and they
+    // differ.
+    order.notAbove = (forward & kNotHigherBits) != 0;
+    order.notBelow = (backward & kNotHigherBits) != 0;
+    order.vendorsDiffer = ((forward | backward) & FVC_VENDOR_DIFFERS) != 0;
+    order.namedVendorsDiffer = (forward & backward & FVC_VENDOR_DIFFERS) != 0;
+    return FILEVER_OK;
+}
+
 int RunTest(const std::string &first, Relation relation, const std::string &second) {
     int status = kStatusOk;
     const std::optional<std::string> a = TextOf(first, status);
@@ -96,23 +117,15 @@ int RunTest(const std::string &first, Relation relation, const std::string &seco
     if (!a || !b)
         return status == kStatusNotFound ? kStatusUsage : status;
 
-    // The library compares one way: A not above B. Asked both ways, it
-    // gives the whole order without a second rule for it.
-    uint32_t forward = 0;
-    uint32_t backward = 0;
-    uint32_t code = FileVerCompareVersions(a->c_str(), b->c_str(), &forward);
-    if (code == FILEVER_OK)
-        code = FileVerCompareVersions(b->c_str(), a->c_str(), &backward);
-    if (code != FILEVER_OK)
+    TextOrder order;
+    if (const uint32_t code = OrderTexts(a->c_str(), b->c_str(), order); code != FILEVER_OK)
         return ReportInternal("test", code);
 
-    // FVC_VENDOR_DIFFERS is set when the second text has a vendor that the
-    // first does not share; either way round, the vendors differ. So a text
-    // without a vendor (a bare number, a VerStamp text) differs from any
-    // text with one, and two texts without agree.
-    const bool vendorsDiffer = ((forward | backward) & FVC_VENDOR_DIFFERS) != 0;
-    const bool notAbove = (forward & kNotHigherBits) != 0;
-    const bool notBelow = (backward & kNotHigherBits) != 0;
+    // A text without a vendor (a bare number, a VerStamp text) differs from
+    // any text with one, and two texts without agree.
+    const bool vendorsDiffer = order.vendorsDiffer;
+    const bool notAbove = order.notAbove;
+    const bool notBelow = order.notBelow;
     bool holds = false;
     switch (relation) {
     case Relation::kLess:

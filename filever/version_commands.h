@@ -3,6 +3,7 @@
 #ifndef FILEVER_COMMAND_VERSION_COMMANDS_H
 #define FILEVER_COMMAND_VERSION_COMMANDS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,18 @@ enum class Relation { kLess, kLessOrEqual, kEqual, kNotEqual, kGreaterOrEqual, k
 
 // The relation an OP names; none for any other word.
 std::optional<Relation> RelationNamed(std::string_view name);
+
+// How two texts stand to each other in the order of FileVerCompareVersions.
+struct TextOrder {
+    bool notAbove = false;            // the first's version is not above the second's
+    bool notBelow = false;            // nor below it: with notAbove, the versions are equal
+    bool vendorsDiffer = false;       // one names a vendor that the other does not share
+    bool namedVendorsDiffer = false;  // both name a vendor, and they differ
+};
+
+// The order of two texts (NUL-terminated) that parse; else the library's
+// code of the one that does not.
+uint32_t OrderTexts(const char *first, const char *second, TextOrder &order);
 
 // Whether A stands in the relation to B, in the order of
 // FileVerCompareVersions (major, then minor, then build, each unsigned):

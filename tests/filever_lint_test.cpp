@@ -1,14 +1,19 @@
 // filever lint: the rules over a table of hand-made texts, each with every
 // finding it must give and no other, and the command's lines, JSON and exit
 // statuses over texts and files.
+#include "field_text.h"
 #include "filever_tool.h"
 #include "lint_rules.h"
+#include "module_writer.h"
 #include "run_tool.h"
 #include "show_output.h"
 #include "temp_dir.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -288,6 +293,85 @@ TEST(FileverLint, NumbersThatTheModuleVersionWordDoesNotHold) {
         EXPECT_EQ(packed.err, packWarnings);
         EXPECT_EQ(packed.status, 0);
     }
+}
+
+// lint @FILE holds the file's other texts that parse against the one that
+// answers: each that tells another version, or another vendor, is a
+// finding; texts that say the same again, and texts that do not parse, are
+// none.
+TEST(FileverLint, TextsOfAFileThatDisagreeWithItsAnswer) {
+    struct Other {
+        std::string text;   // a text of the file, after the answer
+        std::string says;   // what it says
+    };
+    struct Case {
+        std::string bytes;  // the answer is the first text among them
+        std::string answerSays;
+        std::vector<Other> disagreeing;
+    };
+    const Case cases[] = {
+        // A stale signature behind the answer, in another version.
+        {"code\0@#A:1.0#@ a\0data\0@#A:1.1#@ b\0"s, "vendor \"A\" version 1.0",
+         {{"@#A:1.1#@ b", "vendor \"A\" version 1.1"}}},
+        // Its bytes escaped as in every line of the command.
+        {"@#A:1.0#@ a\0@#A:1.1#@ b\x01\\\xff\0"s, "vendor \"A\" version 1.0",
+         {{"@#A:1.1#@ b\x01\\\xff", "vendor \"A\" version 1.1"}}},
+        // The same vendor and version again, however described, and with the
+        // vendor in other letter case.
+        {"@#A:1.0#@ a\0@#A:1.0#@ a\0@#a:1.00#@ b\0"s, "", {}},
+        // Another vendor; another build.
+        {"@#A:1.0#@\0@#B:1.0#@\0"s, "vendor \"A\" version 1.0", {{"@#B:1.0#@", "vendor \"B\" version 1.0"}}},
+        {"@#A:1.0#@##1##Thu Oct 05 14:51:59 2000 m::::2::@@\0@#A:1.0#@##1##Thu Oct 05 14:51:59 2000 m::::3::@@\0"s,
+         "vendor \"A\" version 1.0.2",
+         {{"@#A:1.0#@##1##Thu Oct 05 14:51:59 2000 m::::3::@@", "vendor \"A\" version 1.0.3"}}},
+        // A VerStamp text names no vendor: only its version counts.
+        {"@#A:5.20#@ a\0VerStamp: LAN 5.20 built 10/05/2000\0"s, "", {}},
+        {"@#A:5.20#@ a\0VerStamp: LAN 5.10 built 10/05/2000\0"s, "vendor \"A\" version 5.20",
+         {{"VerStamp: LAN 5.10 built 10/05/2000", "version 5.10"}}},
+        // A text that does not parse tells nothing, nor does one that is
+        // not plausible (its vendor of a control byte), which never answers.
+        {"@#A:1.0#@ a\0@#A:2.0 without its end\0@#\x01:2.0#@ b\0"s, "", {}},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string path = dir.Write("f" + std::to_string(++n) + ".bin", c.bytes);
+        SCOPED_TRACE(FieldText(c.bytes));
+        const std::size_t answerAt = c.bytes.find("@#");
+        const std::string answer = c.bytes.substr(answerAt, c.bytes.find('\0', answerAt) - answerAt);
+        std::string expected;
+        for (const Other &other : c.disagreeing)
+            expected += AtPath(path) + ": file " + Quoted(other.text) + ": a text in bytes at offset " +
+                        std::to_string(c.bytes.find(other.text)) + " says " + other.says +
+                        ", but the text that answers, " + Quoted(answer) + " in bytes at offset " +
+                        std::to_string(answerAt) + ", says " + c.answerSays + "\n";
+        const ToolRun run = Filever({"lint", AtPath(path)});
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, c.disagreeing.empty() ? 0 : 1);
+    }
+}
+
+// Re-stamped through its attribute, a file whose bytes still hold the old
+// signature: the attribute answers, and the old signature is the finding.
+TEST(FileverLint, AStaleSignatureBehindItsAttribute) {
+    TempDir dir;
+    const std::string path = dir.Write("driver.bin", "code\0@#A:1.0#@old\0"s);
+    if (!SetUserAttribute(path, ".ENHVERSION", MultiValuedText("@#A:2.0#@new")))
+        GTEST_SKIP() << "the file system here keeps no user. attributes: " << std::strerror(errno);
+    const std::string what = "a text in bytes at offset 5 says vendor \"A\" version 1.0, but the text that answers, "
+                             "\"@#A:2.0#@new\" in .ENHVERSION, says vendor \"A\" version 2.0";
+    const ToolRun run = Filever({"lint", AtPath(path)});
+    EXPECT_EQ(run.out, AtPath(path) + ": file \"@#A:1.0#@old\": " + what + "\n");
+    EXPECT_EQ(run.status, 1);
+
+    std::string escaped;
+    for (const char c : what)
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    const ToolRun json = Filever({"lint", "--json", AtPath(path)});
+    EXPECT_EQ(json.out, "{\"operand\":\"" + AtPath(path) + "\",\"text\":\"@#A:2.0#@new\",\"findings\":[{\"field\":"
+                        "\"file\",\"part\":\"@#A:1.0#@old\",\"what\":\"" + escaped + "\"}],\"error\":null}\n");
+    EXPECT_EQ(json.status, 1);
 }
 
 TEST(FileverLint, JsonHasOneObjectPerOperand) {
