@@ -131,6 +131,15 @@ std::optional<std::string> WhyRefused(std::string_view option, std::string_view 
     return std::nullopt;
 }
 
+// The date field of a time in seconds since 1970.
+std::optional<std::string> DateOfTime(int64_t seconds, std::string &why) {
+    std::optional<std::string> field = DateField(seconds);
+    if (!field)
+        why = seconds < 0 ? "earlier than 1970-01-01 00:00:00 UTC, the earliest time the date field is made from"
+                          : "later than 9999-12-31 23:59:59 UTC, whose year would not fit the date field";
+    return field;
+}
+
 // The date field of a number of seconds since 1970, given in digits.
 std::optional<std::string> DateOfSeconds(std::string_view digits, std::string &why) {
     uint64_t seconds = 0;
@@ -143,18 +152,22 @@ std::optional<std::string> DateOfSeconds(std::string_view digits, std::string &w
         why = "not a whole number of seconds since 1970";
         return std::nullopt;
     }
-    std::optional<std::string> field = DateField(static_cast<int64_t>(seconds));
-    if (!field)
-        why = "later than 9999-12-31 23:59:59 UTC, whose year would not fit the date field";
-    return field;
+    return DateOfTime(static_cast<int64_t>(seconds), why);
 }
 
-// The date field of --date: "@SECONDS" or a date and time written out.
+// The date field of --date: "@SECONDS", an ISO 8601 date and time (which
+// begins with its year's digits), or the field's own form written out.
 std::optional<std::string> DateOf(std::string_view value, std::string &why) {
     if (value.starts_with('@'))
         return DateOfSeconds(value.substr(1), why);
+    if (!value.empty() && value[0] >= '0' && value[0] <= '9') {
+        const std::optional<int64_t> seconds = IsoDateSeconds(value, why);
+        return seconds ? DateOfTime(*seconds, why) : std::nullopt;
+    }
     if (std::optional<std::string> notDate = WhyNotADate(value)) {
-        why = notDate->starts_with("not a date") ? *notDate + ", or @SECONDS since 1970" : *notDate;
+        why = notDate->starts_with("not a date")
+                  ? *notDate + ", an ISO 8601 date and time such as 2026-12-31T23:59:59Z, or @SECONDS since 1970"
+                  : *notDate;
         return std::nullopt;
     }
     return std::string(value);

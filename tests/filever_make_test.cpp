@@ -203,6 +203,22 @@ TEST(FileverMake, DateFromTheOptionTheEnvironmentOrTheClock) {
         {"@253402300799", "Fri Dec 31 23:59:59 9999"},
         {"Thu Dec 31 07:00:00 2026", "Thu Dec 31 07:00:00 2026"},
         {"Thu Dec  3 07:00:00 2026", "Thu Dec  3 07:00:00 2026"},
+        // ISO 8601: a date alone is its first second in UTC; a time is in
+        // UTC unless an offset follows, which is applied; a fraction of a
+        // second is dropped; 24:00 ends the day.
+        {"2026-12-31", "Thu Dec 31 00:00:00 2026"},
+        {"2026-12-31T23:59:59", "Thu Dec 31 23:59:59 2026"},
+        {"2026-12-31 23:59", "Thu Dec 31 23:59:00 2026"},
+        {"2026-12-31t23:59:59.999z", "Thu Dec 31 23:59:59 2026"},
+        {"2026-12-31T08:00:00+01:00", "Thu Dec 31 07:00:00 2026"},
+        {"2026-12-31T23:59:59,5-0530", "Fri Jan 01 05:29:59 2027"},
+        {"2026-12-31T00:30+01", "Wed Dec 30 23:30:00 2026"},
+        {"20261231T235959Z", "Thu Dec 31 23:59:59 2026"},
+        {"20240229T1200+0100", "Thu Feb 29 11:00:00 2024"},
+        {"2026-12-31T24:00:00", "Fri Jan 01 00:00:00 2027"},
+        {"1970-01-01T01:00+01:00", "Thu Jan 01 00:00:00 1970"},
+        {"9999-12-31T23:59:59Z", "Fri Dec 31 23:59:59 9999"},
+        {"2026-12-31T07:00:00." + std::string(100000, '9') + "Z", "Thu Dec 31 07:00:00 2026"},
     };
     for (const auto &[date, field] : dates) {
         const ToolRun run = Filever(withDate(date));
@@ -353,7 +369,39 @@ TEST(FileverMake, RefusesWhatWouldNotComeBackWhole) {
         {with(machineOnly, {"--date", "@"}), "not a whole number of seconds since 1970"},
         {with(machineOnly, {"--date", "@-1"}), "not a whole number of seconds since 1970"},
         {with(machineOnly, {"--date", "@253402300800"}), "later than 9999-12-31 23:59:59 UTC"},
-        {with(machineOnly, {"--date", "2026-12-31 07:00:00"}), "not a date and time of the form Www Mmm dd hh:mm:ss"},
+        {with(machineOnly, {"--date", "31.12.2026 07:00"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "Dec 31 2026"}),
+         "not a date and time of the form Www Mmm dd hh:mm:ss yyyy, an ISO 8601 date and time such as "
+         "2026-12-31T23:59:59Z, or @SECONDS since 1970"},
+        {with(machineOnly, {"--date", "2026-02-30"}), "--date \"2026-02-30\": no such day: 2026-02-30"},
+        {with(machineOnly, {"--date", "2100-02-29"}), "no such day: 2100-02-29"},
+        {with(machineOnly, {"--date", "2026-13-01"}), "no such month: 13"},
+        {with(machineOnly, {"--date", "2026-00-10"}), "no such month: 00"},
+        {with(machineOnly, {"--date", "2026-12-31T24:00:01"}), "no such time of day: 24:00:01"},
+        {with(machineOnly, {"--date", "2026-12-31T12:60"}), "no such time of day: 12:60:00"},
+        {with(machineOnly, {"--date", "2026-12-31T23:59:60Z"}), "no such time of day: 23:59:60 (a leap second"},
+        {with(machineOnly, {"--date", "2026-12-31T12:00+24:00"}), "no such offset from UTC: +24:00 (at most 23:59)"},
+        {with(machineOnly, {"--date", "2026-12-31T12:00-01:60"}), "no such offset from UTC: -01:60"},
+        {with(machineOnly, {"--date", "1969-12-31T23:59:59Z"}), "earlier than 1970-01-01 00:00:00 UTC"},
+        {with(machineOnly, {"--date", "1970-01-01T00:59+01:00"}), "earlier than 1970-01-01 00:00:00 UTC"},
+        {with(machineOnly, {"--date", "9999-12-31T23:59:59-00:01"}), "later than 9999-12-31 23:59:59 UTC"},
+        // Other forms: the date with an offset but no time, a form mixed of
+        // basic and extended, a T with nothing behind it, a fraction of
+        // nothing, a week or ordinal date, a blank behind, a year of five
+        // digits, a time of one digit.
+        {with(machineOnly, {"--date", "2026-12-31Z"}), "not an ISO 8601 date and time: give YYYY-MM-DD"},
+        {with(machineOnly, {"--date", "2026-12-31T235959"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "20261231T23:59:59"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T23:59:59."}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-W53-4"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-365"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31 "}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "20260-12-31"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T7:00"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T07:00+1"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T07:00:00+01:00:00"}), "not an ISO 8601 date and time"},
+        {with(machineOnly, {"--date", "2026-12-31T07:00" + std::string(100000, '0')}), "not an ISO 8601 date"},
         {with(machineOnly, {"--date", "Fri Dec 31 07:00:00 2026"}), "wrong weekday: Dec 31 2026 is a Thu"},
         {with(machineOnly, {"--date", "Thu Feb 29 07:00:00 2026"}), "no such day: Feb 29 2026"},
         {with(machineOnly, {"--date", "Thu Dec 31 24:00:00 2026"}), "no such time of day: 24:00:00"},
@@ -365,6 +413,15 @@ TEST(FileverMake, RefusesWhatWouldNotComeBackWhole) {
         EXPECT_NE(run.err.find(r.why), std::string::npos) << run.err;
         EXPECT_EQ(run.err.rfind("filever: make: ", 0), 0u) << run.err;
         EXPECT_EQ(run.status, 2);
+    }
+    // A date with any one byte behind it is no date: refused, with the
+    // option named.
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string date = "2026-12-31" + std::string(1, static_cast<char>(byte));
+        const ToolRun run = Filever(with(machineOnly, {"--date", date}));
+        EXPECT_EQ(run.out, "") << byte;
+        EXPECT_EQ(run.err.rfind("filever: make: --date \"2026-12-31", 0), 0u) << run.err;
+        EXPECT_EQ(run.status, 2) << byte;
     }
 }
 
