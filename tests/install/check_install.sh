@@ -72,8 +72,10 @@ cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/consumer" "$src/tests/ins
 out=$(LD_LIBRARY_PATH=$prefix/$libdir "$work/consumer")
 [ "$out" = "ACME 2.10" ] || fail "consumer printed: $out"
 # The shared library must come from the prefix, not from anywhere else.
-LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/consumer" | grep -q "$prefix/$libdir/libfilever.so.1" \
-    || fail "consumer does not load the installed library"
+# ldd's whole output is read first: grep -q stops at the first match, and a
+# writer cut off by that would fail the pipeline.
+loaded=$(LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/consumer")
+grep -q "$prefix/$libdir/libfilever.so.1" <<<"$loaded" || fail "consumer does not load the installed library"
 
 # The same program linked wholly statically, flags from pkg-config --static:
 # the archive needs the C++ runtime, which the pkg-config file must name.
