@@ -162,6 +162,13 @@ int RunPack(const std::string &operand) {
     // it lost a number is told beside it.
     for (const WrappedNumber &number : packed.wrapped)
         ReportError("pack: warning: " + WrappedText(number, packed));
+    // A text that parses only by chance packs too; show would take no such
+    // text as a file's answer.
+    const FILEVERTEXT judged{FILEVER_SOURCE_BYTES, static_cast<uint32_t>(text->size()), 0, text->c_str()};
+    FILEVERANSWER answer;
+    if (FileVerJudgeTextCtx(&MainContext(), &judged, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY)
+        ReportError("pack: warning: " + FieldText(*text) + ": no plausible signature (its vendor is no printable ASCII " +
+                    "name, or no digit follows its ':'): it packs to " + WordText(packed.word));
     return PrintLine(WordText(packed.word));
 }
 

@@ -241,6 +241,11 @@ TEST(FileverCommand, PacksTexts) {
         {{"pack", extended}, "0xC0010047\n", "", 0},
         {{"pack", "VerStamp: LAN 5.7"}, "0x800500E0\n", "", 0},
         {{"pack", "1.2"}, "0x80010040\n", "", 0},
+        // A text that parses only by chance packs, with a warning.
+        {{"pack", "@#ACME:abc#@x"}, "0x80000000\n",
+         "filever: pack: warning: @#ACME:abc#@x: no plausible signature (its vendor is no printable ASCII name, or no "
+         "digit follows its ':'): it packs to 0x80000000\n",
+         0},
         {{"pack", At(module)}, "0xC002015B\n", "", 0},
         {{"pack", "@#ACME"}, "", Error("@#ACME", "malformed version text"), 1},
         {{"pack", ""}, "", Error("", "malformed version text"), 1},
