@@ -87,9 +87,12 @@ constexpr char kHelpText[] =
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
     "  prereq A B      the same, with equal builds not counted as lower\n"
-    "  test A OP B     whether A OP B holds, in the order of compare, told by\n"
-    "                  the exit status alone; OP is lt, le, eq, ne, ge or gt;\n"
-    "                  texts of different vendors are only ne\n"
+    "  test A OP B     whether A OP B holds, told by the exit status alone; OP\n"
+    "                  is lt, le, eq, ne, ge or gt. Versions are ordered by\n"
+    "                  major, minor, the revision's third part (17 of 4.2.17)\n"
+    "                  and build; texts of different vendors are only ne. A\n"
+    "                  or B may be a bare version, MAJOR.MINOR[.PART[.BUILD]],\n"
+    "                  which has no vendor: its numbers alone are compared\n"
     "  pack TEXT       the module version word of TEXT, as 0xXXXXXXXX\n"
     "  unpack WORD     MAJOR.MINOR.BUILD and the FVM_* flags of a module version\n"
     "                  word, decimal or 0x-prefixed hexadecimal\n"
@@ -146,10 +149,11 @@ constexpr char kHelpFromPath[] =
     "     version; for lint, a finding; for unset, no attribute to remove; for\n"
     "     test, the relation does not hold\n"
     "  2  usage error\n"
-    "     (for make and set, also a value that they cannot take; for test, also\n"
-    "     an operand that does not parse or a file without a signature)\n"
+    "     (for make and set, also a value that they cannot take)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
-    "     changed; over several files, 3 wins\n";
+    "     changed; over several files, 3 wins\n"
+    "  4  for test, a side without a version: an operand that is no version,\n"
+    "     or a file named by @PATH without a signature\n";
 
 // The help text, its pieces joined again.
 int PrintHelp() {
