@@ -7,9 +7,9 @@
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever --help | -h | --version
 //
-// The command line is strict: a subcommand, its options (before its
-// operands, "--" ending them), its operands; anything else is a usage
-// error, status 2.
+// A subcommand comes first; its options may stand anywhere among its
+// operands before "--", which ends them. Anything else is a usage error,
+// status 2.
 #include "attribute_commands.h"
 #include "field_text.h"
 #include "lint_command.h"
@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +142,9 @@ constexpr char kHelpFromPath[] =
     ": ...\"), or @PATH for the version signature of the file PATH\n"
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
+    "Options may stand before, between or behind the operands; \"--\" ends them,\n"
+    "so that an operand behind it may begin with '-'.\n"
+    "\n"
     "Exit status:\n"
     "  0  success; for show, some file showed a text; for lint, every text clean;\n"
     "     for test, the relation holds\n"
@@ -228,7 +232,7 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
-    const std::optional<std::size_t> first = WalkOptions(args, [&](std::size_t &i) {
+    WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "-r") {
             options.walk = WalkMode::kSkipLinks;
@@ -274,12 +278,32 @@ int Show(const std::vector<std::string> &args) {
         }
         return true;
     });
-    if (!first)
-        return kStatusUsage;
-    options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(*first), args.end());
+    if (walked.finished)
+        return *walked.finished;
+    options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");
     return RunShow(options);
+}
+
+// compare, prereq, test, pack and unpack, which take operands alone.
+int RunVersionCommand(const std::string &command, const std::vector<std::string> &operands) {
+    if (command == "compare" || command == "prereq") {
+        if (operands.size() != 2)
+            return Usage(command + " takes two operands, A and B");
+        return RunCompare(operands[0], operands[1], command == "prereq");
+    }
+    if (command == "test") {
+        if (operands.size() != 3)
+            return Usage("test takes three operands, A OP B");
+        const std::optional<Relation> relation = RelationNamed(operands[1]);
+        if (!relation)
+            return Usage("test: unknown operator: " + FieldText(operands[1]) + " (lt, le, eq, ne, ge or gt)");
+        return RunTest(operands[0], *relation, operands[2]);
+    }
+    if (operands.size() != 1)
+        return Usage(command == "pack" ? "pack takes one operand, TEXT" : "unpack takes one operand, WORD");
+    return command == "pack" ? RunPack(operands[0]) : RunUnpack(operands[0]);
 }
 
 }  // namespace
@@ -297,28 +321,10 @@ int main(int argc, char *argv[]) {
         return operands == 0 ? Print("filever " FILEVER_COMMAND_VERSION "\n") : Usage(command + " takes nothing after it");
     if (command == "show")
         return Show(args);
-    if (command == "compare" || command == "prereq") {
-        if (operands != 2)
-            return Usage(command + " takes two operands, A and B");
-        return RunCompare(args[1], args[2], command == "prereq");
-    }
-    if (command == "test") {
-        if (operands != 3)
-            return Usage("test takes three operands, A OP B");
-        const std::optional<Relation> relation = RelationNamed(args[2]);
-        if (!relation)
-            return Usage("test: unknown operator: " + FieldText(args[2]) + " (lt, le, eq, ne, ge or gt)");
-        return RunTest(args[1], *relation, args[3]);
-    }
-    if (command == "pack") {
-        if (operands != 1)
-            return Usage("pack takes one operand, TEXT");
-        return RunPack(args[1]);
-    }
-    if (command == "unpack") {
-        if (operands != 1)
-            return Usage("unpack takes one operand, WORD");
-        return RunUnpack(args[1]);
+    if (command == "compare" || command == "prereq" || command == "test" || command == "pack" ||
+        command == "unpack") {
+        const WalkedArgs walked = WalkOptions(args, [&](std::size_t i) { return TakeNoOption(args, i); });
+        return walked.finished ? *walked.finished : RunVersionCommand(command, walked.operands);
     }
     if (command == "make")
         return RunMake(args);

@@ -158,6 +158,10 @@ TEST(FileverTestCommand, UsageErrors) {
         // The operator is checked first: operands that do not parse are
         // not looked at.
         {{"test", "@#ACME", "lt\n", "@./missing"}, Usage("test: unknown operator: lt\\x0a" + unknown), 2},
+        // Options are none but the common ones, anywhere before "--".
+        {{"test", "1.0", "lt", "2.0", "-x"}, Usage("test: unknown option: -x"), 2},
+        {{"test", "-1.0", "lt", "2.0"}, Usage("test: unknown option: -1.0"), 2},
+        {{"test", "--", "1.0", "lt"}, count, 2},
     };
     for (const Failure &f : failures)
         ExpectQuietRun(f.args, f.err, f.status);
