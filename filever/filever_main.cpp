@@ -5,7 +5,7 @@
 //                  [-j N] [--no-progress] [--archives] [--archive-limit=SIZE] PATH...
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
-//     filever --help | -h | --version
+//     filever [SUBCOMMAND] --help | -h | --version
 //
 // A subcommand comes first; its options may stand anywhere among its
 // operands before "--", which ends them. Anything else is a usage error,
@@ -17,6 +17,7 @@
 #include "options.h"
 #include "output.h"
 #include "show_command.h"
+#include "subcommand_help.h"
 #include "version_commands.h"
 #include "worker_threads.h"
 
@@ -45,8 +46,8 @@ constexpr char kHelpText[] =
     "       filever lint [--json] TEXT...\n"
     "       filever set [--old] FILE TEXT\n"
     "       filever unset [--old] FILE\n"
-    "       filever --help | -h\n"
-    "       filever --version\n"
+    "       filever [SUBCOMMAND] --help | -h\n"
+    "       filever [SUBCOMMAND] --version\n"
     "\n"
     "Finds, compares, packs, writes and checks version signatures.\n"
     "\n"
@@ -143,7 +144,8 @@ constexpr char kHelpFromPath[] =
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
     "Options may stand before, between or behind the operands; \"--\" ends them,\n"
-    "so that an operand behind it may begin with '-'.\n"
+    "so that an operand behind it may begin with '-'. Every subcommand takes\n"
+    "--help (or -h), which prints its part of this text, and --version.\n"
     "\n"
     "Exit status:\n"
     "  0  success; for show, some file showed a text; for lint, every text clean;\n"
@@ -160,8 +162,17 @@ constexpr char kHelpFromPath[] =
     "     or a file named by @PATH without a signature\n";
 
 // The help text, its pieces joined again.
-int PrintHelp() {
-    return Print(std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath);
+std::string HelpText() { return std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath; }
+
+int PrintVersion() { return Print("filever " FILEVER_COMMAND_VERSION "\n"); }
+
+// --help and --version among a subcommand's options: its part of the help
+// text, or the version.
+int AnswerCommon(const std::string &subcommand, CommonOption option) {
+    if (option == CommonOption::kVersion)
+        return PrintVersion();
+    const std::string help = HelpText();
+    return Print(SubcommandHelp(help, subcommand).value_or(help));
 }
 
 // Opens /dev/null on whichever of the standard descriptors a caller left
@@ -314,11 +325,11 @@ int main(int argc, char *argv[]) {
     if (args.empty())
         return Usage("no subcommand given");
     const std::string &command = args[0];
-    const std::size_t operands = args.size() - 1;
     if (command == "--help" || command == "-h")
-        return operands == 0 ? PrintHelp() : Usage(command + " takes nothing after it");
+        return args.size() == 1 ? Print(HelpText()) : Usage(command + " takes nothing after it");
     if (command == "--version")
-        return operands == 0 ? Print("filever " FILEVER_COMMAND_VERSION "\n") : Usage(command + " takes nothing after it");
+        return args.size() == 1 ? PrintVersion() : Usage(command + " takes nothing after it");
+    AnswerCommonOptionsWith(AnswerCommon);
     if (command == "show")
         return Show(args);
     if (command == "compare" || command == "prereq" || command == "test" || command == "pack" ||

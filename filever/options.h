@@ -11,16 +11,36 @@
 #include <string>
 #include <vector>
 
+// The options that every subcommand takes besides its own: --help (or -h)
+// and --version.
+enum class CommonOption { kHelp, kVersion };
+
+// Prints what a common option asks for, for the subcommand named, and
+// returns the exit status.
+using CommonAnswer = int (*)(const std::string &subcommand, CommonOption option);
+
+// The command's main sets the answer before it runs a subcommand. Without
+// one, as when a test runs a subcommand inside its own process, the common
+// options are the subcommand's own to take or refuse.
+void AnswerCommonOptionsWith(CommonAnswer answer);
+
+// The exit status of the answer to arg when it is a common option and an
+// answer is set (a common option given a value behind '=' is a usage
+// error); nothing otherwise.
+std::optional<int> AnswerCommonOption(const std::string &subcommand, const std::string &arg);
+
 // What a walk over a subcommand's arguments gave.
 struct WalkedArgs {
     std::vector<std::string> operands;  // in the order given
     // The exit status when the walk itself ended the command: an option
-    // refused (2).
+    // refused (2), or a common option answered.
     std::optional<int> finished;
 };
 
 // Walks args, where args[0] is the subcommand: calls take(i) for each of
-// its options. take may use the argument behind the option as its value by
+// its own options, and answers a common option as soon as it meets one, so
+// that an option refused before it is reported and one behind it is not
+// looked at. take may use the argument behind the option as its value by
 // advancing i; it returns false when the option is wrong (after reporting
 // it), which ends the walk.
 template <class Take>
@@ -35,6 +55,9 @@ WalkedArgs WalkOptions(const std::vector<std::string> &args, Take take) {
         }
         if (arg.size() < 2 || arg[0] != '-') {
             walked.operands.push_back(arg);
+        } else if (const std::optional<int> answered = AnswerCommonOption(args[0], arg)) {
+            walked.finished = answered;
+            break;
         } else if (!take(i)) {
             walked.finished = kStatusUsage;
             break;

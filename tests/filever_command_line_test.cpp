@@ -1,6 +1,7 @@
 // The command line of every subcommand as GNU tools take theirs: options
-// anywhere before "--", and clear usage errors for options that are odd,
-// repeated, too long or made of any byte.
+// anywhere before "--", --help, -h and --version wherever an option may
+// stand, and clear usage errors for options that are odd, repeated, too
+// long or made of any byte.
 #include "filever_tool.h"
 #include "show_output.h"
 #include "temp_dir.h"
@@ -79,14 +80,16 @@ TEST(FileverCommandLine, OddRepeatedAndLongOptions) {
         {{"show", "-"}, "", Error("-", kMissing), 3},
         {{"--json", "show", signed_}, "", Usage("unknown option: --json"), 2},
         // The argument an option takes as its value is no option.
-        {{"make", "--plain", "--vendor", "A", "--revision", "1.0", "--description", "--all"}, "@#A:1.0#@ --all\n",
+        {{"make", "--plain", "--vendor", "A", "--revision", "1.0", "--description", "--help"}, "@#A:1.0#@ --help\n",
          "", 0},
-        {{"show", "-j", "-r", signed_}, "", jobs, 2},
+        {{"show", "-j", "--help", signed_}, "", jobs, 2},
         {{"show", signed_, "-j"}, "", jobs, 2},
-        // The first wrong option ends the walk; what is behind it is not
+        // The first wrong option ends the walk; --help behind it is not
         // looked at, nor the operands.
-        {{"show", "--bogus", "-x"}, "", Usage("show: unknown option: --bogus"), 2},
-        {{"compare", "1.0", "-x", "1.0", "-y"}, "", Usage("compare: unknown option: -x"), 2},
+        {{"show", "--bogus", "--help"}, "", Usage("show: unknown option: --bogus"), 2},
+        {{"compare", "1.0", "-x", "1.0", "--help"}, "", Usage("compare: unknown option: -x"), 2},
+        {{"show", "--help=x", signed_}, "", Usage("show: --help takes no value"), 2},
+        {{"test", "1.0", "eq", "1.0", "--version=2"}, "", Usage("test: --version takes no value"), 2},
         // Repeated options.
         {{"lint", "--json", "1.2", "--json"}, "", Usage("lint: --json given twice"), 2},
         {{"unset", signed_, "--old", "--old"}, "", Usage("unset: --old given twice"), 2},
@@ -104,14 +107,87 @@ TEST(FileverCommandLine, OddRepeatedAndLongOptions) {
         ExpectCommand(c);
 }
 
+// Each subcommand's help is its part of the whole help text: its usage,
+// its entry with its options, and what holds for all.
+TEST(FileverCommandLine, HelpAndVersionOnEverySubcommand) {
+    struct Subcommand {
+        std::string name;
+        std::vector<std::string> entries;  // the entries its help shows
+        std::vector<std::string> busy;     // a command line with --help among other arguments
+    };
+    const Subcommand subcommands[] = {
+        {"show", {"show"}, {"show", "-r", "missing", "--help", "--bogus"}},
+        {"compare", {"compare", "prereq"}, {"compare", "1.0", "--help"}},
+        {"prereq", {"compare", "prereq"}, {"prereq", "--help", "1.0", "2.0", "3.0"}},
+        {"test", {"test"}, {"test", "1.0", "lt", "-h"}},
+        {"pack", {"pack"}, {"pack", "@#ACME", "-h"}},
+        {"unpack", {"unpack"}, {"unpack", "--help", "-1"}},
+        {"make", {"make"}, {"make", "--vendor", "A", "--help"}},
+        {"lint", {"lint"}, {"lint", "1.2", "--help", "--json", "--json"}},
+        {"set", {"set", "unset"}, {"set", "-h", "missing"}},
+        {"unset", {"set", "unset"}, {"unset", "--old", "--help"}},
+    };
+    const std::string all = Filever({"--help"}).out;
+    const std::string version = "filever " FILEVER_PROJECT_VERSION "\n";
+    for (const Subcommand &sub : subcommands) {
+        SCOPED_TRACE(sub.name);
+        const ToolRun help = Filever({sub.name, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("Usage: filever " + sub.entries[0] + " ", 0), 0u) << help.out;
+        if (sub.entries.size() > 1) {
+            EXPECT_NE(help.out.find("\n       filever " + sub.entries[1] + " "), std::string::npos) << help.out;
+        }
+        for (const Subcommand &other : subcommands) {
+            const bool shown = std::find(sub.entries.begin(), sub.entries.end(), other.name) != sub.entries.end();
+            EXPECT_EQ(help.out.find("\n  " + other.name + " ") != std::string::npos, shown) << other.name;
+        }
+        // The entries come whole from the help text: from the first of them
+        // up to the blank line behind them, the lines are those of --help.
+        const std::size_t from = help.out.find("\n  " + sub.entries[0] + " ");
+        ASSERT_NE(from, std::string::npos);
+        const std::string entries = help.out.substr(from, help.out.find("\n\n", from + 1) - from + 1);
+        EXPECT_NE(all.find(entries), std::string::npos) << entries;
+        EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
+        EXPECT_NE(help.out.find("  4  for test, a side without a version"), std::string::npos);
+
+        for (const std::vector<std::string> &args : {std::vector<std::string>{sub.name, "-h"}, sub.busy}) {
+            SCOPED_TRACE(Joined(args));
+            const ToolRun run = Filever(args);
+            EXPECT_EQ(run.out, help.out);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+        for (const std::vector<std::string> &args : {std::vector<std::string>{sub.name, "--version"},
+                                                     std::vector<std::string>{sub.name, "x", "--version", "-x"}}) {
+            SCOPED_TRACE(Joined(args));
+            const ToolRun run = Filever(args);
+            EXPECT_EQ(run.out, version);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+        // Behind "--" it is an operand like any other.
+        EXPECT_NE(Filever({sub.name, "--", "--help"}).out, help.out);
+    }
+    // The help of texts' subcommands says what a text is; the others' not.
+    EXPECT_NE(Filever({"test", "--help"}).out.find("@PATH for the version signature"), std::string::npos);
+    EXPECT_EQ(Filever({"show", "--help"}).out.find("@PATH for the version signature"), std::string::npos);
+}
+
 // Every byte but NUL after the '-' of an option, and in an operand: an
 // error line that names it escaped, never a crash.
 TEST(FileverCommandLine, ArgumentsOfEveryByte) {
+    const std::string packHelp = Filever({"pack", "--help"}).out;
     for (int value = 1; value <= 0xFF; ++value) {
         const auto byte = static_cast<unsigned char>(value);
         const std::string option = "-"s + static_cast<char>(byte);
         SCOPED_TRACE(Escaped(byte));
         const ToolRun run = Filever({"pack", option});
+        if (byte == 'h') {
+            EXPECT_EQ(run.out, packHelp);
+            EXPECT_EQ(run.status, 0);
+            continue;
+        }
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
                   Usage(byte == '-' ? "pack takes one operand, TEXT" : "pack: unknown option: -" + Escaped(byte)));
