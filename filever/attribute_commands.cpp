@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -59,13 +60,15 @@ struct AttributeArgs {
     std::vector<std::string> operands;
 };
 
-std::optional<AttributeArgs> ParseArgs(const std::vector<std::string> &args) {
+// The parsed arguments, or the exit status when the walk ended the command.
+std::optional<AttributeArgs> ParseArgs(const std::vector<std::string> &args, int &status) {
     AttributeArgs parsed;
-    const std::optional<std::size_t> first =
-        WalkOptions(args, [&](std::size_t i) { return TakeOnlyFlag(args, i, "--old", parsed.old); });
-    if (!first)
+    WalkedArgs walked = WalkOptions(args, [&](std::size_t i) { return TakeOnlyFlag(args, i, "--old", parsed.old); });
+    if (walked.finished) {
+        status = *walked.finished;
         return std::nullopt;
-    parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(*first), args.end());
+    }
+    parsed.operands = std::move(walked.operands);
     return parsed;
 }
 
@@ -132,16 +135,16 @@ std::size_t LongestAttributeText(std::size_t nameLength) {
 }
 
 int RunSet(const std::vector<std::string> &args) {
-    const std::optional<AttributeArgs> parsed = ParseArgs(args);
+    int status = kStatusOk;
+    const std::optional<AttributeArgs> parsed = ParseArgs(args, status);
     if (!parsed)
-        return kStatusUsage;
+        return status;
     if (parsed->operands.size() != 2) {
         ReportUsageError("set takes two operands, FILE and TEXT");
         return kStatusUsage;
     }
     const char *attribute = parsed->old ? kOldVersion : kEnhancedVersion;
     const std::string &path = parsed->operands[0];
-    int status = kStatusOk;
     const std::optional<std::string> text = TextOf(parsed->operands[1], status);
     if (!text)
         return status;
@@ -165,9 +168,10 @@ int RunSet(const std::vector<std::string> &args) {
 }
 
 int RunUnset(const std::vector<std::string> &args) {
-    const std::optional<AttributeArgs> parsed = ParseArgs(args);
+    int status = kStatusOk;
+    const std::optional<AttributeArgs> parsed = ParseArgs(args, status);
     if (!parsed)
-        return kStatusUsage;
+        return status;
     if (parsed->operands.size() != 1) {
         ReportUsageError("unset takes one operand, FILE");
         return kStatusUsage;

@@ -5,11 +5,11 @@
 //                  [-j N] [--no-progress] [--archives] [--archive-limit=SIZE] PATH...
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
-//     filever --help | -h | --version
+//     filever [SUBCOMMAND] --help | -h | --version
 //
-// The command line is strict: a subcommand, its options (before its
-// operands, "--" ending them), its operands; anything else is a usage
-// error, status 2.
+// A subcommand comes first; its options may stand anywhere among its
+// operands before "--", which ends them. Anything else is a usage error,
+// status 2.
 #include "attribute_commands.h"
 #include "field_text.h"
 #include "lint_command.h"
@@ -17,6 +17,7 @@
 #include "options.h"
 #include "output.h"
 #include "show_command.h"
+#include "subcommand_help.h"
 #include "version_commands.h"
 #include "worker_threads.h"
 
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,8 +46,8 @@ constexpr char kHelpText[] =
     "       filever lint [--json] TEXT...\n"
     "       filever set [--old] FILE TEXT\n"
     "       filever unset [--old] FILE\n"
-    "       filever --help | -h\n"
-    "       filever --version\n"
+    "       filever [SUBCOMMAND] --help | -h\n"
+    "       filever [SUBCOMMAND] --version\n"
     "\n"
     "Finds, compares, packs, writes and checks version signatures.\n"
     "\n"
@@ -87,9 +89,12 @@ constexpr char kHelpText[] =
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
     "  prereq A B      the same, with equal builds not counted as lower\n"
-    "  test A OP B     whether A OP B holds, in the order of compare, told by\n"
-    "                  the exit status alone; OP is lt, le, eq, ne, ge or gt;\n"
-    "                  texts of different vendors are only ne\n"
+    "  test A OP B     whether A OP B holds, told by the exit status alone; OP\n"
+    "                  is lt, le, eq, ne, ge or gt. Versions are ordered by\n"
+    "                  major, minor, the revision's third part (17 of 4.2.17)\n"
+    "                  and build; texts of different vendors are only ne. A\n"
+    "                  or B may be a bare version, MAJOR.MINOR[.PART[.BUILD]],\n"
+    "                  which has no vendor: its numbers alone are compared\n"
     "  pack TEXT       the module version word of TEXT, as 0xXXXXXXXX\n"
     "  unpack WORD     MAJOR.MINOR.BUILD and the FVM_* flags of a module version\n"
     "                  word, decimal or 0x-prefixed hexadecimal\n"
@@ -138,6 +143,10 @@ constexpr char kHelpFromPath[] =
     ": ...\"), or @PATH for the version signature of the file PATH\n"
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
+    "Options may stand before, between or behind the operands; \"--\" ends them,\n"
+    "so that an operand behind it may begin with '-'. Every subcommand takes\n"
+    "--help (or -h), which prints its part of this text, and --version.\n"
+    "\n"
     "Exit status:\n"
     "  0  success; for show, some file showed a text; for lint, every text clean;\n"
     "     for test, the relation holds\n"
@@ -146,14 +155,24 @@ constexpr char kHelpFromPath[] =
     "     version; for lint, a finding; for unset, no attribute to remove; for\n"
     "     test, the relation does not hold\n"
     "  2  usage error\n"
-    "     (for make and set, also a value that they cannot take; for test, also\n"
-    "     an operand that does not parse or a file without a signature)\n"
+    "     (for make and set, also a value that they cannot take)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
-    "     changed; over several files, 3 wins\n";
+    "     changed; over several files, 3 wins\n"
+    "  4  for test, a side without a version: an operand that is no version,\n"
+    "     or a file named by @PATH without a signature\n";
 
 // The help text, its pieces joined again.
-int PrintHelp() {
-    return Print(std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath);
+std::string HelpText() { return std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath; }
+
+int PrintVersion() { return Print("filever " FILEVER_COMMAND_VERSION "\n"); }
+
+// --help and --version among a subcommand's options: its part of the help
+// text, or the version.
+int AnswerCommon(const std::string &subcommand, CommonOption option) {
+    if (option == CommonOption::kVersion)
+        return PrintVersion();
+    const std::string help = HelpText();
+    return Print(SubcommandHelp(help, subcommand).value_or(help));
 }
 
 // Opens /dev/null on whichever of the standard descriptors a caller left
@@ -224,7 +243,7 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
-    const std::optional<std::size_t> first = WalkOptions(args, [&](std::size_t &i) {
+    WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "-r") {
             options.walk = WalkMode::kSkipLinks;
@@ -270,12 +289,32 @@ int Show(const std::vector<std::string> &args) {
         }
         return true;
     });
-    if (!first)
-        return kStatusUsage;
-    options.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(*first), args.end());
+    if (walked.finished)
+        return *walked.finished;
+    options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");
     return RunShow(options);
+}
+
+// compare, prereq, test, pack and unpack, which take operands alone.
+int RunVersionCommand(const std::string &command, const std::vector<std::string> &operands) {
+    if (command == "compare" || command == "prereq") {
+        if (operands.size() != 2)
+            return Usage(command + " takes two operands, A and B");
+        return RunCompare(operands[0], operands[1], command == "prereq");
+    }
+    if (command == "test") {
+        if (operands.size() != 3)
+            return Usage("test takes three operands, A OP B");
+        const std::optional<Relation> relation = RelationNamed(operands[1]);
+        if (!relation)
+            return Usage("test: unknown operator: " + FieldText(operands[1]) + " (lt, le, eq, ne, ge or gt)");
+        return RunTest(operands[0], *relation, operands[2]);
+    }
+    if (operands.size() != 1)
+        return Usage(command == "pack" ? "pack takes one operand, TEXT" : "unpack takes one operand, WORD");
+    return command == "pack" ? RunPack(operands[0]) : RunUnpack(operands[0]);
 }
 
 }  // namespace
@@ -286,35 +325,17 @@ int main(int argc, char *argv[]) {
     if (args.empty())
         return Usage("no subcommand given");
     const std::string &command = args[0];
-    const std::size_t operands = args.size() - 1;
     if (command == "--help" || command == "-h")
-        return operands == 0 ? PrintHelp() : Usage(command + " takes nothing after it");
+        return args.size() == 1 ? Print(HelpText()) : Usage(command + " takes nothing after it");
     if (command == "--version")
-        return operands == 0 ? Print("filever " FILEVER_COMMAND_VERSION "\n") : Usage(command + " takes nothing after it");
+        return args.size() == 1 ? PrintVersion() : Usage(command + " takes nothing after it");
+    AnswerCommonOptionsWith(AnswerCommon);
     if (command == "show")
         return Show(args);
-    if (command == "compare" || command == "prereq") {
-        if (operands != 2)
-            return Usage(command + " takes two operands, A and B");
-        return RunCompare(args[1], args[2], command == "prereq");
-    }
-    if (command == "test") {
-        if (operands != 3)
-            return Usage("test takes three operands, A OP B");
-        const std::optional<Relation> relation = RelationNamed(args[2]);
-        if (!relation)
-            return Usage("test: unknown operator: " + FieldText(args[2]) + " (lt, le, eq, ne, ge or gt)");
-        return RunTest(args[1], *relation, args[3]);
-    }
-    if (command == "pack") {
-        if (operands != 1)
-            return Usage("pack takes one operand, TEXT");
-        return RunPack(args[1]);
-    }
-    if (command == "unpack") {
-        if (operands != 1)
-            return Usage("unpack takes one operand, WORD");
-        return RunUnpack(args[1]);
+    if (command == "compare" || command == "prereq" || command == "test" || command == "pack" ||
+        command == "unpack") {
+        const WalkedArgs walked = WalkOptions(args, [&](std::size_t i) { return TakeNoOption(args, i); });
+        return walked.finished ? *walked.finished : RunVersionCommand(command, walked.operands);
     }
     if (command == "make")
         return RunMake(args);

@@ -136,20 +136,18 @@ void AppendJson(std::string &out, const std::string &operand, const Checked &che
 
 int RunLint(const std::vector<std::string> &args) {
     bool asJson = false;
-    const std::optional<std::size_t> first =
+    const WalkedArgs walked =
         WalkOptions(args, [&](std::size_t i) { return TakeOnlyFlag(args, i, "--json", asJson); });
-    if (!first)
-        return kStatusUsage;
-    std::size_t i = *first;
-    if (i == args.size()) {
+    if (walked.finished)
+        return *walked.finished;
+    if (walked.operands.empty()) {
         ReportUsageError("lint: no TEXT given");
         return kStatusUsage;
     }
 
     Output out(STDOUT_FILENO);
     int status = kStatusOk;
-    for (; i < args.size(); ++i) {
-        const std::string &operand = args[i];
+    for (const std::string &operand : walked.operands) {
         const Checked checked = Check(operand);
         if (checked.error)
             status = WorseStatus(status, kStatusUnreadable);

@@ -2,6 +2,7 @@
 
 #include "field_text.h"
 #include "lint_rules.h"
+#include "options.h"
 #include "output.h"
 #include "signature_text.h"
 
@@ -255,30 +256,37 @@ std::optional<std::string> DefaultDate() {
 
 int RunMake(const std::vector<std::string> &args) {
     std::map<std::string_view, std::string> given;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto refuse = [](const std::string &message) {
+        ReportUsageError(message);
+        return false;
+    };
+    const WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string_view arg = args[i];
-        if (!arg.starts_with("--") || arg == "--")
-            return Usage("make: takes options only, not " + Quoted(arg));
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
         const MakeOption *option = FindOption(name);
         if (option == nullptr)
-            return Usage("make: unknown option: " + FieldText(name));
+            return refuse("make: unknown option: " + FieldText(name));
         if (given.count(option->name) != 0)
-            return Usage("make: " + std::string(name) + " given twice");
+            return refuse("make: " + std::string(name) + " given twice");
         std::string value;
         if (!option->takesValue) {
             if (equals != std::string_view::npos)
-                return Usage("make: " + std::string(name) + " takes no value");
+                return refuse("make: " + std::string(name) + " takes no value");
         } else if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            return Usage("make: " + std::string(name) + " needs a value");
+            return refuse("make: " + std::string(name) + " needs a value");
         }
         given[option->name] = value;
-    }
+        return true;
+    });
+    if (walked.finished)
+        return *walked.finished;
+    if (!walked.operands.empty())
+        return Usage("make: takes options only, not " + Quoted(walked.operands.front()));
     for (const char *required : {"--vendor", "--revision"})
         if (given.count(required) == 0)
             return Usage(std::string("make: ") + required + " is required");

@@ -57,6 +57,7 @@ inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusNotFound = 1;   // nothing found, a text that does not parse
 inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusUnreadable = 3;  // a file that could not be read
+inline constexpr int kStatusNoVersion = 4;   // test: a side without a version
 
 // The more serious of two statuses of files: 3 over 1 over 0.
 constexpr int WorseStatus(int a, int b) { return a > b ? a : b; }

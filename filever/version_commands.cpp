@@ -6,7 +6,9 @@
 #include "module_word.h"
 #include "operand_text.h"
 #include "output.h"
+#include "release_order.h"
 
+#include <compare>
 #include <optional>
 #include <utility>
 
@@ -57,6 +59,39 @@ std::optional<uint32_t> ParseWord(const std::string &word) {
 // The three bits of which one is set when the first text's version is not
 // above the second's: major lower, or minor lower, or build not higher.
 constexpr uint32_t kNotHigherBits = FVC_MAJOR_LOWER | FVC_MINOR_LOWER | FVC_BUILD_NOT_HIGHER;
+
+// One side of test: its version in the order of releases, and its text
+// when it is a version text; a bare version has none, and so no vendor.
+struct TestSide {
+    ReleaseVersion version;
+    std::optional<std::string> text;
+};
+
+// The side an operand gives. An operand that begins with a digit is a bare
+// version; any other is a version text or @PATH. One without a version is
+// reported, and leaves status at 1 or, for a file that cannot be read, 3.
+std::optional<TestSide> TestSideOf(const std::string &operand, int &status) {
+    if (!operand.empty() && operand[0] >= '0' && operand[0] <= '9') {
+        if (std::optional<ReleaseVersion> bare = BareVersion(operand))
+            return TestSide{std::move(*bare), std::nullopt};
+        ReportError(FieldText(operand) +
+                    ": not a version: a bare version is MAJOR.MINOR, MAJOR.MINOR.PART or MAJOR.MINOR.PART.BUILD, "
+                    "each a decimal number of at most 4294967295");
+        status = WorseStatus(status, kStatusNotFound);
+        return std::nullopt;
+    }
+    std::optional<std::string> text = TextOf(operand, status);
+    if (!text)
+        return std::nullopt;
+    FILEVERINFO record;
+    if (const uint32_t code = FileVerParseVersionString(text->c_str(), FILEVER_INFO_LEVEL, &record);
+        code != FILEVER_OK) {
+        ReportInternal("test", code);
+        status = WorseStatus(status, kStatusUnreadable);
+        return std::nullopt;
+    }
+    return TestSide{ReleaseVersionOf(record, *text), std::move(text)};
+}
 
 constexpr std::pair<std::string_view, Relation> kRelationNames[] = {
     {"lt", Relation::kLess},           {"le", Relation::kLessOrEqual},    {"eq", Relation::kEqual},
@@ -109,44 +144,49 @@ uint32_t OrderTexts(const char *first, const char *second, TextOrder &order) {
 
 int RunTest(const std::string &first, Relation relation, const std::string &second) {
     int status = kStatusOk;
-    const std::optional<std::string> a = TextOf(first, status);
-    const std::optional<std::string> b = TextOf(second, status);
-    // An operand without a version makes the question unanswerable: a 1
-    // would read as "does not hold", so it is 2, as a usage error is; a file
-    // that cannot be read keeps its 3.
+    const std::optional<TestSide> a = TestSideOf(first, status);
+    const std::optional<TestSide> b = TestSideOf(second, status);
+    // A side without a version makes the question unanswerable: a 1 would
+    // read as "does not hold", so it has a status of its own; a file that
+    // cannot be read keeps its 3.
     if (!a || !b)
-        return status == kStatusNotFound ? kStatusUsage : status;
+        return status == kStatusNotFound ? kStatusNoVersion : status;
 
-    TextOrder order;
-    if (const uint32_t code = OrderTexts(a->c_str(), b->c_str(), order); code != FILEVER_OK)
-        return ReportInternal("test", code);
-
-    // A text without a vendor (a bare number, a VerStamp text) differs from
-    // any text with one, and two texts without agree.
-    const bool vendorsDiffer = order.vendorsDiffer;
-    const bool notAbove = order.notAbove;
-    const bool notBelow = order.notBelow;
+    // Two texts agree on their vendors as the library's comparison says: a
+    // text without a vendor (a bare number, a VerStamp text) differs from
+    // any text with one, and two texts without agree. A bare version
+    // operand has no text, and agrees with every side.
+    bool vendorsDiffer = false;
+    if (a->text && b->text) {
+        TextOrder texts;
+        if (const uint32_t code = OrderTexts(a->text->c_str(), b->text->c_str(), texts); code != FILEVER_OK)
+            return ReportInternal("test", code);
+        vendorsDiffer = texts.vendorsDiffer;
+    }
+    const std::strong_ordering order = CompareReleases(a->version, b->version);
     bool holds = false;
     switch (relation) {
     case Relation::kLess:
-        holds = !vendorsDiffer && notAbove && !notBelow;
+        holds = order < 0;
         break;
     case Relation::kLessOrEqual:
-        holds = !vendorsDiffer && notAbove;
+        holds = order <= 0;
         break;
     case Relation::kEqual:
-        holds = !vendorsDiffer && notAbove && notBelow;
+        holds = order == 0;
         break;
     case Relation::kNotEqual:
-        holds = vendorsDiffer || !notAbove || !notBelow;
+        holds = order != 0;
         break;
     case Relation::kGreaterOrEqual:
-        holds = !vendorsDiffer && notBelow;
+        holds = order >= 0;
         break;
     case Relation::kGreater:
-        holds = !vendorsDiffer && notBelow && !notAbove;
+        holds = order > 0;
         break;
     }
+    if (vendorsDiffer)
+        holds = relation == Relation::kNotEqual;
     return holds ? kStatusOk : kStatusNotFound;
 }
 

@@ -31,12 +31,13 @@ struct TextOrder {
 // code of the one that does not.
 uint32_t OrderTexts(const char *first, const char *second, TextOrder &order);
 
-// Whether A stands in the relation to B, in the order of
-// FileVerCompareVersions (major, then minor, then build, each unsigned):
-// status 0 when it does, 1 when not. Texts of different vendors are only
-// unequal. An operand that gives no version, a text that does not parse or a
-// file without a signature, is status 2; a file that cannot be read, 3.
-// Nothing is printed but errors.
+// Whether A stands in the relation to B in the order of releases (major,
+// minor, the revision's third part, build; see release_order.h): status 0
+// when it does, 1 when not. Two texts of different vendors are only
+// unequal; a bare version (4.2.17) has no vendor and orders against any
+// version. An operand without a version, a text that does not parse or a
+// file without a signature, is status 4; a file that cannot be read, 3,
+// which wins. Nothing is printed but errors.
 int RunTest(const std::string &first, Relation relation, const std::string &second);
 
 // The module version word of a text.

@@ -110,8 +110,9 @@ expect "filever --v" --version
 expect "filever --help " 
 expect "filever frobnicate "
 
-# show: its options before its paths, file and directory names after.
-expect "filever show -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit
+# show: its options anywhere before "--", file and directory names for its
+# paths.
+expect "filever show -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit --help -h --version
 expect "filever show --arc" --archives --archive-limit
 expect "filever show --archive-limit "
 expect "filever show --archive-limit 1G " -odd "#tag" a:b dir/ file "my file"
@@ -120,7 +121,8 @@ expect "filever show --j" --json
 expect "filever show --m" --missing --malformed
 expect "filever show --l" --loose
 expect "filever show --no" --no-progress
-expect "filever show -r -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit
+expect "filever show -r -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit --help -h --version
+expect "filever show --h" --help
 expect "filever show -j " 
 expect "filever show -j 2 " -odd "#tag" a:b dir/ file "my file"
 expect "filever show " -odd "#tag" a:b dir/ file "my file"
@@ -130,8 +132,10 @@ expect "filever show dir/" dir/inner
 expect "filever show my" "my file"
 expect "filever show 'my f" "my file"
 expect "filever show my\\ f" "my file"
-expect "filever show file -" -odd
+expect "filever show file --j" --json
+expect "filever show file -j 2 di" dir/
 expect "filever show -- -" -odd
+expect "filever show -- file -" -odd
 expect "filever show nothing"
 
 # compare, prereq, pack: only @PATH operands are completed, and only as
@@ -153,6 +157,8 @@ expect "filever compare @#"
 expect "filever compare f"
 expect "filever compare @file @file @f"
 expect "filever pack @file @f"
+expect "filever compare @file --" --help --version
+expect "filever pack -- -"
 
 # test: A OP B, the six operators in the middle, @PATH on either side of
 # them and nothing after B.
@@ -165,6 +171,8 @@ expect "filever test 1.0 lt @f" @file
 expect "filever test 1.0 lt @file @f"
 expect "filever test 1.0 lt 2.0 "
 expect "filever test @#"
+expect "filever test -" --help -h --version
+expect "filever test 1.0 -- -" 
 
 # Readline replaces only the text behind a ':' or '=', as long as they break
 # words.
@@ -176,15 +184,18 @@ expect "filever compare @a:" @a:b
 COMP_WORDBREAKS=$default_breaks
 
 # make: its options, and nothing for their values.
-expect "filever make --v" --vendor
+expect "filever make --v" --vendor --version
 expect "filever make --vendor ACME --r" --revision
 expect "filever make --vendor " 
 expect "filever make --vendor=ACME --p" --plain
 expect "filever make --plain --d" --description --date --def
 expect "filever make --date @0 f"
+expect "filever make --h" --help
+expect "filever make -- --"
 
 # lint: --json, then texts and @PATH operands, as many as wanted.
-expect "filever lint -" --json
+expect "filever lint -" --json --help -h --version
+expect "filever lint @file --j" --json
 expect "filever lint @fi" @file
 expect "filever lint @file @di" @dir/
 expect "filever lint --json -- @f" @file
@@ -192,7 +203,9 @@ expect "filever lint f"
 expect "filever lint @#"
 
 # set and unset: --old, FILE as a name, then set's TEXT as @PATH.
-expect "filever set -" --old
+expect "filever set -" --old --help -h --version
+expect "filever set file --o" --old
+expect "filever set file --old @fi" @file
 expect "filever set fi" file
 expect "filever set --old di" dir/
 expect "filever set file @fi" @file
@@ -205,6 +218,7 @@ expect "filever unset file @f"
 expect "filever unpack "
 expect "filever unpack @f"
 expect "filever unpack 0x8"
+expect "filever unpack 0x8 --v" --version
 
 echo "completion: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -221,7 +221,7 @@ TEST(FileverCommand, UnpacksWords) {
         {{"unpack", "0x1G"}, "", Usage(notNumber + "0x1G"), 2},
         {{"unpack", "4294967296"}, "", Usage(notNumber + "4294967296"), 2},
         {{"unpack", "0x100000000"}, "", Usage(notNumber + "0x100000000"), 2},
-        {{"unpack", "-1"}, "", Usage(notNumber + "-1"), 2},
+        {{"unpack", "--", "-1"}, "", Usage(notNumber + "-1"), 2},
         {{"unpack", "+1"}, "", Usage(notNumber + "+1"), 2},
         {{"unpack", " 1"}, "", Usage(notNumber + " 1"), 2},
         {{"unpack", "1 "}, "", Usage(notNumber + "1 "), 2},
@@ -344,9 +344,9 @@ TEST(FileverShow, FilesOfEveryKind) {
         {{"show", f.missing, f.ne, f.none}, ne, Error(f.missing, kMissing), 3},
         {{"show", f.none, f.plain, f.missing}, plain, Error(f.missing, kMissing), 3},
         {{"show", f.ne, dir.Path()}, ne, Error(dir.Path(), "is a directory (use -r)"), 3},
-        // "--" ends the options; after the first PATH everything is a PATH.
+        // "--" ends the options, also behind a PATH.
         {{"show", "--", "-r"}, "", Error("-r", kMissing), 3},
-        {{"show", f.ne, "-r"}, ne, Error("-r", kMissing), 3},
+        {{"show", f.ne, "--", "-r"}, ne, Error("-r", kMissing), 3},
         {{"show", "-j", "1", "--json", "-r", "--", f.none}, "", "", 1},
         // --missing lists each file without a text with kind none, and each
         // whose texts are no answer with its best text: one line for every

@@ -318,7 +318,7 @@ TEST(FileverMake, RefusesWhatWouldNotComeBackWhole) {
         {{"make", "--revision", "1.0", "--vendor"}, "make: --vendor needs a value"},
         {{"make", "--vendor", "A", "--revision", "1.0", "--plain=yes"}, "make: --plain takes no value"},
         {with(plain, {"--color"}), "make: unknown option: --color"},
-        {with(plain, {"-v"}), "make: takes options only, not \"-v\""},
+        {with(plain, {"-v"}), "make: unknown option: -v"},
         {with(plain, {"extra"}), "make: takes options only, not \"extra\""},
         {with(plain, {"--date", "@0"}), "make: --date is a field of the extended form, not of --plain"},
         {with(plain, {"--uniprocessor"}), "make: --uniprocessor is a field of the extended form, not of --plain"},

@@ -1,6 +1,7 @@
 // filever test A OP B, run as a script runs it: the answer is the exit
-// status alone (0 holds, 1 does not, 2 trouble with the operands, 3 a file
-// that cannot be read), and nothing ever reaches standard output.
+// status alone (0 holds, 1 does not, 2 a usage error, 3 a file that cannot
+// be read, 4 a side without a version), and nothing ever reaches standard
+// output.
 #include "filever_tool.h"
 #include "temp_dir.h"
 
@@ -46,9 +47,9 @@ std::string Holding(Order order) {
     return " ne";
 }
 
-// An extended signature of ACME 1.2 with this build field.
-std::string Extended(const std::string &build) {
-    return "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:" + build + ":U:FP3@@ x";
+// An extended signature of ACME with this build field and revision.
+std::string Extended(const std::string &build, const std::string &revision = "1.2") {
+    return "@#ACME:" + revision + "#@##1##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:" + build + ":U:FP3@@ x";
 }
 
 struct Failure {
@@ -58,6 +59,8 @@ struct Failure {
 };
 
 const std::string kMissing = "cannot open: No such file or directory";
+const std::string kNotBare = "not a version: a bare version is MAJOR.MINOR, MAJOR.MINOR.PART or "
+                             "MAJOR.MINOR.PART.BUILD, each a decimal number of at most 4294967295";
 
 // Every pair through all six operators, and the other way round: A lt B
 // holds exactly when B gt A does, also where vendors decide.
@@ -86,17 +89,39 @@ TEST(FileverTestCommand, OrdersPairsOfTexts) {
         // Another vendor is only unequal, whatever the versions.
         {"@#ACME:1.0#@x", "@#OTHER:1.0#@x", Order::kOtherVendor},
         {"@#ACME:1.0#@x", "@#OTHER:2.0#@x", Order::kOtherVendor},
+        // The revision's third part counts after the minor and before the
+        // build, by its value; none is 0.
+        {"@#ACME:4.2.17#@x", "@#ACME:4.2.18#@x", Order::kBelow},
+        {"@#ACME:4.2.9#@x", "@#ACME:4.2.10#@x", Order::kBelow},
+        {"@#ACME:4.2.017#@x", "@#ACME:4.2.17#@x", Order::kSame},
+        {"@#ACME:4.2#@x", "@#ACME:4.2.0#@x", Order::kSame},
+        {"@#ACME:4.2.17#@x", "@#ACME:4.3.1#@x", Order::kBelow},
+        {Extended("99", "1.2.3"), Extended("1", "1.2.4"), Order::kBelow},
+        {Extended("7", "1.2.3"), Extended("8", "1.2.3"), Order::kBelow},
+        {"@#ACME:1.2.99999999999999999999#@x", "@#ACME:1.2.100000000000000000000#@x", Order::kBelow},
         // A text without a vendor differs from one with a vendor; two
-        // without one are ordered.
-        {"1.2", "@#ACME:1.2#@x", Order::kOtherVendor},
+        // without one are ordered. A VerStamp text has no third part.
         {"VerStamp: LAN 1.2", "@#ACME:1.2#@x", Order::kOtherVendor},
-        {"1.2", "1.10", Order::kBelow},
         {"VerStamp: LAN 5.20", "5.3", Order::kAbove},
         {"VerStamp: LAN 5.3", "5.3", Order::kSame},
+        {"VerStamp: LAN 5.20.3", "5.20", Order::kSame},
+        // A bare version has no vendor: against any side, its numbers
+        // alone count, its fourth part being the build.
+        {"1.2", "1.10", Order::kBelow},
+        {"1.2", "@#ACME:1.2#@x", Order::kSame},
+        {"4.2.17", "@#ACME:4.2.17#@x", Order::kSame},
+        {"4.2.17", "@#OTHER:4.2.18#@x", Order::kBelow},
+        {"4.02.017", "@#ACME:4.2.17#@x", Order::kSame},
+        {"1.2.0.7", Extended("7"), Order::kSame},
+        {"1.2.1", Extended("7"), Order::kAbove},
+        {"1.2.3.4", "1.2.3.5", Order::kBelow},
+        {"4294967295.4294967295.4294967295.4294967295", Extended("4294967295", "4294967295.4294967295.4294967295"),
+         Order::kSame},
         // A file's signature, on either side.
         {At(one), "@#ACME:1.0#@ same", Order::kSame},
         {At(one), "@#ACME:1.1#@ newer", Order::kBelow},
-        {At(one), "1.0", Order::kOtherVendor},
+        {At(one), "1.0", Order::kSame},
+        {At(one), "0.9.99", Order::kAbove},
     };
     for (const Pair &p : pairs) {
         for (const bool reversed : {false, true}) {
@@ -133,28 +158,42 @@ TEST(FileverTestCommand, UsageErrors) {
         // The operator is checked first: operands that do not parse are
         // not looked at.
         {{"test", "@#ACME", "lt\n", "@./missing"}, Usage("test: unknown operator: lt\\x0a" + unknown), 2},
+        // Options are none but the common ones, anywhere before "--".
+        {{"test", "1.0", "lt", "2.0", "-x"}, Usage("test: unknown option: -x"), 2},
+        {{"test", "-1.0", "lt", "2.0"}, Usage("test: unknown option: -1.0"), 2},
+        {{"test", "--", "1.0", "lt"}, count, 2},
     };
     for (const Failure &f : failures)
         ExpectQuietRun(f.args, f.err, f.status);
 }
 
-// An operand that gives no version is 2, never 1, which would read as "does
-// not hold"; a file that cannot be read is 3, as for compare.
+// An operand that gives no version is 4, never 1, which would read as "does
+// not hold", nor 2, which is a usage error; a file that cannot be read is 3,
+// as for compare.
 TEST(FileverTestCommand, OperandsWithoutVersions) {
     TempDir dir;
     const std::string none = dir.Write("none.txt", "nothing\n");
     const std::string level3 = "@#ACME:1.2#@##3##Thu Oct 05 14:51:59 2000 BLD01:F123:EN:US:7:U:FP3@@ x";
     const std::string missing = dir / "missing";
     const Failure failures[] = {
-        {{"test", "@#ACME", "lt", "1.0"}, Error("@#ACME", "malformed version text"), 2},
-        {{"test", "1.0", "ne", "x1.0"}, Error("x1.0", "malformed version text"), 2},
+        {{"test", "@#ACME", "lt", "1.0"}, Error("@#ACME", "malformed version text"), 4},
+        {{"test", "1.0", "ne", "x1.0"}, Error("x1.0", "malformed version text"), 4},
         {{"test", "", "eq", level3},
-         Error("", "malformed version text") + Error(level3, "extended signature of an unsupported format level"), 2},
-        {{"test", At(none), "ne", "1.0"}, Error(none, "no version signature"), 2},
+         Error("", "malformed version text") + Error(level3, "extended signature of an unsupported format level"), 4},
+        {{"test", At(none), "ne", "1.0"}, Error(none, "no version signature"), 4},
+        // An operand that begins with a digit is a bare version or none.
+        {{"test", "1", "lt", "1.0"}, Error("1", kNotBare), 4},
+        {{"test", "1.0", "lt", "4.2.x"}, Error("4.2.x", kNotBare), 4},
+        {{"test", "1.0", "lt", "4.2.17-rc1"}, Error("4.2.17-rc1", kNotBare), 4},
+        {{"test", "1.0", "lt", "1.2.3.4.5"}, Error("1.2.3.4.5", kNotBare), 4},
+        {{"test", "1..2", "lt", "1.2."}, Error("1..2", kNotBare) + Error("1.2.", kNotBare), 4},
+        {{"test", "4294967296.0", "lt", "1.0"}, Error("4294967296.0", kNotBare), 4},
+        {{"test", "1.0", "lt", "1.00000000001"}, Error("1.00000000001", kNotBare), 4},
         {{"test", "1.0", "lt", At(missing)}, Error(missing, kMissing), 3},
         {{"test", At(dir.Path()), "ge", "1.0"}, Error(dir.Path(), "cannot open: is a directory"), 3},
-        // The more serious failure decides.
+        // A file that cannot be read decides.
         {{"test", At(missing), "gt", "@#ACME"}, Error(missing, kMissing) + Error("@#ACME", "malformed version text"), 3},
+        {{"test", "1", "gt", At(missing)}, Error("1", kNotBare) + Error(missing, kMissing), 3},
     };
     for (const Failure &f : failures)
         ExpectQuietRun(f.args, f.err, f.status);
