@@ -1,10 +1,8 @@
 #include "archive_members.h"
 
+#include "archive_library.h"
 #include "command_host.h"
 #include "member_bytes.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +12,7 @@
 namespace {
 
 struct ArchiveFree {
-    void operator()(archive *a) const { archive_read_free(a); }
+    void operator()(archive *a) const { Libarchive().archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
@@ -26,15 +24,18 @@ using FilterSupport = int (*)(archive *);
 // once, on a reader of its own.
 const std::vector<FilterSupport> &InProcessFilters() {
     static const std::vector<FilterSupport> filters = [] {
+        const ArchiveLibrary &lib = Libarchive();
         const FilterSupport all[] = {
-            archive_read_support_filter_gzip,  archive_read_support_filter_bzip2, archive_read_support_filter_compress,
-            archive_read_support_filter_xz,    archive_read_support_filter_lzma,  archive_read_support_filter_lzip,
-            archive_read_support_filter_zstd,  archive_read_support_filter_lz4,   archive_read_support_filter_lzop,
-            archive_read_support_filter_grzip, archive_read_support_filter_lrzip, archive_read_support_filter_uu,
+            lib.archive_read_support_filter_gzip,  lib.archive_read_support_filter_bzip2,
+            lib.archive_read_support_filter_compress, lib.archive_read_support_filter_xz,
+            lib.archive_read_support_filter_lzma,  lib.archive_read_support_filter_lzip,
+            lib.archive_read_support_filter_zstd,  lib.archive_read_support_filter_lz4,
+            lib.archive_read_support_filter_lzop,  lib.archive_read_support_filter_grzip,
+            lib.archive_read_support_filter_lrzip, lib.archive_read_support_filter_uu,
         };
         std::vector<FilterSupport> inProcess;
         for (FilterSupport support : all) {
-            const ArchivePtr probe(archive_read_new());
+            const ArchivePtr probe(lib.archive_read_new());
             if (probe && support(probe.get()) == ARCHIVE_OK)
                 inProcess.push_back(support);
         }
@@ -45,27 +46,31 @@ const std::vector<FilterSupport> &InProcessFilters() {
 
 // A reader of the formats looked into, with every compression read in the
 // process. A nested archive is read as a stream, which 7-Zip cannot be, so
-// it is left out there: such a member is looked up as a plain one.
+// it is left out there: such a member is looked up as a plain one. Null
+// when libarchive cannot be loaded.
 ArchivePtr NewReader(bool nested) {
-    ArchivePtr a(archive_read_new());
+    if (LoadedArchiveLibrary() == nullptr)
+        return nullptr;
+    const ArchiveLibrary &lib = Libarchive();
+    ArchivePtr a(lib.archive_read_new());
     if (a) {
         for (FilterSupport support : InProcessFilters())
             support(a.get());
-        archive_read_support_format_zip(a.get());
-        archive_read_support_format_tar(a.get());
-        archive_read_support_format_cpio(a.get());
-        archive_read_support_format_iso9660(a.get());
+        lib.archive_read_support_format_zip(a.get());
+        lib.archive_read_support_format_tar(a.get());
+        lib.archive_read_support_format_cpio(a.get());
+        lib.archive_read_support_format_iso9660(a.get());
         if (!nested)
-            archive_read_support_format_7zip(a.get());
+            lib.archive_read_support_format_7zip(a.get());
     }
     return a;
 }
 
 // The member's name as stored: in the host's multibyte form, else as UTF-8.
 std::string NameOf(archive_entry *entry) {
-    if (const char *name = archive_entry_pathname(entry))
+    if (const char *name = Libarchive().archive_entry_pathname(entry))
         return name;
-    if (const char *name = archive_entry_pathname_utf8(entry))
+    if (const char *name = Libarchive().archive_entry_pathname_utf8(entry))
         return name;
     return "";
 }
@@ -74,7 +79,7 @@ std::string NameOf(archive_entry *entry) {
 // no archive: libarchive recognised a compression, or an archive's start,
 // but could not read on. An unrecognised format and the host's errors are
 // no archive: the lookups of the file report those as for any file.
-bool DamagedAtOpen(archive *a) { return archive_errno(a) <= 0; }
+bool DamagedAtOpen(archive *a) { return Libarchive().archive_errno(a) <= 0; }
 
 bool ReadMembers(Walk &walk, const Level &level, std::size_t &members);
 
@@ -86,7 +91,8 @@ bool ReadMember(Walk &walk, const Level &level, const MemberName &member) {
     ArchivePtr inner = NewReader(true);
     if (!inner)
         return LookUpMember(walk, level, member, nullptr, 0);
-    if (archive_read_open(inner.get(), &source, nullptr, NestedSource::Read, nullptr) == ARCHIVE_OK) {
+    if (Libarchive().archive_read_open(inner.get(), &source, nullptr, NestedSource::Read, nullptr) ==
+        ARCHIVE_OK) {
         source.Told();
         walk.visitor.Nested(member);
         std::size_t members = 0;
@@ -112,18 +118,19 @@ bool ReadMember(Walk &walk, const Level &level, const MemberName &member) {
 bool ReadMembers(Walk &walk, const Level &level, std::size_t &members) {
     for (;;) {
         archive_entry *entry = nullptr;
-        const int r = archive_read_next_header(level.a, &entry);
+        const ArchiveLibrary &lib = Libarchive();
+        const int r = lib.archive_read_next_header(level.a, &entry);
         if (r == ARCHIVE_EOF)
             return true;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
             walk.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
             return false;
         }
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr)
+        if (lib.archive_entry_filetype(entry) != AE_IFREG || lib.archive_entry_hardlink(entry) != nullptr)
             continue;
         ++walk.met;
         const MemberName member{level.path, NameOf(entry), members++};
-        if (archive_entry_is_encrypted(entry)) {
+        if (lib.archive_entry_is_encrypted(entry)) {
             walk.visitor.Refused(member, {EACCES, "encrypted: not read"});
             continue;
         }
@@ -149,13 +156,14 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
     const ArchivePtr a = NewReader(false);
-    return a && Opened(a.get(), archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, visitor);
+    return a &&
+           Opened(a.get(), Libarchive().archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, visitor);
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const ArchivePtr a = NewReader(false);
-    return a && Opened(a.get(), archive_read_open_memory(a.get(), data, size), path, visitor);
+    return a && Opened(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, visitor);
 }
 
 bool ArchiveReader::Opened(archive *a, int opened, const std::string &path, MemberVisitor &visitor) {

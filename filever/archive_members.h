@@ -100,8 +100,8 @@ public:
     // Reads the file at path as an archive, telling visitor what it holds.
     // False, having told nothing, when it is none: it cannot be opened, is
     // no regular file, or libarchive recognises no archive in it (a read
-    // that fails there too). It is opened read-only and without waiting, as
-    // the lookups open files.
+    // that fails there too), or libarchive cannot be loaded. It is opened
+    // read-only and without waiting, as the lookups open files.
     bool Read(const std::string &path, MemberVisitor &visitor);
 
     // The same for an archive held in memory, named path.

@@ -8,13 +8,13 @@
 // A damaged or unreadable archive or member: what could not be done, and
 // libarchive's words for its last error, escaped, when it has some.
 ReadFailure Damaged(const char *what, archive *a) {
-    const char *words = archive_error_string(a);
+    const char *words = Libarchive().archive_error_string(a);
     return {EIO, words != nullptr ? what + (": " + FieldText(words)) : what};
 }
 
 la_ssize_t ProbeMore(archive *a) {
     char byte;
-    return archive_read_data(a, &byte, 1);
+    return Libarchive().archive_read_data(a, &byte, 1);
 }
 
 namespace {
@@ -48,7 +48,7 @@ public:
             keptSize_ -= n;
         } else {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, left));
-            const la_ssize_t got = archive_read_data(level_.a, walk_.block, want);
+            const la_ssize_t got = Libarchive().archive_read_data(level_.a, walk_.block, want);
             if (got < 0) {
                 Failed(got);
                 return false;

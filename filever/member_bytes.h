@@ -6,9 +6,8 @@
 #ifndef FILEVER_COMMAND_MEMBER_BYTES_H
 #define FILEVER_COMMAND_MEMBER_BYTES_H
 
+#include "archive_library.h"
 #include "archive_members.h"
-
-#include <archive.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +101,7 @@ private:
             return Fail(inner);
         }
         char *const buffer = walk_.replay + (telling_ ? kept_ : 0);
-        const la_ssize_t n = archive_read_data(outer_, buffer, room);
+        const la_ssize_t n = Libarchive().archive_read_data(outer_, buffer, room);
         if (n < 0) {
             OuterFailed(n);
             return Fail(inner);
@@ -121,7 +120,8 @@ private:
     }
 
     la_ssize_t Fail(archive *inner) const {
-        archive_set_error(inner, static_cast<int>(failure_->code), "%s", failure_->reason.c_str());
+        Libarchive().archive_set_error(inner, static_cast<int>(failure_->code), "%s",
+                                       failure_->reason.c_str());
         return ARCHIVE_FATAL;
     }
 

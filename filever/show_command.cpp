@@ -1,6 +1,7 @@
 #include "show_command.h"
 
 #include "answer_lines.h"
+#include "archive_library.h"
 #include "archive_members.h"
 #include "field_text.h"
 #include "library_answers.h"
@@ -254,6 +255,12 @@ private:
 }  // namespace
 
 int RunShow(const ShowOptions &options) {
+    // libarchive is loaded before any file is looked at, so that a host
+    // without it refuses --archives at once rather than file by file.
+    if (std::string why; options.archives && LoadedArchiveLibrary(&why) == nullptr) {
+        ReportError("cannot read archives: " + FieldText(why));
+        return kStatusUnreadable;
+    }
     ProgressLine progress(ProgressWanted(options.noProgress));
     const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk);
     std::atomic<std::size_t> shown{0};

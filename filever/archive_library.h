@@ -1,0 +1,76 @@
+// libarchive, loaded when an archive is first to be read. Only show
+// --archives reads archives, and libarchive brings a dozen libraries of its
+// own (compressions, XML, ICU's data); loading them at every start of the
+// command would cost each run more than the lookups of a small tree. The
+// command calls libarchive only through the table below, which holds the
+// functions it uses with the types that libarchive's header gives them.
+#ifndef FILEVER_COMMAND_ARCHIVE_LIBRARY_H
+#define FILEVER_COMMAND_ARCHIVE_LIBRARY_H
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <string>
+
+// The libarchive functions of the command, each named without its
+// "archive_" prefix; the table's members have their full names.
+#define FILEVER_ARCHIVE_FUNCTIONS(F) \
+    F(entry_filetype)                \
+    F(entry_hardlink)                \
+    F(entry_is_encrypted)            \
+    F(entry_pathname)                \
+    F(entry_pathname_utf8)           \
+    F(errno)                         \
+    F(error_string)                  \
+    F(read_data)                     \
+    F(read_free)                     \
+    F(read_new)                      \
+    F(read_next_header)              \
+    F(read_open)                     \
+    F(read_open_fd)                  \
+    F(read_open_memory)              \
+    F(read_support_filter_bzip2)     \
+    F(read_support_filter_compress)  \
+    F(read_support_filter_grzip)     \
+    F(read_support_filter_gzip)      \
+    F(read_support_filter_lrzip)     \
+    F(read_support_filter_lz4)       \
+    F(read_support_filter_lzip)      \
+    F(read_support_filter_lzma)      \
+    F(read_support_filter_lzop)      \
+    F(read_support_filter_uu)        \
+    F(read_support_filter_xz)        \
+    F(read_support_filter_zstd)      \
+    F(read_support_format_7zip)      \
+    F(read_support_format_cpio)      \
+    F(read_support_format_iso9660)   \
+    F(read_support_format_tar)       \
+    F(read_support_format_zip)       \
+    F(set_error)
+
+struct ArchiveLibrary {
+#define FILEVER_ARCHIVE_MEMBER(name) decltype(&::archive_##name) archive_##name = nullptr;
+    FILEVER_ARCHIVE_FUNCTIONS(FILEVER_ARCHIVE_MEMBER)
+#undef FILEVER_ARCHIVE_MEMBER
+};
+
+// The shared library the functions come from: the name that libarchive 3,
+// whose header the command is built with, has on every host.
+inline constexpr char kArchiveLibraryName[] = "libarchive.so.13";
+
+// Loads the shared library soname and looks every function of the table up
+// in it. False, with the loader's words in *error (they name the library
+// and what is wrong), when it cannot be loaded or lacks a function; the
+// library is then not kept loaded. A library that was loaded stays so.
+bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::string *error);
+
+// libarchive's functions, loaded from kArchiveLibraryName on the first call
+// of any thread and kept for the process: null when it cannot be loaded,
+// with the reason in *error when error is not null.
+const ArchiveLibrary *LoadedArchiveLibrary(std::string *error = nullptr);
+
+// The functions once LoadedArchiveLibrary has given them; only the readers
+// of archives call it, after that.
+const ArchiveLibrary &Libarchive();
+
+#endif  // FILEVER_COMMAND_ARCHIVE_LIBRARY_H
