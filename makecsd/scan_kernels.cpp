@@ -177,9 +177,11 @@ alignas(32) constexpr unsigned char kReverseLanes[32] = {15, 14, 13, 12, 11, 10,
                                                          15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
 // Each byte of the class, once per byte: the constants are read from memory,
-// as the kernel is a call of its own and cannot keep them in registers.
+// as the kernel is a call of its own and cannot keep them in registers. The
+// '@' bytes are followed by the ':' bytes, never by the '#' bytes, so that
+// the table holds no "@#" for a scan of the library's own bytes to find.
 struct WideConstants {
-    alignas(32) unsigned char at[32], hash[32], colon[32], vee[32], ee[32];
+    alignas(32) unsigned char at[32], colon[32], hash[32], vee[32], ee[32];
     alignas(32) unsigned char terminator[32];  // kTerminatorByLowBits
 };
 constexpr WideConstants MakeWideConstants() {
