@@ -83,6 +83,9 @@ uint32_t Open(const char *path, HostHandle *handle) {
     return 0;
 }
 
+// The driver names its file by path only.
+uint32_t OpenAt(int, const char *, HostHandle *) { return ENOENT; }
+
 uint32_t StatFile(HostHandle, HostFileInfo *info) {
     *info = Info();
     return 0;
@@ -129,8 +132,8 @@ uint32_t GetPathAttribute(const char *, const char *, void *value, uint32_t size
 
 int64_t Now() { return 1; }
 
-constexpr HostOps kMemoryHost{StatPath,       Open,         StatFile,           AdviseSequential, Read, Close,
-                              ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now};
+constexpr HostOps kMemoryHost{StatPath, Open,           OpenAt,       StatFile,           AdviseSequential, Read,
+                              Close,    ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now};
 
 // The driver's heap buffers are never freed by the driver; they are freed
 // here after each input.

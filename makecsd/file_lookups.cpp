@@ -75,16 +75,30 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
     return AnswerOfVerStampScan(found.Found(), found.code, cVersionBuf, pszBuffer, pcbBuffer);
 }
 
-// The file's answer by the best rule over its cascade.
-uint32_t LookUpAnswer(ContextState &context, const char *pszFileName, FILEVERANSWER *pAnswer) {
-    LookupFile file(context.cBuf());
-    if (const uint32_t code = OpenForLookup(context, pszFileName, pAnswer != nullptr, file); code != FILEVER_OK)
-        return code;
+// The answer by the best rule over the cascade of a file opened for it.
+uint32_t AnswerOfOpened(ContextState &context, LookupFile &file, FILEVERANSWER *pAnswer) {
     AnswerRule rule(RuleKind::kBest, TextOrder::kCascade, PlausibilityOf(context));
     RunCascade(context, file, rule);
     if (rule.HasText())
         *pAnswer = rule.Answer();
     return rule.Code();
+}
+
+// The file's answer by the best rule over its cascade.
+uint32_t LookUpAnswer(ContextState &context, const char *pszFileName, FILEVERANSWER *pAnswer) {
+    LookupFile file(context.cBuf());
+    if (const uint32_t code = OpenForLookup(context, pszFileName, pAnswer != nullptr, file); code != FILEVER_OK)
+        return code;
+    return AnswerOfOpened(context, file, pAnswer);
+}
+
+// The same for a file named relative to an open directory of the caller's.
+uint32_t LookUpAnswerAt(ContextState &context, int fdDirectory, const char *pszFileName, FILEVERANSWER *pAnswer) {
+    LookupFile file(context.cBuf());
+    if (const uint32_t code = OpenForLookupAt(context, fdDirectory, pszFileName, pAnswer != nullptr, file);
+        code != FILEVER_OK)
+        return code;
+    return AnswerOfOpened(context, file, pAnswer);
 }
 
 }  // namespace
@@ -96,6 +110,16 @@ extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName
 extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                            FILEVERANSWER *pAnswer) {
     return InCallersContext(pContext, LookUpAnswer, pszFileName, pAnswer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFileAt(int fdDirectory, const char *pszFileName,
+                                                          FILEVERANSWER *pAnswer) {
+    return LookUpAnswerAt(ClassicContext(), fdDirectory, pszFileName, pAnswer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerGetAnswerFromFileAtCtx(FILEVERCONTEXT *pContext, int fdDirectory,
+                                                             const char *pszFileName, FILEVERANSWER *pAnswer) {
+    return InCallersContext(pContext, LookUpAnswerAt, fdDirectory, pszFileName, pAnswer);
 }
 
 extern "C" FILEVER_API uint32_t FileVerGetVersionStringFromFile(const char *pszFileName, char *pszBuffer,

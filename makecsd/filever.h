@@ -424,6 +424,17 @@ FILEVER_API uint32_t FileVerEnumVersionStringsFromStream(PFNFILEVERREAD pfnRead,
 FILEVER_API uint32_t FileVerGetAnswerFromFile(const char *pszFileName, FILEVERANSWER *pAnswer);
 
 /*
+ * The same for the file that pszFileName names relative to the open
+ * directory fdDirectory, as openat() takes them: a name that begins with
+ * '/' is taken as it stands, and AT_FDCWD stands for the current directory.
+ * A program that walks a tree with the directories open spares the host
+ * the walk of each file's whole path. The descriptor is neither kept nor
+ * closed. Returns as FileVerGetAnswerFromFile; 161 also when fdDirectory
+ * is no open directory and the name does not begin with '/'.
+ */
+FILEVER_API uint32_t FileVerGetAnswerFromFileAt(int fdDirectory, const char *pszFileName, FILEVERANSWER *pAnswer);
+
+/*
  * One text of an enumeration judged as the answer lookups judge it: parsed
  * into pAnswer->fvi, its kind set (a module description that does not parse
  * and does not begin with a digit or "@#" is FILEVER_KIND_DESCRIPTION, code
@@ -548,6 +559,8 @@ FILEVER_API uint32_t FileVerGetLANVerStringFromStreamCtx(FILEVERCONTEXT *pContex
 FILEVER_API uint32_t FileVerJudgeTextCtx(FILEVERCONTEXT *pContext, const FILEVERTEXT *pText, FILEVERANSWER *pAnswer);
 FILEVER_API uint32_t FileVerGetAnswerFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                 FILEVERANSWER *pAnswer);
+FILEVER_API uint32_t FileVerGetAnswerFromFileAtCtx(FILEVERCONTEXT *pContext, int fdDirectory,
+                                                  const char *pszFileName, FILEVERANSWER *pAnswer);
 FILEVER_API uint32_t FileVerGetAnswerFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead, void *pStream,
                                                   FILEVERANSWER *pAnswer);
 FILEVER_API uint32_t FileVerEnumVersionStringsFromStreamCtx(FILEVERCONTEXT *pContext, PFNFILEVERREAD pfnRead,

@@ -62,12 +62,18 @@ uint32_t LinuxStatPath(const char *path, HostFileInfo *info) {
     return 0;
 }
 
-uint32_t LinuxOpen(const char *path, HostHandle *handle) {
-    const int fd = ::open(path, kOpenFlags);
+// The descriptor that an open gave, or its failure.
+uint32_t Opened(int fd, HostHandle *handle) {
     if (fd < 0)
         return LastError();
     *handle = fd;
     return 0;
+}
+
+uint32_t LinuxOpen(const char *path, HostHandle *handle) { return Opened(::open(path, kOpenFlags), handle); }
+
+uint32_t LinuxOpenAt(int directory, const char *name, HostHandle *handle) {
+    return Opened(::openat(directory, name, kOpenFlags), handle);
 }
 
 uint32_t LinuxStatFile(HostHandle handle, HostFileInfo *info) {
@@ -204,6 +210,7 @@ int64_t LinuxNow() {
 const HostOps kLinuxHostOps = {
     LinuxStatPath,
     LinuxOpen,
+    LinuxOpenAt,
     LinuxStatFile,
     LinuxAdviseSequential,
     LinuxRead,

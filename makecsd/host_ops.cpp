@@ -54,12 +54,21 @@ uint32_t HostGetPathAttribute(const char *path, const char *name, void *value, u
                     length);
 }
 
-uint32_t HostFile::Open(const HostOps &ops, const char *path) {
+template <typename Call>
+uint32_t HostFile::OpenWith(const HostOps &ops, Call call) {
     Close();
-    const uint32_t rc = Repeated([&] { return ops.open(path, &handle_); });
+    const uint32_t rc = Repeated(call);
     if (rc == 0)
         ops_ = &ops;
     return rc;
+}
+
+uint32_t HostFile::Open(const HostOps &ops, const char *path) {
+    return OpenWith(ops, [&] { return ops.open(path, &handle_); });
+}
+
+uint32_t HostFile::OpenAt(const HostOps &ops, int directory, const char *name) {
+    return OpenWith(ops, [&] { return ops.openAt(directory, name, &handle_); });
 }
 
 uint32_t HostFile::Stat(HostFileInfo *info) const {

@@ -53,6 +53,11 @@ struct HostOps {
     // for it (a FIFO without a writer, a device). Whether it is a regular
     // file is for the caller to ask statFile.
     uint32_t (*open)(const char *path, HostHandle *handle);
+    // Opens a file as open does, its name taken relative to an open
+    // directory that the library's caller gave (a descriptor on Linux, which
+    // the table neither keeps nor closes); a name that begins with '/' is
+    // taken as it stands.
+    uint32_t (*openAt)(int directory, const char *name, HostHandle *handle);
     // What the host tells about an open file.
     uint32_t (*statFile)(HostHandle handle, HostFileInfo *info);
     // A hint that the file will be read from start to end; nothing comes of
@@ -115,6 +120,9 @@ public:
     // interrupted call.
     uint32_t Open(const char *path) { return Open(Host(), path); }
     uint32_t Open(const HostOps &ops, const char *path);
+    // The same for a name relative to an open directory of the caller's.
+    uint32_t OpenAt(int directory, const char *name) { return OpenAt(Host(), directory, name); }
+    uint32_t OpenAt(const HostOps &ops, int directory, const char *name);
     uint32_t Stat(HostFileInfo *info) const;
     void AdviseSequential() const;
     // Reads up to count bytes from offset; *delivered is never more than
@@ -129,6 +137,10 @@ public:
     bool IsOpen() const { return ops_ != nullptr; }
 
 private:
+    // Opens through ops by the call given, which sets handle_.
+    template <typename Call>
+    uint32_t OpenWith(const HostOps &ops, Call call);
+
     const HostOps *ops_ = nullptr;  // the table that opened the file, or null
     HostHandle handle_ = -1;
 };

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-uint32_t LookupFile::Open(const char *path) {
-    if (const uint32_t rc = file_.Open(path); rc != 0)
-        return rc;
+uint32_t LookupFile::Open(const char *path) { return Described(file_.Open(path)); }
+
+uint32_t LookupFile::OpenAt(int directory, const char *name) { return Described(file_.OpenAt(directory, name)); }
+
+uint32_t LookupFile::Described(uint32_t opened) {
+    if (opened != 0)
+        return opened;
     uint32_t rc = file_.Stat(&info_);
     if (rc == 0 && !info_.regular)
         rc = info_.directory ? kHostIsDirectory : kHostNotRegular;
@@ -74,15 +78,29 @@ uint32_t LookupFile::GetAttribute(const char *name, void *value, uint32_t size, 
     return file_.GetAttribute(name, value, size, length);
 }
 
-uint32_t OpenForLookup(ContextState &context, const char *path, bool hasRoom, LookupFile &file) {
+namespace {
+
+// The refusals of OpenForLookup, in their order, around the open given.
+template <typename Open>
+uint32_t OpenChecked(ContextState &context, const char *name, bool hasRoom, Open open) {
     if (context.enumerating)
         return FILEVER_ERROR_BAD_CONTEXT;
-    if (!NamesSomething(path))
+    if (!NamesSomething(name))
         return FILEVER_ERROR_BAD_PATH;
     if (!hasRoom)
         return FILEVER_ERROR_BUFFER_SIZE;
-    if (file.Open(path) != 0)
+    if (open() != 0)
         return FILEVER_ERROR_BAD_PATH;
     GainAccess(context);
     return FILEVER_OK;
+}
+
+}  // namespace
+
+uint32_t OpenForLookup(ContextState &context, const char *path, bool hasRoom, LookupFile &file) {
+    return OpenChecked(context, path, hasRoom, [&] { return file.Open(path); });
+}
+
+uint32_t OpenForLookupAt(ContextState &context, int directory, const char *name, bool hasRoom, LookupFile &file) {
+    return OpenChecked(context, name, hasRoom, [&] { return file.OpenAt(directory, name); });
 }

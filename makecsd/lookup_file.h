@@ -23,6 +23,8 @@ public:
     // code; anything but a regular file is closed again unread and refused
     // with kHostIsDirectory or kHostNotRegular.
     uint32_t Open(const char *path);
+    // The same for a name relative to an open directory of the caller's.
+    uint32_t OpenAt(int directory, const char *name);
 
     const HostFileInfo &Info() const { return info_; }
     // The read buffer the lookup was given, where the head lies.
@@ -53,6 +55,9 @@ public:
     bool MayHaveAttribute(std::string_view name);
 
 private:
+    // Asks the host what the file just opened is, as Open tells.
+    uint32_t Described(uint32_t opened);
+
     char *cBuf_;
     HostFile file_;
     HostFileInfo info_;
@@ -79,5 +84,7 @@ inline bool NamesSomething(const char *pszFileName) { return pszFileName != null
 // (FILEVER_ERROR_BUFFER_SIZE), and a file that does not open
 // (FILEVER_ERROR_BAD_PATH).
 uint32_t OpenForLookup(ContextState &context, const char *path, bool hasRoom, LookupFile &file);
+// The same for a file named relative to an open directory of the caller's.
+uint32_t OpenForLookupAt(ContextState &context, int directory, const char *name, bool hasRoom, LookupFile &file);
 
 #endif  // FILEVER_LOOKUP_FILE_H

@@ -6,8 +6,13 @@
 #include "filever.h"
 #include "module_writer.h"
 #include "stream_cases.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -200,6 +205,60 @@ TEST(AnswerLookups, Arguments) {
               AnswerFromStream(t));
     EXPECT_EQ(FileVerGetAnswerFromFileCtx(nullptr, "f", &a), FILEVER_ERROR_BAD_CONTEXT);
     EXPECT_EQ(FileVerGetAnswerFromStreamCtx(nullptr, MemoryStream::Read, &s, &a), FILEVER_ERROR_BAD_CONTEXT);
+}
+
+// A file named relative to an open directory has the answer of its whole
+// path, and names that would be refused by path are refused the same; the
+// directory stays open, as its owner left it.
+TEST(AnswerLookups, InADirectory) {
+    TempDir dir;
+    dir.Write("signed.dll", Lx("@#H:1.0#@ header"));
+    dir.Write("plain", "x\0@#B:2.0#@ bytes\0"s);
+    dir.Write("nothing", "nothing to see");
+    const std::string sub = dir / "sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    dir.Write("sub/inner", "@#I:3.0#@ inner");
+    const int fd = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto at = [](int directory, const char *name) {
+        FILEVERANSWER a = Unwritten();
+        const uint32_t code = FileVerGetAnswerFromFileAt(directory, name, &a);
+        return ChosenOf(code, a);
+    };
+    struct Case {
+        const char *name;  // relative to the directory
+        int directory;     // kDir: the open directory
+    };
+    constexpr int kDir = -2;
+    const std::string absolute = dir / "plain";
+    const Case cases[] = {
+        {"signed.dll", kDir}, {"plain", kDir}, {"nothing", kDir}, {"sub/inner", kDir}, {"sub/../plain", kDir},
+        {"missing", kDir},    {"sub", kDir},   {"", kDir},
+        // Not a directory: a relative name is refused, an absolute one is
+        // taken as it stands.
+        {"plain", -1},        {absolute.c_str(), -1},
+    };
+    Chosen refused;
+    refused.code = FILEVER_ERROR_BAD_PATH;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.directory));
+        const std::string path = c.name[0] == '/' ? std::string(c.name) : c.directory == kDir ? dir / c.name : "";
+        EXPECT_EQ(at(c.directory == kDir ? fd : c.directory, c.name),
+                  path.empty() ? refused : AnswerFromFile(path.c_str()));
+    }
+    EXPECT_EQ(at(fd, "sub/inner").text, "@#I:3.0#@ inner");
+    EXPECT_EQ(at(fd, "signed.dll").ulSource, FILEVER_SOURCE_HEADER);
+    EXPECT_EQ(at(fd, nullptr).code, FILEVER_ERROR_BAD_PATH);
+    EXPECT_EQ(FileVerGetAnswerFromFileAt(fd, "plain", nullptr), FILEVER_ERROR_BUFFER_SIZE);
+
+    FILEVERCONTEXT context;
+    ASSERT_EQ(FileVerInitContext(&context), 0u);
+    FILEVERANSWER inContext = Unwritten();
+    EXPECT_EQ(ChosenOf(FileVerGetAnswerFromFileAtCtx(&context, fd, "plain", &inContext), inContext),
+              AnswerFromFile(absolute.c_str()));
+    EXPECT_EQ(FileVerGetAnswerFromFileAtCtx(nullptr, fd, "plain", &inContext), FILEVER_ERROR_BAD_CONTEXT);
+    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    close(fd);
 }
 
 // The stream's answer, with a read that fails before it is decided, and

@@ -3,14 +3,20 @@
  * caller buffer protocol, a context initialised again, what is no
  * context, the enumeration of a file's texts with its callback, and the
  * lookups on a stream of the file's bytes, read through stdio and from
- * memory, the answer lookups and one text judged, and the file's bytes fed
- * in pieces read with stdio. Given the path of a file with a signature; exits 0 when every
+ * memory, the answer lookups and one text judged, the answer of the file
+ * named in its open directory, and the file's bytes fed in pieces read with
+ * stdio. Given the path of a file with a signature; exits 0 when every
  * check holds, else prints the checks that failed. */
+/* open() and its directory descriptors are POSIX's, beside C99. */
+#define _POSIX_C_SOURCE 200809L
+
 #include "filever.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -193,6 +199,38 @@ static void CheckAnswer(FILEVERCONTEXT *pContext, const char *pszFile) {
     CHECK(FileVerGetAnswerFromFileCtx(pContext, "", &answer) == FILEVER_ERROR_BAD_PATH);
 }
 
+/* The answer of the file named relative to its open directory, in the
+ * context and in the classic form: the answer of its path; its path as
+ * given, relative to the current directory; and a name in no directory. */
+static void CheckAnswerAt(FILEVERCONTEXT *pContext, const char *pszFile) {
+    static FILEVERANSWER byPath, answer, classic, here;
+    char szDirectory[4096];
+    const char *pszSlash = strrchr(pszFile, '/');
+    const char *pszName = pszSlash != NULL ? pszSlash + 1 : pszFile;
+    size_t cchDirectory = pszSlash != NULL ? (size_t)(pszSlash - pszFile) + 1 : 0;
+    int fd;
+    if (cchDirectory >= sizeof szDirectory)
+        cchDirectory = 0;
+    memcpy(szDirectory, pszFile, cchDirectory);
+    strcpy(szDirectory + cchDirectory, ".");
+    fd = open(szDirectory, O_RDONLY | O_DIRECTORY);
+    CHECK(fd >= 0);
+    CHECK(FileVerGetAnswerFromFileCtx(pContext, pszFile, &byPath) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFileAtCtx(pContext, fd, pszName, &answer) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFileAt(fd, pszName, &classic) == FILEVER_OK);
+    CHECK(FileVerGetAnswerFromFileAt(AT_FDCWD, pszFile, &here) == FILEVER_OK);
+    CHECK(strcmp(answer.szText, byPath.szText) == 0 && strcmp(classic.szText, byPath.szText) == 0 &&
+          strcmp(here.szText, byPath.szText) == 0);
+    CHECK(answer.ulSource == byPath.ulSource && answer.ullOffset == byPath.ullOffset &&
+          answer.ulKind == byPath.ulKind && memcmp(&answer.fvi, &byPath.fvi, sizeof answer.fvi) == 0);
+    CHECK(FileVerGetAnswerFromFileAtCtx(pContext, -1, pszName, &answer) == FILEVER_ERROR_BAD_PATH);
+    CHECK(FileVerGetAnswerFromFileAtCtx(pContext, fd, "", &answer) == FILEVER_ERROR_BAD_PATH);
+    CHECK(FileVerGetAnswerFromFileAtCtx(NULL, fd, pszName, &answer) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerGetAnswerFromFileAt(fd, pszName, NULL) == FILEVER_ERROR_BUFFER_SIZE);
+    /* The directory is the caller's still. */
+    CHECK(close(fd) == 0);
+}
+
 /* The file's bytes read with stdio in small pieces and fed: the answers of
  * the stream lookups, every text handed over as the stream enumeration
  * hands them, and the lookup's end. */
@@ -342,6 +380,7 @@ int main(int argc, char *argv[]) {
     CheckEnumeration(&staticContext, argv[1]);
     CheckStreams(&staticContext, argv[1]);
     CheckAnswer(&staticContext, argv[1]);
+    CheckAnswerAt(&staticContext, argv[1]);
     CheckFed(&staticContext, argv[1]);
     CheckAnswerRule(&staticContext);
     /* Initialised again after use, the context answers as before. */

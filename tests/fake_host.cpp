@@ -20,8 +20,8 @@ uint32_t FetchFromMap(void *context, const char *name, unsigned char *dest, uint
 FakeHost *FakeHost::current_ = nullptr;
 
 FakeHost::FakeHost()
-    : ops_{StatPath,       Open,         StatFile,           AdviseSequential, Read, Close,
-           ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now},
+    : ops_{StatPath, Open,         OpenAt,       StatFile,           AdviseSequential, Read,
+           Close,    ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now},
       previous_(SetHostOps(&ops_)) {
     current_ = this;
 }
@@ -103,6 +103,17 @@ uint32_t FakeHost::Open(const char *path, HostHandle *handle) {
     } else if (const uint32_t rc = kLinuxHostOps.open(path, handle); rc != 0) {
         return rc;
     }
+    ++self.openFiles_;
+    return 0;
+}
+
+uint32_t FakeHost::OpenAt(int directory, const char *name, HostHandle *handle) {
+    FakeHost &self = *current_;
+    uint32_t code = 0;
+    if (self.ShouldFail(kOpenAt, &code))
+        return code;
+    if (const uint32_t rc = kLinuxHostOps.openAt(directory, name, handle); rc != 0)
+        return rc;
     ++self.openFiles_;
     return 0;
 }

@@ -23,6 +23,7 @@ public:
     enum Op {
         kStatPath,
         kOpen,
+        kOpenAt,
         kStatFile,
         kAdviseSequential,
         kRead,
@@ -45,7 +46,8 @@ public:
     // The nth call (from 1) of op fails with code. Several calls may be
     // chosen; a close or hint that is chosen is only counted.
     void FailCall(Op op, int nth, uint32_t code);
-    // Serves path from memory with these bytes; other paths go to Linux.
+    // Serves path from memory with these bytes; other paths go to Linux, as
+    // do all names relative to a directory.
     void ServeFile(const std::string &path, std::string bytes);
     // Gives a served file an attribute (name without "user.").
     void ServeAttribute(const std::string &path, const std::string &name, std::string value);
@@ -84,6 +86,7 @@ private:
     };
     static uint32_t StatPath(const char *path, HostFileInfo *info);
     static uint32_t Open(const char *path, HostHandle *handle);
+    static uint32_t OpenAt(int directory, const char *name, HostHandle *handle);
     static uint32_t StatFile(HostHandle handle, HostFileInfo *info);
     static void AdviseSequential(HostHandle handle);
     static uint32_t Read(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered);

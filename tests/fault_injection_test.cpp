@@ -31,7 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -303,15 +306,88 @@ TEST(FaultInjection, EveryHostCallOfEveryLookupFails) {
     // close (its outcome is not looked at), the sequential hint and the list
     // of attribute names (each attribute is then asked for by name) may be
     // hidden.
+    // The open in a directory is the answer lookup's by directory, failed
+    // in the test below.
     for (int op = 0; op < FakeHost::kOpCount; ++op) {
         const auto kind = static_cast<FaultyHost::Op>(op);
-        if (kind == FakeHost::kNow)
+        if (kind == FakeHost::kNow || kind == FakeHost::kOpenAt)
             continue;
         EXPECT_EQ(faulted.count(kind), 1u) << FaultyHost::Name(kind) << " never failed";
         if (kind != FakeHost::kClose && kind != FakeHost::kAdviseSequential && kind != FakeHost::kListAttributes) {
             EXPECT_EQ(visible.count(kind), 1u) << "a failing " << FaultyHost::Name(kind) << " never showed";
         }
     }
+}
+
+// The answer of a file named in an open directory makes the calls of the
+// answer by its path, its open being an open in the directory, and whichever
+// of its calls fails, it answers as the lookup by path does when that call
+// fails: the same code and text, and no file left open.
+TEST(FaultInjection, AnswerInADirectoryFailsAsByPath) {
+    TempDir dir;
+    const std::string filler(kReadChunkSize + 8000, 'x');
+    const char *const names[] = {"serial.dll", "tool.exe", "big.bin", "attributed.bin", "missing"};
+    dir.Write("serial.dll", WriteModule({ModuleFormat::kLX, "@#ACME:2.10#@ Serial driver", kLxLibraryType}));
+    dir.Write("tool.exe", WriteModule({ModuleFormat::kNE, "Serial tool", WindowTypeFlags(2)}) +
+                              "\0@#OTHER:3.1#@ scanned\0VerStamp: LAN 1.0\0"s);
+    dir.Write("big.bin", filler + "\0@#OTHER:3.1#@ scanned\0"s + filler + "VerStamp: LAN 1.0\0"s);
+    const std::string attributed = dir.Write("attributed.bin", "@#B:zz#q malformed\0"s);
+    SetUserAttribute(attributed, ".VERSION", MultiValuedText("@#OLD:1.0#@ attribute"));
+    const int directory = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+
+    struct Answered {
+        uint32_t code = 0;
+        std::string text;
+        bool operator==(const Answered &) const = default;
+    };
+    const auto answer = [&](bool inDirectory, const char *name) {
+        FILEVERANSWER a;
+        std::memset(&a, 0, sizeof a);
+        const std::string path = dir / name;
+        const uint32_t code = inDirectory ? FileVerGetAnswerFromFileAt(directory, name, &a)
+                                          : FileVerGetAnswerFromFile(path.c_str(), &a);
+        return Answered{code, a.ulSource != 0 ? std::to_string(a.ulSource) + " " + a.szText : ""};
+    };
+    const auto byPath = [](std::vector<FaultyHost::Op> trace) {
+        std::replace(trace.begin(), trace.end(), FakeHost::kOpenAt, FakeHost::kOpen);
+        return trace;
+    };
+    int openAtFailed = 0;
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        FaultyHost host;
+        const int descriptors = OpenDescriptors();
+        host.FailCall(0, 0);
+        const Answered baseline = answer(false, name);
+        const std::vector<FaultyHost::Op> trace = host.Trace();
+        host.FailCall(0, 0);
+        EXPECT_EQ(answer(true, name), baseline);
+        EXPECT_EQ(byPath(host.Trace()), trace);
+        ASSERT_EQ(host.Trace().at(0), FakeHost::kOpenAt);
+        for (const uint32_t code : {uint32_t{EIO}, uint32_t{EACCES}, kHostInterrupted}) {
+            for (int k = 1;; ++k) {
+                host.FailCall(k, code);
+                const Answered expected = answer(false, name);
+                if (!host.Reached())
+                    break;
+                const std::vector<FaultyHost::Op> failedTrace = host.Trace();
+                host.FailCall(k, code);
+                const Answered got = answer(true, name);
+                SCOPED_TRACE("call " + std::to_string(k) + " (" + FaultyHost::Name(host.FailedOp()) +
+                             ") failing with " + std::to_string(code));
+                ASSERT_TRUE(host.Reached());
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(byPath(host.Trace()), failedTrace);
+                EXPECT_EQ(host.OpenFiles(), 0u);
+                EXPECT_EQ(OpenDescriptors(), descriptors);
+                EXPECT_EQ(host.WritableOpens(), std::vector<std::string>{});
+                openAtFailed += host.FailedOp() == FakeHost::kOpenAt;
+            }
+        }
+    }
+    EXPECT_EQ(openAtFailed, 3 * static_cast<int>(std::size(names)));
+    close(directory);
 }
 
 }  // namespace

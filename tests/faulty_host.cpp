@@ -24,8 +24,8 @@ int DescriptorFlags(HostHandle handle) {
 
 FaultyHost::FaultyHost(const HostOps &base)
     : base_(base),
-      ops_{StatPath,       Open,         StatFile,           AdviseSequential, Read, Close,
-           ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now} {
+      ops_{StatPath, Open,           OpenAt,       StatFile,           AdviseSequential, Read,
+           Close,    ListAttributes, GetAttribute, ListPathAttributes, GetPathAttribute, Now} {
     if (current_ != nullptr)
         throw std::logic_error("one FaultyHost at a time");
     current_ = this;
@@ -49,10 +49,12 @@ bool FaultyHost::Fails(Op op) {
 }
 
 const char *FaultyHost::Name(Op op) {
-    static const char *const kNames[] = {"path description", "open",          "file description",
-                                         "sequential hint",  "read",          "close",
-                                         "attribute list",   "attribute get", "attribute list by path",
-                                         "attribute get by path", "clock"};
+    static const char *const kNames[] = {"path description",       "open",
+                                         "open in a directory",    "file description",
+                                         "sequential hint",        "read",
+                                         "close",                  "attribute list",
+                                         "attribute get",          "attribute list by path",
+                                         "attribute get by path",  "clock"};
     static_assert(sizeof kNames / sizeof kNames[0] == FakeHost::kOpCount);
     return kNames[op];
 }
@@ -61,17 +63,30 @@ uint32_t FaultyHost::StatPath(const char *path, HostFileInfo *info) {
     return current_->Fails(FakeHost::kStatPath) ? current_->code_ : current_->base_.statPath(path, info);
 }
 
+void FaultyHost::Opened(HostHandle handle, const char *name) {
+    open_.insert(handle);
+    const int flags = DescriptorFlags(handle);
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_APPEND) != 0)
+        writable_.push_back(name);
+}
+
 uint32_t FaultyHost::Open(const char *path, HostHandle *handle) {
     FaultyHost &self = *current_;
     if (self.Fails(FakeHost::kOpen))
         return self.code_;
     const uint32_t rc = self.base_.open(path, handle);
-    if (rc == 0) {
-        self.open_.insert(*handle);
-        const int flags = DescriptorFlags(*handle);
-        if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_APPEND) != 0)
-            self.writable_.push_back(path);
-    }
+    if (rc == 0)
+        self.Opened(*handle, path);
+    return rc;
+}
+
+uint32_t FaultyHost::OpenAt(int directory, const char *name, HostHandle *handle) {
+    FaultyHost &self = *current_;
+    if (self.Fails(FakeHost::kOpenAt))
+        return self.code_;
+    const uint32_t rc = self.base_.openAt(directory, name, handle);
+    if (rc == 0)
+        self.Opened(*handle, name);
     return rc;
 }
 

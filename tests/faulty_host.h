@@ -52,9 +52,13 @@ public:
 private:
     // Counts a call of op; true when it is the one to fail.
     bool Fails(Op op);
+    // Keeps a handle that an open gave, and notes one with more than read
+    // access under name.
+    void Opened(HostHandle handle, const char *name);
 
     static uint32_t StatPath(const char *path, HostFileInfo *info);
     static uint32_t Open(const char *path, HostHandle *handle);
+    static uint32_t OpenAt(int directory, const char *name, HostHandle *handle);
     static uint32_t StatFile(HostHandle handle, HostFileInfo *info);
     static void AdviseSequential(HostHandle handle);
     static uint32_t Read(HostHandle handle, uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered);
