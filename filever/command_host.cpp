@@ -72,6 +72,11 @@ int LinuxOpenDirectory(const char *path, bool followLink, CommandHandle *handle)
     return Opened(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)), handle);
 }
 
+// O_PATH opens the name without any access to what it names.
+int LinuxOpenSearchDirectory(const char *path, CommandHandle *handle) {
+    return Opened(::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC), handle);
+}
+
 int LinuxDescribeName(const char *path, bool followLink, NameInfo *info) {
     struct stat st {};
     if ((followLink ? stat(path, &st) : lstat(path, &st)) != 0)
@@ -134,6 +139,7 @@ void LinuxClose(CommandHandle handle) { ::close(handle); }
 const CommandHostOps kLinuxCommandHost = {
     LinuxOpenFile,
     LinuxOpenDirectory,
+    LinuxOpenSearchDirectory,
     LinuxDescribeName,
     LinuxDescribeOpen,
     LinuxReadDirectory,
@@ -176,6 +182,10 @@ int CommandFile::OpenFile(const std::string &path) {
 
 int CommandFile::OpenDirectory(const std::string &path, bool followLink) {
     return OpenWith([&](const CommandHostOps &ops) { return ops.openDirectory(path.c_str(), followLink, &handle_); });
+}
+
+int CommandFile::OpenSearchDirectory(const std::string &path) {
+    return OpenWith([&](const CommandHostOps &ops) { return ops.openSearchDirectory(path.c_str(), &handle_); });
 }
 
 int CommandFile::Describe(NameInfo *info) const { return IsOpen() ? ops_->describeOpen(handle_, info) : EBADF; }

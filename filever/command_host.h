@@ -52,6 +52,12 @@ struct CommandHostOps {
     // is a symbolic link is refused (ELOOP); one that is no directory is
     // refused (ENOTDIR) either way.
     int (*openDirectory)(const char *path, bool followLink, CommandHandle *handle);
+    // Opens a directory only as the place in which files are then opened by
+    // name (the library's lookups take the handle), links followed. Nothing
+    // is read through it, so it needs no right to read the directory: only
+    // the right to search it, which opening a file by its whole path needs
+    // as well. One that is no directory is refused (ENOTDIR).
+    int (*openSearchDirectory)(const char *path, CommandHandle *handle);
     // What the file a path names is, the last symbolic link followed or not.
     // A failure leaves info as it was.
     int (*describeName)(const char *path, bool followLink, NameInfo *info);
@@ -99,6 +105,7 @@ public:
     // Each returns 0 or the host's error number.
     int OpenFile(const std::string &path);
     int OpenDirectory(const std::string &path, bool followLink);
+    int OpenSearchDirectory(const std::string &path);
     int Describe(NameInfo *info) const;
     int ReadDirectory(std::vector<DirectoryEntry> *entries) const;
     int SetAttribute(const char *name, const void *value, std::size_t size) const;

@@ -232,6 +232,11 @@ FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path) {
     return AnswerOf([&](FILEVERANSWER *chosen) { return FileVerGetAnswerFromFileCtx(&context, path.c_str(), chosen); });
 }
 
+FileAnswer LookUpFileAt(FILEVERCONTEXT &context, CommandHandle directory, const char *name) {
+    return AnswerOf(
+        [&](FILEVERANSWER *chosen) { return FileVerGetAnswerFromFileAtCtx(&context, directory, name, chosen); });
+}
+
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream) {
     return AnswerOf(
         [&](FILEVERANSWER *chosen) { return FileVerGetAnswerFromStreamCtx(&context, read, stream, chosen); });

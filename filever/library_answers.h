@@ -106,6 +106,10 @@ struct FileAnswer {
 // (kUnlikely), or the best text that does not parse (kUnparsable).
 FileAnswer LookUpFile(FILEVERCONTEXT &context, const std::string &path);
 
+// The same answer for a file named in an open directory (its handle), as
+// FileVerGetAnswerFromFileAtCtx gives it.
+FileAnswer LookUpFileAt(FILEVERCONTEXT &context, CommandHandle directory, const char *name);
+
 // The answer for a stream of bytes, such as an archive's member: the answer
 // that LookUpFile gives for a file of the same bytes without attributes. A
 // failure of read comes back as the answer's code.

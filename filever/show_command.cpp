@@ -61,12 +61,18 @@ private:
     static Subject FileSubject(const ShowItem &item) { return {item.path, nullptr}; }
     static Subject MemberSubject(const MemberName &member) { return {member.Path(), &member}; }
 
+    // A file met in a walk is opened by its name in its directory, held
+    // open for the files of the directory that follow; its lines and
+    // reasons still give its whole path.
     void ShowFile(const ShowItem &item) {
         const Subject file = FileSubject(item);
-        if (options_.all)
+        if (options_.all) {
             EndOfTexts(file, LookUpAllTexts(context_, item.path, EachText(file)));
-        else
+        } else if (const int directory = directories_.Of(item); directory >= 0) {
+            ShowAnswer(file, LookUpFileAt(context_, directory, item.path.c_str() + item.nameAt));
+        } else {
             ShowAnswer(file, LookUpFile(context_, item.path));
+        }
         progress_.FileDone();
     }
 
@@ -244,6 +250,7 @@ private:
     Tally tally_;
     bool textsAnswer_ = false;  // --all: a text of the file being listed answers
     ArchiveReader archives_;
+    ItemDirectory directories_;
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
     struct {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -63,12 +65,13 @@ public:
             }
             const DirectoryEntry &entry = top.entries[top.next++];
             // Taking the entry may push a frame, which moves top.
-            Take(Join(top.path, entry.name), entry.kind);
+            const std::string path = Join(top.path, entry.name);
+            Take(path, path.size() - entry.name.size(), entry.kind);
         }
     }
 
 private:
-    void Take(const std::string &path, NameKind kind) {
+    void Take(const std::string &path, std::size_t nameAt, NameKind kind) {
         kind = EntryKind(path, kind);
         if (kind == NameKind::kSymlink) {
             if (mode_ != WalkMode::kFollowLinks)
@@ -78,7 +81,7 @@ private:
         if (kind == NameKind::kDirectory)
             Enter(path, false);
         else if (kind == NameKind::kRegular)
-            items_.push_back({ShowItem::What::kFile, path, 0, false});
+            items_.push_back({ShowItem::What::kFile, path, 0, false, nameAt});
     }
 
     // Reads the directory and pushes its frame, or says why not.
@@ -110,7 +113,7 @@ private:
     }
 
     void Unlisted(const std::string &path, int error, bool named) {
-        items_.push_back({ShowItem::What::kUnlisted, path, error, named});
+        items_.push_back({ShowItem::What::kUnlisted, path, error, named, 0});
     }
 
     bool OnTheWayDown(const NameInfo &info) const {
@@ -131,13 +134,27 @@ std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, Wa
         NameInfo info;
         if (DescribeName(path, true, &info) == 0 && info.kind == NameKind::kDirectory) {
             if (mode == WalkMode::kNone)
-                items.push_back({ShowItem::What::kDirectory, path, 0, true});
+                items.push_back({ShowItem::What::kDirectory, path, 0, true, 0});
             else
                 Walker(mode, items).Walk(path);
         } else {
             // Anything else, there or not, is the library's to judge.
-            items.push_back({ShowItem::What::kFile, path, 0, true});
+            items.push_back({ShowItem::What::kFile, path, 0, true, 0});
         }
     }
     return items;
+}
+
+int ItemDirectory::Of(const ShowItem &item) {
+    // A path too long for the host to open stays so: its file is looked up
+    // by its path, which the host refuses as it always did.
+    if (item.nameAt == 0 || item.path.size() >= PATH_MAX)
+        return -1;
+    const std::string_view directory(item.path.data(), item.nameAt);
+    if (directory != path_) {
+        path_.assign(directory);
+        // One that does not open leaves its files to be looked up by path.
+        directory_.OpenSearchDirectory(path_);
+    }
+    return directory_.IsOpen() ? directory_.Handle() : -1;
 }

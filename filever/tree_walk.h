@@ -4,6 +4,9 @@
 #ifndef FILEVER_COMMAND_TREE_WALK_H
 #define FILEVER_COMMAND_TREE_WALK_H
 
+#include "command_host.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@ struct ShowItem {
     std::string path;
     int error = 0;       // kUnlisted: the host's errno value
     bool named = false;  // a PATH of the command line, not a name met inside a walk
+    // A kFile met inside a walk: where the name of its directory's entry
+    // begins in path, behind the directory's path and its '/'; 0 for a PATH.
+    std::size_t nameAt = 0;
 };
 
 // What becomes of a directory PATH.
@@ -40,5 +46,22 @@ enum class WalkMode {
 // goes on beside it. Anything else given as a PATH (there or not) is a kFile
 // item, for the lookup to judge.
 std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode);
+
+// The directories of the files met in a walk, opened to open the files by
+// their names in them: the host then walks each directory's path once, not
+// once for each file. The files of one directory follow each other in the
+// list, so one directory is held open at a time.
+class ItemDirectory {
+public:
+    // The handle of the open directory of a file met in a walk, or -1: for a
+    // PATH, for a path too long for the host, and for a file whose directory
+    // cannot be opened; such a file is looked up by its path (meeting the
+    // same failure, if any).
+    int Of(const ShowItem &item);
+
+private:
+    std::string path_;  // the directory's path, with its '/', open or refused
+    CommandFile directory_;
+};
 
 #endif  // FILEVER_COMMAND_TREE_WALK_H

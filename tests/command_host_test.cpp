@@ -14,6 +14,8 @@
 //    a fault, less the lines of that file and of what lies under it;
 //  - a failure to open a file as an archive is no error: the file is looked
 //    up as a file, and in a walk only its members' lines are missing;
+//  - nor is a failure to open the directory of a walk's files to look them
+//    up in: they are looked up by their paths, and nothing shows;
 //  - nothing the command opened is left open, and set writes no attribute
 //    once a call has failed.
 // Every operation that a case expects is called, and failed, at least once;
@@ -119,6 +121,11 @@ private:
             return current_->code_;
         return current_->Opened(kLinuxCommandHost.openDirectory(path, followLink, handle), path, true, handle);
     }
+    static int OpenSearchDirectory(const char *path, CommandHandle *handle) {
+        if (current_->Fails("openSearchDirectory", path))
+            return current_->code_;
+        return current_->Opened(kLinuxCommandHost.openSearchDirectory(path, handle), path, true, handle);
+    }
     static int DescribeName(const char *path, bool followLink, NameInfo *info) {
         if (current_->Fails(followLink ? "describeName" : "describeName without following", path))
             return current_->code_;
@@ -153,8 +160,9 @@ private:
         kLinuxCommandHost.close(handle);
     }
 
-    static constexpr CommandHostOps kOps = {OpenFile,      OpenDirectory, DescribeName,    DescribeOpen,
-                                            ReadDirectory, SetAttribute,  RemoveAttribute, Close};
+    static constexpr CommandHostOps kOps = {OpenFile,     OpenDirectory, OpenSearchDirectory, DescribeName,
+                                            DescribeOpen, ReadDirectory, SetAttribute,        RemoveAttribute,
+                                            Close};
     static inline FaultyCommandHost *current_ = nullptr;
     const CommandHostOps *previous_ = nullptr;
     int failAt_ = 0;
@@ -262,6 +270,9 @@ TEST(CommandHost, EveryCallFailsInTurn) {
         {"openDirectory", {kLister}},
         {"describeOpen directory", {kLister}},
         {"readDirectory", {kLister}},
+        // The files of a directory that does not open to look them up in
+        // are looked up by their paths: nothing shows.
+        {"openSearchDirectory", {""}},
     };
     Reasons archiveReasons = walkReasons;
     archiveReasons["openFile"] = {""};

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,8 +28,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // One item as a line: "PATH " for a name of the command line, its kind,
-// its path under base.
+// its path under base. A file met in a walk must say where its name begins
+// in its path, behind its directory's '/'; a PATH names no directory.
 std::string Describe(const ShowItem &item, const std::string &base) {
+    if (item.what == ShowItem::What::kFile && !item.named) {
+        EXPECT_TRUE(item.nameAt > 0 && item.nameAt < item.path.size() && item.path[item.nameAt - 1] == '/' &&
+                    item.path.find('/', item.nameAt) == std::string::npos)
+            << item.path << " named from " << item.nameAt;
+    } else {
+        EXPECT_EQ(item.nameAt, 0u) << item.path;
+    }
     std::string line = item.named ? "PATH " : "";
     switch (item.what) {
     case ShowItem::What::kFile:
@@ -275,6 +284,62 @@ TEST(TreeWalk, TreeDeeperThanAPath) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(0, renameat(fd, "d", AT_FDCWD, (dir / "rest").c_str())) << std::strerror(errno);
     close(fd);
+}
+
+// The directories of a walk's files: one open directory for the files of
+// each, which is the directory the walk met (its device and inode), none
+// for a PATH, and none for a directory gone since the walk, whose files are
+// then looked up by path.
+TEST(TreeWalk, DirectoriesOfTheFiles) {
+    TempDir dir;
+    fs::create_directories(dir / "tree/a");
+    fs::create_directories(dir / "tree/b");
+    dir.Write("tree/a/x.bin", "x");
+    dir.Write("tree/a/y.bin", "y");
+    dir.Write("tree/b/z.bin", "z");
+    const std::string file = dir.Write("file.bin", "f");
+    // A PATH with a '/' behind it gives its files' paths without a second.
+    const std::vector<ShowItem> items = CollectShowItems({file, dir / "tree/"}, WalkMode::kSkipLinks);
+    ASSERT_EQ(Describe(items, dir.Path()),
+              (std::vector<std::string>{"PATH file file.bin", "file tree/a/x.bin", "file tree/a/y.bin",
+                                        "file tree/b/z.bin"}));
+    const auto identity = [](int fd) {
+        struct stat st {};
+        EXPECT_EQ(fstat(fd, &st), 0);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    const auto identityOf = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    ItemDirectory directories;
+    EXPECT_EQ(directories.Of(items[0]), -1);
+    const int a = directories.Of(items[1]);
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(identity(a), identityOf(dir / "tree/a"));
+    EXPECT_EQ(directories.Of(items[2]), a);
+    // The name is opened in it as the whole path is.
+    const int x = openat(a, items[2].path.c_str() + items[2].nameAt, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(identity(x), identityOf(items[2].path));
+    close(x);
+    const int b = directories.Of(items[3]);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(identity(b), identityOf(dir / "tree/b"));
+
+    // A path the host would refuse as too long is looked up by its path,
+    // to be refused as before, though its directory opens.
+    ShowItem tooLong = items[3];
+    tooLong.path.replace(tooLong.nameAt, std::string::npos, PATH_MAX - tooLong.nameAt, 'f');
+    EXPECT_EQ(directories.Of(tooLong), -1);
+    EXPECT_EQ(directories.Of(items[3]), b);
+
+    fs::remove_all(dir / "tree/a");
+    ItemDirectory afterwards;
+    EXPECT_EQ(afterwards.Of(items[1]), -1);
+    EXPECT_EQ(afterwards.Of(items[2]), -1);
+    EXPECT_GE(afterwards.Of(items[3]), 0);
 }
 
 }  // namespace
