@@ -72,7 +72,12 @@ std::string SigviewSuffix(std::string_view text) {
 
 // "\"@#\"", put together at run time: the command's own bytes must hold no
 // signature marks that the file scanner could take for a signature.
-std::string MarksQuoted() { return "\"" + std::string(marker_text::SignatureMarks().View()) + "\""; }
+std::string MarksQuoted() {
+    std::string quoted(1, '"');
+    quoted += marker_text::SignatureMarks().View();
+    quoted += '"';
+    return quoted;
+}
 
 std::string MajorMinor(uint32_t major, uint32_t minor) {
     char text[32];
