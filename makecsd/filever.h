@@ -322,6 +322,20 @@ FILEVER_API uint32_t FileVerParseModuleVersion(uint32_t ulModuleVersion, uint32_
 FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileName, PFNFILEVERTEXT pfnText, void *pUser);
 
 /*
+ * Compares two versions in the order of releases: by major, then minor,
+ * then the third part of the revision as the text writes it (17 of
+ * "@#ACME:4.2.17#@", by its value, however many digits it has; none counts
+ * as 0), then build. The records are those FileVerParseVersionString made of
+ * the texts; a text may be null, and a "VerStamp:" text has no third part.
+ * A bare version MAJOR.MINOR.PART.BUILD is a record of its major, minor and
+ * build with the bare text. Stores -1, 0 or 1 in *plOrder as the first is
+ * lower than, equal to or higher than the second. Vendors are not looked at.
+ * Returns 0; 111 when a record or plOrder is null. Touches no shared storage.
+ */
+FILEVER_API uint32_t FileVerCompareReleases(const FILEVERINFO *pFirst, const char *pszFirst,
+                                            const FILEVERINFO *pSecond, const char *pszSecond, int32_t *plOrder);
+
+/*
  * Lookups on a stream of bytes: the bytes of a file that is no file of the
  * host's, such as an archive's member or bytes in memory, handed over in
  * pieces by a read function of the caller's.
@@ -546,6 +560,9 @@ FILEVER_API uint32_t FileVerCompareVersionsCtx(FILEVERCONTEXT *pContext, const c
                                                const char *pszSecond, uint32_t *pflResult);
 FILEVER_API uint32_t BaseModuleDependencyCheckPrerequisiteCtx(FILEVERCONTEXT *pContext, const char *pszFirst,
                                                               const char *pszSecond, uint32_t *pflResult);
+FILEVER_API uint32_t FileVerCompareReleasesCtx(FILEVERCONTEXT *pContext, const FILEVERINFO *pFirst,
+                                               const char *pszFirst, const FILEVERINFO *pSecond,
+                                               const char *pszSecond, int32_t *plOrder);
 FILEVER_API uint32_t FileVerCreateModuleVersionCtx(FILEVERCONTEXT *pContext, const char *pszVersion,
                                                    uint32_t *pulModuleVersion);
 FILEVER_API uint32_t FileVerParseModuleVersionCtx(FILEVERCONTEXT *pContext, uint32_t ulModuleVersion,

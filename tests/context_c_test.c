@@ -359,6 +359,32 @@ static void CheckAnswerRule(FILEVERCONTEXT *pContext) {
     CHECK(FileVerJudgeTextCtx(pContext, &text, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY);
 }
 
+/* The order of releases: the third part of a revision counts, leading zeros
+ * do not, and a bare version's record with its text orders the same. */
+static void CheckReleaseOrder(FILEVERCONTEXT *pContext) {
+    static const char *const ascending[] = {
+        "@#ACME:4.2#@ x", "@#ACME:4.2.9#@ x", "@#ACME:4.2.010#@ x", "4.2.10.3", "@#ACME:4.3#@ x",
+    };
+    FILEVERINFO records[5];
+    int32_t order = 7;
+    size_t i, j;
+    for (i = 0; i < 5; ++i)
+        CHECK(FileVerParseVersionString(ascending[i], FILEVER_INFO_LEVEL, &records[i]) == FILEVER_OK);
+    /* 4.2.10.3 as a bare version: its build is the fourth part. */
+    records[3].ulBuild = 3;
+    for (i = 0; i < 5; ++i) {
+        for (j = 0; j < 5; ++j) {
+            CHECK(FileVerCompareReleasesCtx(pContext, &records[i], ascending[i], &records[j], ascending[j],
+                                            &order) == FILEVER_OK);
+            CHECK(order == (i < j ? -1 : i > j ? 1 : 0));
+        }
+    }
+    CHECK(FileVerCompareReleases(&records[1], NULL, &records[0], NULL, &order) == FILEVER_OK && order == 0);
+    CHECK(FileVerCompareReleases(NULL, "", &records[0], "", &order) == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(FileVerCompareReleases(&records[0], "", &records[0], "", NULL) == FILEVER_ERROR_BUFFER_SIZE);
+    CHECK(FileVerCompareReleasesCtx(NULL, &records[0], "", &records[0], "", &order) == FILEVER_ERROR_BAD_CONTEXT);
+}
+
 int main(int argc, char *argv[]) {
     FILEVERCONTEXT *heapContext;
     char buffer[64] = "untouched";
@@ -383,6 +409,7 @@ int main(int argc, char *argv[]) {
     CheckAnswerAt(&staticContext, argv[1]);
     CheckFed(&staticContext, argv[1]);
     CheckAnswerRule(&staticContext);
+    CheckReleaseOrder(&staticContext);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

@@ -52,8 +52,8 @@ banner=$("$prefix/bin/sigview" | head -n 1)
 
 # Only the public operations are exported.
 exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareVersions \
-FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
+expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareReleases \
+FileVerCompareReleasesCtx FileVerCompareVersions FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
 FileVerEnumVersionStringsCtx FileVerEnumVersionStringsFromStream FileVerEnumVersionStringsFromStreamCtx \
 FileVerFeedBegin FileVerFeedBytes FileVerFeedEnd FileVerFeedGetAnswer FileVerFeedGetLANVerString \
 FileVerFeedGetVersionString FileVerGetAnswerFromFile FileVerGetAnswerFromFileAt FileVerGetAnswerFromFileAtCtx \
