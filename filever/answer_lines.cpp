@@ -2,6 +2,7 @@
 
 #include "archive_members.h"
 #include "bit_names.h"
+#include "content_hash.h"
 #include "field_text.h"
 #include "library_answers.h"
 #include "json_writer.h"
@@ -152,7 +153,8 @@ void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
 
 }  // namespace
 
-void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere) {
+void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere,
+                const ContentDigest *digest) {
     AppendFieldText(out, path);
     if (withWhere) {
         out += '\t';
@@ -160,6 +162,13 @@ void AppendLine(std::string &out, const std::string &path, const FileAnswer &ans
             out += where;
     }
     AppendFields(out, answer);
+    if (digest != nullptr) {
+        out += '\t';
+        if (digest->known)
+            out += std::to_string(digest->size) + '\t' + digest->sha256;
+        else
+            out += '\t';
+    }
     out += '\n';
 }
 
@@ -208,6 +217,14 @@ void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &
         json.Null();
     else
         json.String(error);
+    if (const ContentDigest *digest = subject.digest) {
+        json.Key("inside");
+        json.String(subject.inside);
+        json.Key("size");
+        digest->known ? json.Number(digest->size) : json.Null();
+        json.Key("sha256");
+        digest->known ? json.String(digest->sha256) : json.Null();
+    }
     json.EndObject();
     out += '\n';
 }

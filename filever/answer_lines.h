@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+struct ContentDigest;
 struct FileAnswer;
 struct MemberName;
 
@@ -14,6 +15,10 @@ struct MemberName;
 struct Subject {
     std::string path;                    // the path column; for a member ARCHIVE:MEMBER
     const MemberName *member = nullptr;  // a member's archive and name
+    // With --hash: the path inside its side (inventory_paths.h), and the
+    // digest of its bytes once they are read.
+    std::string inside;
+    const ContentDigest *digest = nullptr;
 };
 
 // Where a text lies, as the WHERE of show --all names it: "header",
@@ -24,13 +29,18 @@ const char *WhereName(uint32_t source);
 // Whether a text of the source has an offset: one among the file's bytes.
 bool HasOffset(uint32_t source);
 
-// One line of the human form: PATH, with --all WHERE, then the fields.
-void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere);
+// One line of the human form: PATH, with --all WHERE, then the fields; with
+// a digest, SIZE and SHA256 behind them (empty when the bytes could not all
+// be read).
+void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere,
+                const ContentDigest *digest = nullptr);
 
 // One JSON object per file, or per text with --all, on a line of its own; a
 // member's also names its archive and the member. error is the "error"
 // member for an answer that is not found; with missingAsNone, the kind of a
-// file without a text is "none" rather than null.
+// file without a text is "none" rather than null. A subject with a digest
+// adds "inside", "size" and "sha256" (the last two null when the bytes could
+// not all be read).
 void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &answer, const std::string &error,
                     bool missingAsNone);
 

@@ -16,6 +16,7 @@
 #include "make_command.h"
 #include "options.h"
 #include "output.h"
+#include "diff_command.h"
 #include "show_command.h"
 #include "subcommand_help.h"
 #include "version_commands.h"
@@ -35,8 +36,10 @@ namespace {
 
 constexpr char kHelpText[] =
     "Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
-    "                    [--json] [-j N] [--no-progress] [--archives]\n"
-    "                    [--archive-limit=SIZE] PATH...\n"
+    "                    [--json] [--hash] [-j N] [--no-progress] [--archives]\n"
+    "                    [--archive-limit=SIZE] [--sbom=cyclonedx] PATH...\n"
+    "       filever diff [--archives] [--all] [--json | --html] [--fail-on=KIND,...]\n"
+    "                    [-j N] OLD NEW\n"
     "       filever compare A B\n"
     "       filever prereq A B\n"
     "       filever test A OP B\n"
@@ -75,6 +78,14 @@ constexpr char kHelpText[] =
     "    --malformed   also that line for each file whose texts are no answer\n"
     "    --loose       take every text that parses as an answer, plausible or not\n"
     "    --json        one JSON object per line, with WHERE and OFFSET too\n"
+    "    --hash        also each file's SIZE and SHA256, behind the fields (in\n"
+    "                  JSON also its path inside its PATH); every file has a\n"
+    "                  line, as with --missing: the JSON lines so made are a\n"
+    "                  saved inventory for diff\n"
+    "    --sbom=cyclonedx one CycloneDX 1.6 JSON document instead: a component\n"
+    "                  per file with an answer, an archive's members (with\n"
+    "                  --archives) inside its own; SOURCE_DATE_EPOCH sets its\n"
+    "                  timestamp\n"
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
     "    --no-progress no status line on a terminal during long walks\n"
@@ -87,6 +98,21 @@ constexpr char kHelpText[] =
     "                  or G for 1024, 1024^2 or 1024^3 bytes (default: 4G); the\n"
     "                  member that reaches it is cut, and the rest not read\n"
     "    --            ends the options\n"
+    "  diff OLD NEW    what changed from release OLD to NEW: one line per file,\n"
+    "                  KIND, PATH (inside its side), OLD and NEW (VENDOR and\n"
+    "                  version), with KIND up, down, vendor, text, unstamped,\n"
+    "                  gained, lost, added, removed or same; the counts follow\n"
+    "                  on standard error. Each side is a directory (walked as\n"
+    "                  show -r walks it), a file, an archive (with --archives)\n"
+    "                  or a saved inventory (show --json --hash)\n"
+    "    --archives    the members of archives, as show --archives\n"
+    "    --all         the files that are the same too (KIND same)\n"
+    "    --json        one JSON object per pair, then the summary\n"
+    "    --html        one self-contained page instead: the counts per kind,\n"
+    "                  then the pairs, lowered versions and unstamped files first\n"
+    "    --fail-on=KIND,...\n"
+    "                  status 1 only for changes of these kinds\n"
+    "    -j N          look files up in N worker threads\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
     "  prereq A B      the same, with equal builds not counted as lower\n"
@@ -150,13 +176,15 @@ constexpr char kHelpFromPath[] =
     "\n"
     "Exit status:\n"
     "  0  success; for show, some file showed a text; for lint, every text clean;\n"
-    "     for test, the relation holds\n"
+    "     for test, the relation holds; for diff, no differences\n"
     "  1  nothing found: a file without a version text, or a text that does not\n"
     "     parse (for show, no file showed an answer); for unpack, a word that holds no\n"
     "     version; for lint, a finding; for unset, no attribute to remove; for\n"
-    "     test, the relation does not hold\n"
+    "     test, the relation does not hold; for diff, differences (of the\n"
+    "     --fail-on kinds)\n"
     "  2  usage error\n"
-    "     (for make and set, also a value that they cannot take)\n"
+    "     (for make and set, also a value that they cannot take; for diff, an\n"
+    "     inventory that is not one)\n"
     "  3  a file that could not be read, or whose attribute could not be\n"
     "     changed; over several files, 3 wins\n"
     "  4  for test, a side without a version: an operand that is no version,\n"
@@ -264,6 +292,13 @@ int Show(const std::vector<std::string> &args) {
             options.json = true;
         } else if (arg == "--archives") {
             options.archives = true;
+        } else if (arg == "--hash") {
+            options.hash = true;
+        } else if (arg == "--sbom=cyclonedx") {
+            options.sbom = true;
+        } else if (arg.starts_with("--sbom")) {
+            Usage("show: --sbom takes one format: --sbom=cyclonedx");
+            return false;
         } else if (arg == "--archive-limit" || arg.starts_with("--archive-limit=")) {
             // The size behind '=' or as the next argument.
             std::optional<uint64_t> limit;
@@ -295,7 +330,63 @@ int Show(const std::vector<std::string> &args) {
     options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");
+    if (options.sbom && (options.all || options.json || options.missing || options.malformed))
+        return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --hash, --loose and -j, no other form");
+    if (options.hash && options.all)
+        return Usage("show: --hash and --all do not go together (a file's hash is one line's)");
     return RunShow(options);
+}
+
+int Diff(const std::vector<std::string> &args) {
+    DiffOptions options;
+    options.jobs = DefaultWorkers();
+    options.archiveLimit = kDefaultArchiveLimit;
+    WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
+        const std::string &arg = args[i];
+        if (arg == "--archives") {
+            options.archives = true;
+        } else if (arg == "--all") {
+            options.all = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--html") {
+            options.html = true;
+        } else if (arg == "--fail-on" || arg.starts_with("--fail-on=")) {
+            std::string list;
+            if (arg != "--fail-on")
+                list = arg.substr(std::string_view("--fail-on=").size());
+            else if (i + 1 < args.size())
+                list = args[++i];
+            std::string wrong;
+            options.failOn.clear();
+            if (!ParseChangeKinds(list, options.failOn, wrong)) {
+                Usage("diff: --fail-on: unknown kind: " + Quoted(wrong) +
+                      " (up, down, vendor, text, unstamped, gained, lost, added or removed)");
+                return false;
+            }
+        } else if (arg == "-j") {
+            const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
+            if (!jobs) {
+                Usage("diff: -j needs a number of worker threads, 1 or more");
+                return false;
+            }
+            options.jobs = *jobs;
+            ++i;
+        } else {
+            Usage("diff: unknown option: " + FieldText(arg));
+            return false;
+        }
+        return true;
+    });
+    if (walked.finished)
+        return *walked.finished;
+    if (walked.operands.size() != 2)
+        return Usage("diff takes two operands, OLD and NEW");
+    if (options.html && options.json)
+        return Usage("diff: --html and --json do not go together");
+    options.oldSide = walked.operands[0];
+    options.newSide = walked.operands[1];
+    return RunDiff(options);
 }
 
 // compare, prereq, test, pack and unpack, which take operands alone.
@@ -333,6 +424,8 @@ int main(int argc, char *argv[]) {
     AnswerCommonOptionsWith(AnswerCommon);
     if (command == "show")
         return Show(args);
+    if (command == "diff")
+        return Diff(args);
     if (command == "compare" || command == "prereq" || command == "test" || command == "pack" ||
         command == "unpack") {
         const WalkedArgs walked = WalkOptions(args, [&](std::size_t i) { return TakeNoOption(args, i); });

@@ -151,6 +151,16 @@ void JsonWriter::String(std::string_view bytes) {
     AppendBase64String(out_, bytes);
 }
 
+bool JsonWriter::StringWithoutTwin(std::string_view bytes) {
+    BeforeValue();
+    return AppendJsonString(out_, bytes);
+}
+
+void JsonWriter::Base64(std::string_view bytes) {
+    BeforeValue();
+    AppendBase64String(out_, bytes);
+}
+
 void JsonWriter::Number(uint64_t value) {
     BeforeValue();
     out_ += std::to_string(value);

@@ -43,6 +43,12 @@ public:
     // its twin NAME_base64 behind it; an array's strings have no name for
     // a twin, and are meant for words of the command's own.
     void String(std::string_view bytes);
+    // The bytes as a string without a twin, for a format whose objects
+    // take no members but their own: each invalid sequence as U+FFFD.
+    // Returns whether the string holds the bytes exactly.
+    bool StringWithoutTwin(std::string_view bytes);
+    // The bytes in base64, as a twin holds them.
+    void Base64(std::string_view bytes);
     // A whole number: a result code, a record field, or a byte offset, which
     // passes 4 GiB in large files.
     void Number(uint64_t value);

@@ -3,16 +3,22 @@
 #include "answer_lines.h"
 #include "archive_library.h"
 #include "archive_members.h"
+#include "content_hash.h"
 #include "field_text.h"
+#include "inventory_paths.h"
 #include "library_answers.h"
 #include "output.h"
 #include "progress.h"
+#include "sbom_writer.h"
 #include "tree_walk.h"
 #include "worker_threads.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,7 +35,10 @@ struct Tally {
 class ItemShower final : private MemberVisitor {
 public:
     ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, ChunkOutput &out, ProgressLine &progress)
-        : options_(options), context_(context), out_(out), progress_(progress), archives_(options.archiveLimit) {}
+        : options_(options), context_(context), out_(out), progress_(progress), archives_(options.archiveLimit) {
+        if (options.hash)
+            hash_.emplace(context);
+    }
 
     void Show(const ShowItem &item) {
         switch (item.what) {
@@ -58,20 +67,48 @@ public:
     const Tally &Result() const { return tally_; }
 
 private:
-    static Subject FileSubject(const ShowItem &item) { return {item.path, nullptr}; }
-    static Subject MemberSubject(const MemberName &member) { return {member.Path(), &member}; }
+    // With --hash a subject carries its path inside its side and the digest
+    // of its bytes, which the lookup fills in.
+    Subject FileSubject(const ShowItem &item) {
+        Subject subject;
+        subject.path = item.path;
+        if (hash_) {
+            subject.inside = PathInside(item.path, item.named, options_.paths);
+            digest_ = {};
+            subject.digest = &digest_;
+        }
+        return subject;
+    }
+    Subject MemberSubject(const MemberName &member) {
+        Subject subject;
+        subject.path = member.Path();
+        subject.member = &member;
+        if (hash_) {
+            subject.inside = MemberInside(archiveInside_, archive_->named, archive_->path, subject.path);
+            digest_ = {};
+            subject.digest = &digest_;
+        }
+        return subject;
+    }
 
     // A file met in a walk is opened by its name in its directory, held
     // open for the files of the directory that follow; its lines and
-    // reasons still give its whole path.
+    // reasons still give its whole path. Its bytes are hashed on the
+    // lookup's own pass, which reads on to the end for it.
     void ShowFile(const ShowItem &item) {
         const Subject file = FileSubject(item);
+        if (hash_)
+            hash_->Begin();
         if (options_.all) {
             EndOfTexts(file, LookUpAllTexts(context_, item.path, EachText(file)));
-        } else if (const int directory = directories_.Of(item); directory >= 0) {
-            ShowAnswer(file, LookUpFileAt(context_, directory, item.path.c_str() + item.nameAt));
         } else {
-            ShowAnswer(file, LookUpFile(context_, item.path));
+            const int directory = directories_.Of(item);
+            const FileAnswer answer = directory >= 0
+                                          ? LookUpFileAt(context_, directory, item.path.c_str() + item.nameAt)
+                                          : LookUpFile(context_, item.path);
+            if (hash_)
+                digest_ = hash_->Take();
+            ShowAnswer(file, answer);
         }
         progress_.FileDone();
     }
@@ -82,6 +119,8 @@ private:
     bool ShowArchive(const ShowItem &item) {
         members_ = {};
         archive_ = &item;
+        if (hash_)
+            archiveInside_ = PathInside(item.path, item.named, options_.paths);
         if (!archives_.Read(item.path, *this))
             return false;
         if (members_.told == members_.withoutText) {
@@ -100,8 +139,12 @@ private:
     // texts so far: its answer might have come behind them.
     void LookUp(const MemberName &member, MemberBytes &bytes) override {
         const Subject subject = MemberSubject(member);
-        const BlockSource next = [&bytes](const unsigned char **data, std::size_t *size) {
-            return bytes.Next(data, size);
+        const BlockSource next = [this, &bytes](const unsigned char **data, std::size_t *size) {
+            if (!bytes.Next(data, size))
+                return false;
+            if (hash_)
+                memberHash_.Update(*data, *size);
+            return true;
         };
         if (options_.all) {
             const uint32_t code = LookUpAllBlockTexts(context_, next, EachText(subject));
@@ -111,6 +154,16 @@ private:
                 EndOfTexts(subject, code);
         } else {
             const FileAnswer answer = LookUpBlocks(context_, next);
+            if (hash_) {
+                // The lookup asks for no block once its answer is decided:
+                // the rest is hashed here.
+                const unsigned char *data = nullptr;
+                std::size_t size = 0;
+                while (next(&data, &size)) {
+                }
+                digest_ = memberHash_.Finish();
+                digest_.known = digest_.known && !bytes.failure;
+            }
             if (bytes.failure)
                 Failed(subject, *bytes.failure);
             else
@@ -130,7 +183,10 @@ private:
         FileAnswer none;
         none.code = FILEVER_ERROR_NOT_FOUND;
         none.outcome = Outcome::kNothing;
-        NoText(MemberSubject(member), none);
+        const Subject subject = MemberSubject(member);
+        if (hash_)
+            digest_ = memberHash_.Finish();
+        NoText(subject, none);
         MemberDone();
     }
 
@@ -198,7 +254,7 @@ private:
     void NoText(const Subject &subject, const FileAnswer &answer) {
         if (subject.member != nullptr)
             ++members_.withoutText;
-        if (options_.missing)
+        if (options_.missing || options_.hash)
             Write(subject, answer, kNoVersionText);
     }
 
@@ -208,7 +264,7 @@ private:
     void NoAnswer(const Subject &subject, const FileAnswer &answer) {
         if (subject.member != nullptr)
             ++members_.withoutText;
-        if (options_.malformed || options_.missing)
+        if (options_.malformed || options_.missing || options_.hash)
             Write(subject, answer, ReasonFor(answer.outcome, answer.code, subject.path, ""));
     }
 
@@ -233,9 +289,9 @@ private:
     // JSON only, its error going to standard error.
     void Write(const Subject &subject, const FileAnswer &answer, const std::string &error) {
         if (options_.json)
-            AppendJsonLine(out_.text, subject, answer, error, options_.missing);
+            AppendJsonLine(out_.text, subject, answer, error, options_.missing || options_.hash);
         else if (answer.outcome != Outcome::kUnreadable && answer.outcome != Outcome::kInternal)
-            AppendLine(out_.text, subject.path, answer, options_.all);
+            AppendLine(out_.text, subject.path, answer, options_.all, subject.digest);
     }
 
     void Shown() {
@@ -251,6 +307,12 @@ private:
     bool textsAnswer_ = false;  // --all: a text of the file being listed answers
     ArchiveReader archives_;
     ItemDirectory directories_;
+    // --hash: the observer of the context's file lookups, the hash of the
+    // member being read, and the digest of the subject being shown.
+    std::optional<ObservedHash> hash_;
+    Sha256 memberHash_;
+    ContentDigest digest_;
+    std::string archiveInside_;
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
     struct {
@@ -261,6 +323,49 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The seconds of SOURCE_DATE_EPOCH when it holds a number, else now.
+int64_t DocumentTime() {
+    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char *end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (*end == '\0' && seconds >= 0)
+            return seconds;
+    }
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+// --sbom=cyclonedx: the files' answers as one document; the files that
+// could not be read are reported, and give status 3.
+int ShowDocument(const ShowOptions &options) {
+    SideOptions read;
+    read.inventories = false;
+    read.loose = options.loose;
+    read.archives = options.archives;
+    read.archiveLimit = options.archiveLimit;
+    read.jobs = options.jobs;
+    const std::vector<SideFile> files = ReadFiles(options.paths, options.walk, read);
+    bool unreadable = false;
+    bool answered = false;
+    for (const SideFile &file : files) {
+        if (file.state == SideFile::State::kUnreadable) {
+            ReportError(FieldText(file.path) + ": " + file.error);
+            unreadable = true;
+        }
+        answered = answered || file.state == SideFile::State::kAnswer;
+    }
+    SbomOptions sbom;
+    sbom.hashes = options.hash;
+    sbom.toolVersion = FILEVER_COMMAND_VERSION;
+    sbom.timestamp = DocumentTime();
+    if (const int status = Print(CycloneDxDocument(files, sbom)); status != kStatusOk)
+        return status;
+    return unreadable ? kStatusUnreadable : answered ? kStatusOk : kStatusNotFound;
+}
+
+}  // namespace
+
 int RunShow(const ShowOptions &options) {
     // libarchive is loaded before any file is looked at, so that a host
     // without it refuses --archives at once rather than file by file.
@@ -268,6 +373,8 @@ int RunShow(const ShowOptions &options) {
         ReportError("cannot read archives: " + FieldText(why));
         return kStatusUnreadable;
     }
+    if (options.sbom)
+        return ShowDocument(options);
     ProgressLine progress(ProgressWanted(options.noProgress));
     const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk);
     std::atomic<std::size_t> shown{0};

@@ -20,6 +20,8 @@ struct ShowOptions {
     bool loose = false;               // --loose: every text that parses may answer
     bool noProgress = false;          // --no-progress
     bool archives = false;            // --archives: the members of archives, not the archives
+    bool sbom = false;                // --sbom=cyclonedx: one CycloneDX document
+    bool hash = false;                // --hash: every file's size and SHA-256 (and a line for each)
     uint64_t archiveLimit = kDefaultArchiveLimit;  // --archive-limit: bytes one archive may cost
     unsigned jobs = 1;                // -j: worker threads that look files up
     std::vector<std::string> paths;

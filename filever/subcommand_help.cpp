@@ -13,7 +13,7 @@ struct HelpGroup {
 };
 
 constexpr HelpGroup kGroups[] = {
-    {{"show", {}}, false},     {{"compare", "prereq"}, true}, {{"test", {}}, true}, {{"pack", {}}, true},
+    {{"show", {}}, false},     {{"diff", {}}, false},         {{"compare", "prereq"}, true}, {{"test", {}}, true}, {{"pack", {}}, true},
     {{"unpack", {}}, false},   {{"make", {}}, false},         {{"lint", {}}, true}, {{"set", "unset"}, true},
 };
 

@@ -51,6 +51,9 @@ struct ContextState {
     bool passBegun = false;
     // Which texts the answer lookups may take (FileVerSetAnswerRule).
     uint32_t answerRule = FILEVER_RULE_PLAUSIBLE;
+    // Who is handed each byte of the files the lookups open (FileVerSetChunkObserver).
+    PFNFILEVERCHUNK chunkObserver = nullptr;
+    void *chunkUser = nullptr;
     char cVersionBuf[kVersionBufSize] = {};      // the text the last source found
     FILEVERINFO fviCompareFirst{};               // first text of a comparison
     FILEVERINFO fviCompareSecond{};              // second text of a comparison

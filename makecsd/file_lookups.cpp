@@ -77,11 +77,14 @@ uint32_t LookUpLANVerString(ContextState &context, const char *pszFileName, char
 
 // The answer by the best rule over the cascade of a file opened for it.
 uint32_t AnswerOfOpened(ContextState &context, LookupFile &file, FILEVERANSWER *pAnswer) {
+    file.Observe(context.chunkObserver, context.chunkUser);
     AnswerRule rule(RuleKind::kBest, TextOrder::kCascade, PlausibilityOf(context));
     RunCascade(context, file, rule);
     if (rule.HasText())
         *pAnswer = rule.Answer();
-    return rule.Code();
+    const uint32_t code = rule.Code();
+    file.FinishObserving();
+    return code;
 }
 
 // The file's answer by the best rule over its cascade.
@@ -140,4 +143,14 @@ extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFile(const char *pszFi
 extern "C" FILEVER_API uint32_t FileVerGetLANVerStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                                  char *pszBuffer, uint32_t *pcbBuffer) {
     return InCallersContext(pContext, LookUpLANVerString, pszFileName, pszBuffer, pcbBuffer);
+}
+
+extern "C" FILEVER_API uint32_t FileVerSetChunkObserver(FILEVERCONTEXT *pContext, PFNFILEVERCHUNK pfnChunk,
+                                                       void *pUser) {
+    ContextState *context = StateOf(pContext);
+    if (context == nullptr || context->enumerating)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    context->chunkObserver = pfnChunk;
+    context->chunkUser = pfnChunk != nullptr ? pUser : nullptr;
+    return FILEVER_OK;
 }

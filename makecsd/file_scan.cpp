@@ -27,6 +27,7 @@ uint32_t FeedFile(LookupFile &file, BytePipeline &pass, uint64_t offset, std::si
     // The chunk that reaches the size the file had when opened is its last:
     // the scanner finishes on it where it lies.
     const auto feed = [&](std::size_t size, uint64_t end) {
+        file.Saw(end - size, bytes, size);
         if (info.size != 0 && end >= info.size)
             pass.FeedLast(bytes, size, kReadChunkSize + kReadGuardSize);
         else

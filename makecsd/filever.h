@@ -550,6 +550,24 @@ FILEVER_API uint32_t FileVerInitContext(FILEVERCONTEXT *pContext);
 #define FILEVER_RULE_LOOSE     1u
 FILEVER_API uint32_t FileVerSetAnswerRule(FILEVERCONTEXT *pContext, uint32_t ulRule);
 
+/*
+ * Hands every byte of each file that the context's answer lookups and
+ * enumerations (FileVerGetAnswerFromFileCtx, FileVerEnumVersionStringsCtx)
+ * open to pfnChunk, in order from the file's first byte to its end, each
+ * byte once: the bytes the lookup reads for its texts as it reads them, then
+ * the rest, which the lookup reads on to the end for the observer though its
+ * answer is decided. A caller can so hash or measure a file on the lookup's
+ * own pass. pvData is valid during the call only. The last call for a file
+ * has pvData null, cbData 0 and ulEnd 0 when every byte was handed over, or
+ * the host's code (errno) of the read that failed; the lookup's own code
+ * and answer stay what they would be without an observer. A file that does
+ * not open has no calls. A null pfnChunk stops the observing. Returns 0; 162
+ * for what is no context, or a context whose enumeration callback is
+ * running.
+ */
+typedef void (*PFNFILEVERCHUNK)(void *pUser, const void *pvData, uint32_t cbData, uint32_t ulEnd);
+FILEVER_API uint32_t FileVerSetChunkObserver(FILEVERCONTEXT *pContext, PFNFILEVERCHUNK pfnChunk, void *pUser);
+
 FILEVER_API uint32_t FileVerGetVersionStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,
                                                         char *pszBuffer, uint32_t *pcbBuffer);
 FILEVER_API uint32_t FileVerGetLANVerStringFromFileCtx(FILEVERCONTEXT *pContext, const char *pszFileName,

@@ -53,6 +53,42 @@ uint32_t LookupFile::ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_
     return 0;
 }
 
+void LookupFile::Saw(uint64_t offset, const void *data, std::size_t size) {
+    if (observer_ == nullptr || offset > observed_ || offset + size <= observed_)
+        return;
+    const auto *bytes = static_cast<const unsigned char *>(data) + (observed_ - offset);
+    std::size_t left = offset + size - observed_;
+    observed_ += left;
+    while (left > 0) {
+        const auto part = static_cast<uint32_t>(std::min<std::size_t>(left, UINT32_MAX));
+        observer_(observerUser_, bytes, part, 0);
+        bytes += part;
+        left -= part;
+    }
+}
+
+void LookupFile::FinishObserving() {
+    if (observer_ == nullptr)
+        return;
+    if (headRead_)
+        Saw(0, cBuf_, headSize_);
+    ReleaseHead();
+    // Read to the end of what the file holds now, whatever its size said.
+    uint32_t code = 0;
+    for (;;) {
+        uint32_t delivered = 0;
+        if (const uint32_t rc = file_.ReadFullyAt(observed_, cBuf_, kReadChunkSize, &delivered); rc != 0) {
+            code = rc;
+            break;
+        }
+        if (delivered == 0)
+            break;
+        Saw(observed_, cBuf_, delivered);
+    }
+    observer_(observerUser_, nullptr, 0, code);
+    observer_ = nullptr;
+}
+
 bool LookupFile::MayHaveAttribute(std::string_view name) {
     if (names_ == Names::kNotAsked) {
         uint32_t used = 0;

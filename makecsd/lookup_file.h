@@ -10,6 +10,8 @@
 #include "exe_header.h"
 #include "host_ops.h"
 
+#include <filever.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -43,6 +45,20 @@ public:
     // cBuf is about to be written: the head is gone.
     void ReleaseHead() { headRead_ = false; }
 
+    // The chunk observer of the lookup's context, if it has one: it is
+    // handed the file's bytes in order, each once.
+    void Observe(PFNFILEVERCHUNK observer, void *user) {
+        observer_ = observer;
+        observerUser_ = user;
+    }
+    // The bytes at offset that the lookup has just read: the observer is
+    // handed those it has not seen yet, when they follow on from those it
+    // has.
+    void Saw(uint64_t offset, const void *data, std::size_t size);
+    // Reads the rest of the file for the observer and tells it the end. The
+    // lookup must be done with cBuf.
+    void FinishObserving();
+
     // Reads count bytes from offset until they are in or the file ends, as
     // HostFile::ReadFullyAt does, taking what the head holds from it.
     uint32_t ReadAt(uint64_t offset, void *dest, uint32_t count, uint32_t *delivered) override;
@@ -62,6 +78,9 @@ private:
     HostFile file_;
     HostFileInfo info_;
     bool headRead_ = false;
+    PFNFILEVERCHUNK observer_ = nullptr;
+    void *observerUser_ = nullptr;
+    uint64_t observed_ = 0;  // the observer has seen the bytes before this offset
     uint32_t headSize_ = 0;
 
     enum class Names : uint8_t { kNotAsked, kListed, kUnknown };

@@ -15,11 +15,14 @@ uint32_t EnumerateVersionStrings(ContextState &context, const char *pszFileName,
     LookupFile file(context.cBuf());
     if (const uint32_t code = OpenForLookup(context, pszFileName, pfnText != nullptr, file); code != FILEVER_OK)
         return code;
+    file.Observe(context.chunkObserver, context.chunkUser);
     context.enumerating = true;
     CallbackSink sink(pfnText, pUser);
     RunCascade(context, file, sink);
     context.enumerating = false;
-    return sink.Code();
+    const uint32_t code = sink.Code();
+    file.FinishObserving();
+    return code;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ expect() {
 }
 
 # Subcommands and the command's own options.
-expect "filever " show compare prereq test pack unpack make lint set unset
+expect "filever " show diff compare prereq test pack unpack make lint set unset
 expect "filever s" show set
 expect "filever p" prereq pack
 expect "filever t" test
@@ -112,22 +112,28 @@ expect "filever frobnicate "
 
 # show: its options anywhere before "--", file and directory names for its
 # paths.
-expect "filever show -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit --help -h --version
+expect "filever show -" -r -R --all --missing --malformed --loose --json --hash -j --no-progress --archives --archive-limit --sbom=cyclonedx --help -h --version
 expect "filever show --arc" --archives --archive-limit
 expect "filever show --archive-limit "
 expect "filever show --archive-limit 1G " -odd "#tag" a:b dir/ file "my file"
 expect "filever show --archive-limit=1G --archives " -odd "#tag" a:b dir/ file "my file"
 expect "filever show --j" --json
+expect "filever show --h" --hash --help
 expect "filever show --m" --missing --malformed
 expect "filever show --l" --loose
 expect "filever show --no" --no-progress
-expect "filever show -r -" -r -R --all --missing --malformed --loose --json -j --no-progress --archives --archive-limit --help -h --version
-expect "filever show --h" --help
+expect "filever show -r -" -r -R --all --missing --malformed --loose --json --hash -j --no-progress --archives --archive-limit --sbom=cyclonedx --help -h --version
 expect "filever show -j " 
 expect "filever show -j 2 " -odd "#tag" a:b dir/ file "my file"
 expect "filever show " -odd "#tag" a:b dir/ file "my file"
 expect "filever show -r --json f" file
 expect "filever show di" dir/
+# diff: its options, and names for OLD and NEW alone.
+expect "filever diff -" --archives --all --json --html --fail-on -j --help -h --version
+expect "filever diff --fail-on " 
+expect "filever diff --fail-on=down --json f" file
+expect "filever diff dir/ fi" file
+expect "filever diff dir/ file "
 expect "filever show dir/" dir/inner
 expect "filever show my" "my file"
 expect "filever show 'my f" "my file"

@@ -385,6 +385,101 @@ static void CheckReleaseOrder(FILEVERCONTEXT *pContext) {
     CHECK(FileVerCompareReleasesCtx(NULL, &records[0], "", &records[0], "", &order) == FILEVER_ERROR_BAD_CONTEXT);
 }
 
+/* What a chunk observer saw of one file: its bytes in order (FNV-1a), their
+ * count, and how the file ended. */
+typedef struct OBSERVED {
+    uint32_t ulHash;
+    uint64_t cbSeen;
+    int cEnds;
+    uint32_t ulEnd;
+} OBSERVED;
+
+static void ResetObserved(OBSERVED *pSeen) {
+    pSeen->ulHash = 2166136261u;
+    pSeen->cbSeen = 0;
+    pSeen->cEnds = 0;
+    pSeen->ulEnd = 99;
+}
+
+static void Observe(void *pUser, const void *pvData, uint32_t cbData, uint32_t ulEnd) {
+    OBSERVED *pSeen = (OBSERVED *)pUser;
+    const unsigned char *pb = (const unsigned char *)pvData;
+    uint32_t i;
+    if (pvData == NULL) {
+        ++pSeen->cEnds;
+        pSeen->ulEnd = ulEnd;
+        return;
+    }
+    CHECK(pSeen->cEnds == 0);
+    for (i = 0; i < cbData; ++i)
+        pSeen->ulHash = (pSeen->ulHash ^ pb[i]) * 16777619u;
+    pSeen->cbSeen += cbData;
+}
+
+static int StopAtFirst(void *pUser, const FILEVERTEXT *pText) {
+    (void)pUser;
+    (void)pText;
+    return 0;
+}
+
+/* Every byte of the file once and in order, for an answer lookup that stops
+ * at a signature in its first chunk and for an enumeration stopped at its
+ * first text; the answers stay what they are without an observer. */
+static void CheckChunkObserver(FILEVERCONTEXT *pContext, const char *pszFile) {
+    static unsigned char abBig[300001];
+    static FILEVERANSWER plain, observed;
+    const char szSignature[] = "@#ACME:1.2#@observed";
+    char szPath[] = "context_c_test_observer.bin";
+    const char *apszFiles[2];
+    OBSERVED seen, expect;
+    FILE *pFile;
+    size_t i, iFile;
+    for (i = 0; i < sizeof abBig; ++i)
+        abBig[i] = (unsigned char)(i * 7 + (i >> 9));
+    memcpy(abBig + 10, szSignature, sizeof szSignature - 1);
+    pFile = fopen(szPath, "wb");
+    CHECK(pFile != NULL);
+    if (pFile == NULL)
+        return;
+    CHECK(fwrite(abBig, 1, sizeof abBig, pFile) == sizeof abBig);
+    fclose(pFile);
+    apszFiles[0] = szPath;
+    apszFiles[1] = pszFile;
+    for (iFile = 0; iFile < 2; ++iFile) {
+        unsigned char ab[4096];
+        size_t cb;
+        ResetObserved(&expect);
+        pFile = fopen(apszFiles[iFile], "rb");
+        CHECK(pFile != NULL);
+        if (pFile == NULL)
+            continue;
+        while ((cb = fread(ab, 1, sizeof ab, pFile)) > 0)
+            Observe(&expect, ab, (uint32_t)cb, 0);
+        fclose(pFile);
+
+        CHECK(FileVerGetAnswerFromFileCtx(pContext, apszFiles[iFile], &plain) == FILEVER_OK);
+        CHECK(FileVerSetChunkObserver(pContext, Observe, &seen) == FILEVER_OK);
+        ResetObserved(&seen);
+        CHECK(FileVerGetAnswerFromFileCtx(pContext, apszFiles[iFile], &observed) == FILEVER_OK);
+        CHECK(strcmp(plain.szText, observed.szText) == 0 && plain.ulSource == observed.ulSource);
+        CHECK(seen.cbSeen == expect.cbSeen && seen.ulHash == expect.ulHash);
+        CHECK(seen.cEnds == 1 && seen.ulEnd == 0);
+        ResetObserved(&seen);
+        CHECK(FileVerEnumVersionStringsCtx(pContext, apszFiles[iFile], StopAtFirst, NULL) == FILEVER_OK);
+        CHECK(seen.cbSeen == expect.cbSeen && seen.ulHash == expect.ulHash && seen.cEnds == 1);
+        /* A file that does not open is not observed. */
+        ResetObserved(&seen);
+        CHECK(FileVerGetAnswerFromFileCtx(pContext, "no/such/file", &observed) == FILEVER_ERROR_BAD_PATH);
+        CHECK(seen.cbSeen == 0 && seen.cEnds == 0);
+        CHECK(FileVerSetChunkObserver(pContext, NULL, NULL) == FILEVER_OK);
+        ResetObserved(&seen);
+        CHECK(FileVerGetAnswerFromFileCtx(pContext, apszFiles[iFile], &observed) == FILEVER_OK && seen.cbSeen == 0);
+    }
+    CHECK(seen.cbSeen == 0);
+    CHECK(FileVerSetChunkObserver(NULL, Observe, &seen) == FILEVER_ERROR_BAD_CONTEXT);
+    remove(szPath);
+}
+
 int main(int argc, char *argv[]) {
     FILEVERCONTEXT *heapContext;
     char buffer[64] = "untouched";
@@ -410,6 +505,7 @@ int main(int argc, char *argv[]) {
     CheckFed(&staticContext, argv[1]);
     CheckAnswerRule(&staticContext);
     CheckReleaseOrder(&staticContext);
+    CheckChunkObserver(&staticContext, argv[1]);
     /* Initialised again after use, the context answers as before. */
     CHECK(FileVerInitContext(&staticContext) == FILEVER_OK);
     CheckLookups(&staticContext, argv[1]);

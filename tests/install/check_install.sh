@@ -62,7 +62,7 @@ FileVerGetAnswerFromStreamCtx FileVerGetLANVerStringFromFile FileVerGetLANVerStr
 FileVerGetLANVerStringFromStreamCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx \
 FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext FileVerJudgeText FileVerJudgeTextCtx \
 FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx \
-FileVerSetAnswerRule "
+FileVerSetAnswerRule FileVerSetChunkObserver "
 [ "$exported" = "$expected" ] || fail "exported: $exported"
 
 # A C99 program, flags from pkg-config, against the shared library.

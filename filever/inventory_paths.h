@@ -1,0 +1,24 @@
+// Where a file lies inside its side of a comparison: the path that diff
+// matches files by, and that show --hash stores in each JSON line as
+// "inside", so that an inventory compares with a tree or another inventory
+// wherever the tree it was made from lay.
+#ifndef FILEVER_COMMAND_INVENTORY_PATHS_H
+#define FILEVER_COMMAND_INVENTORY_PATHS_H
+
+#include <string>
+#include <vector>
+
+// A file PATH of the command line: its last name. A file met inside a walk
+// of a directory PATH: its path below that directory. operands are the
+// command's PATHs, the walk's roots.
+std::string PathInside(const std::string &path, bool named, const std::vector<std::string> &operands);
+
+// A member of an archive: its name when the archive is a PATH of the
+// command line, else the archive's inside, ':' and the member's name; a
+// name's leading "./" is dropped.
+// memberPath is the member's ARCHIVE:MEMBER, archivePath its outermost
+// archive's path.
+std::string MemberInside(const std::string &archiveInside, bool archiveNamed, const std::string &archivePath,
+                         const std::string &memberPath);
+
+#endif  // FILEVER_COMMAND_INVENTORY_PATHS_H

@@ -1,0 +1,421 @@
+#include "release_side.h"
+
+#include "archive_members.h"
+#include "command_host.h"
+#include "field_text.h"
+#include "inventory_paths.h"
+#include "json_reader.h"
+#include "library_answers.h"
+#include "output.h"
+#include "tree_walk.h"
+#include "worker_threads.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Every line of show's JSON begins so.
+constexpr std::string_view kInventoryStart = "{\"path\":";
+
+void FromAnswer(SideFile &file, const FileAnswer &answer) {
+    file.source = answer.source;
+    file.offset = answer.offset;
+    switch (answer.outcome) {
+    case Outcome::kFound:
+        file.state = SideFile::State::kAnswer;
+        file.text = answer.text;
+        file.hasVersion = answer.kind != TextKind::kDescription;
+        file.kind = answer.kind == TextKind::kVerStamp      ? "verstamp"
+                    : answer.kind == TextKind::kDescription ? "description"
+                                                            : "signature";
+        file.record = answer.record;
+        return;
+    case Outcome::kNothing:
+    case Outcome::kUnparsable:
+    case Outcome::kUnlikely:
+        file.state = SideFile::State::kNoAnswer;
+        return;
+    case Outcome::kUnreadable:
+    case Outcome::kInternal:
+        file.state = SideFile::State::kUnreadable;
+        file.error = ReasonFor(answer.outcome, answer.code, file.path, kNoVersionText);
+        return;
+    }
+}
+
+// Looks up the files of one item of a walk, members of an archive each as a
+// file of its own with --archives.
+class SideCollector final : private MemberVisitor {
+public:
+    SideCollector(FILEVERCONTEXT &context, const SideOptions &options)
+        : context_(context), options_(options), hash_(context), archives_(options.archiveLimit) {
+        if (options.loose)
+            FileVerSetAnswerRule(&context, FILEVER_RULE_LOOSE);
+    }
+
+    // The files of the item, a walk of roots having met it.
+    void Collect(const ShowItem &item, const std::vector<std::string> &roots, std::vector<SideFile> &into) {
+        into_ = &into;
+        item_ = &item;
+        SideFile file;
+        file.path = item.path;
+        file.inside = PathInside(item.path, item.named, roots);
+        if (item.what != ShowItem::What::kFile) {
+            file.state = SideFile::State::kUnreadable;
+            file.error = item.what == ShowItem::What::kDirectory ? std::string("is a directory (use -r)")
+                                                                 : std::string("cannot list: ") + std::strerror(item.error);
+            into.push_back(std::move(file));
+            return;
+        }
+        if (options_.archives) {
+            archiveInside_ = file.inside;
+            if (archives_.Read(item.path, *this))
+                return;
+        }
+        hash_.Begin();
+        const FileAnswer answer = LookUpFile(context_, item.path);
+        file.digest = hash_.Take();
+        FromAnswer(file, answer);
+        if (file.state != SideFile::State::kUnreadable && !file.digest.known) {
+            file.state = SideFile::State::kUnreadable;
+            file.error = "read failed before the end";
+        }
+        into.push_back(std::move(file));
+    }
+
+private:
+    SideFile Member(const MemberName &member) const {
+        SideFile file;
+        file.path = member.Path();
+        file.inside = MemberInside(archiveInside_, item_->named, item_->path, file.path);
+        file.archive = item_->path;
+        return file;
+    }
+
+    void LookUp(const MemberName &member, MemberBytes &bytes) override {
+        SideFile file = Member(member);
+        const BlockSource next = [this, &bytes](const unsigned char **data, std::size_t *size) {
+            if (!bytes.Next(data, size))
+                return false;
+            memberHash_.Update(*data, *size);
+            return true;
+        };
+        const FileAnswer answer = LookUpBlocks(context_, next);
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        while (next(&data, &size)) {
+        }
+        file.digest = memberHash_.Finish();
+        if (bytes.failure) {
+            file.state = SideFile::State::kUnreadable;
+            file.error = bytes.failure->reason;
+        } else {
+            FromAnswer(file, answer);
+        }
+        into_->push_back(std::move(file));
+    }
+
+    void Refused(const MemberName &member, const ReadFailure &failure) override {
+        SideFile file = Member(member);
+        file.state = SideFile::State::kUnreadable;
+        file.error = failure.reason;
+        into_->push_back(std::move(file));
+    }
+
+    void Nested(const MemberName &) override {}
+
+    void Empty(const MemberName &member) override {
+        SideFile file = Member(member);
+        file.digest = memberHash_.Finish();
+        into_->push_back(std::move(file));
+    }
+
+    void ArchiveFailed(const MemberName *within, const ReadFailure &failure) override {
+        SideFile file;
+        if (within != nullptr) {
+            file = Member(*within);
+        } else {
+            file.path = item_->path;
+            file.inside = archiveInside_;
+            file.archive = item_->path;
+        }
+        file.state = SideFile::State::kUnreadable;
+        file.error = failure.reason;
+        into_->push_back(std::move(file));
+    }
+
+    FILEVERCONTEXT &context_;
+    const SideOptions &options_;
+    ObservedHash hash_;
+    Sha256 memberHash_;
+    ArchiveReader archives_;
+    std::vector<SideFile> *into_ = nullptr;
+    const ShowItem *item_ = nullptr;
+    std::string archiveInside_;
+};
+
+// Copies a text of an inventory's record into a field of the library's
+// record, cut to fit with its NUL.
+template <std::size_t N>
+void CopyField(char (&field)[N], const JsonValue &record, const char *name) {
+    const std::string text = record.StringMember(name).value_or("");
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
+bool IsHexDigest(const std::string &text) {
+    if (text.size() != 64)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// One line of an inventory; a reason when it is none of show --json --hash.
+std::optional<std::string> FromInventoryLine(const std::string &line, SideFile &file) {
+    const std::optional<JsonValue> parsed = ParseJson(line);
+    if (!parsed || parsed->type != JsonValue::Type::kObject || parsed->firstKey != "path")
+        return "not a line of show --json";
+    const JsonValue &json = *parsed;
+    const std::optional<std::string> path = json.StringMember("path");
+    const std::optional<std::string> inside = json.StringMember("inside");
+    if (!path)
+        return "no path";
+    if (!inside || json.Member("sha256") == nullptr || json.Member("size") == nullptr)
+        return "no size and SHA-256 (make the inventory with show --json --hash)";
+    file.path = *path;
+    file.inside = *inside;
+    if (const std::optional<std::string> sha = json.StringMember("sha256")) {
+        const std::optional<uint64_t> size = json.NumberMember("size");
+        if (!IsHexDigest(*sha) || !size)
+            return "a sha256 that is no SHA-256, or no size beside it";
+        file.digest.known = true;
+        file.digest.sha256 = *sha;
+        file.digest.size = *size;
+    } else if (!json.IsNullMember("sha256") || !json.IsNullMember("size")) {
+        return "a sha256 that is no SHA-256";
+    }
+    const JsonValue *kind = json.Member("kind");
+    const JsonValue *error = json.Member("error");
+    const std::optional<uint64_t> code = json.NumberMember("code");
+    if (kind == nullptr || error == nullptr || json.Member("code") == nullptr)
+        return "no kind, code or error";
+    if (const std::optional<uint64_t> where = json.NumberMember("offset"))
+        file.offset = *where;
+    if (error->type == JsonValue::Type::kNull) {
+        if (kind->type != JsonValue::Type::kString ||
+            (kind->text != "signature" && kind->text != "verstamp" && kind->text != "description"))
+            return "an answer of no kind";
+        file.state = SideFile::State::kAnswer;
+        file.kind = kind->text;
+        file.text = json.StringMember("text").value_or("");
+        const std::optional<std::string> where = json.StringMember("where");
+        file.source = where == "header"        ? FILEVER_SOURCE_HEADER
+                      : where == ".ENHVERSION" ? FILEVER_SOURCE_ENHVERSION
+                      : where == ".VERSION"    ? FILEVER_SOURCE_VERSION
+                      : where == "bytes"       ? (file.kind == "verstamp" ? FILEVER_SOURCE_VERSTAMP
+                                                                          : FILEVER_SOURCE_BYTES)
+                                               : 0;
+        if (file.kind != "description") {
+            const JsonValue *record = json.Member("record");
+            if (record == nullptr || record->type != JsonValue::Type::kObject)
+                return "a version without its record";
+            file.hasVersion = true;
+            FILEVERINFO &r = file.record;
+            r.ulFormatLevel = static_cast<uint32_t>(record->NumberMember("ulFormatLevel").value_or(0));
+            r.flFlags = static_cast<uint32_t>(record->NumberMember("flFlags").value_or(0));
+            r.ulMajor = static_cast<uint32_t>(record->NumberMember("ulMajor").value_or(0));
+            r.ulMinor = static_cast<uint32_t>(record->NumberMember("ulMinor").value_or(0));
+            r.ulBuild = static_cast<uint32_t>(record->NumberMember("ulBuild").value_or(0));
+            CopyField(r.szVendor, *record, "szVendor");
+            CopyField(r.szDateTime, *record, "szDateTime");
+            CopyField(r.szBuildMachine, *record, "szBuildMachine");
+            CopyField(r.szASDFeatureID, *record, "szASDFeatureID");
+            CopyField(r.szLanguageCode, *record, "szLanguageCode");
+            CopyField(r.szCountryCode, *record, "szCountryCode");
+            CopyField(r.szFixPakVersion, *record, "szFixPakVersion");
+            CopyField(r.szFileVersion, *record, "szFileVersion");
+            CopyField(r.szDescription, *record, "szDescription");
+        }
+        return std::nullopt;
+    }
+    if (error->type != JsonValue::Type::kString)
+        return "an error that is no text";
+    // The codes of a file without an answer: no text (3), a text that does
+    // not parse (4, 5), an unlikely one (0); any other code, or the host's
+    // errno, is a file that could not be read.
+    if (code && json.IsNullMember("errno") &&
+        (*code == FILEVER_OK || *code == FILEVER_ERROR_NOT_FOUND || *code == FILEVER_ERROR_MALFORMED ||
+         *code == FILEVER_ERROR_FORMAT_LEVEL)) {
+        file.state = SideFile::State::kNoAnswer;
+    } else {
+        file.state = SideFile::State::kUnreadable;
+        file.error = json.StringMember("error").value_or("") + " (when the inventory was made)";
+    }
+    return std::nullopt;
+}
+
+void ReadInventory(const std::string &operand, ReleaseSide &side) {
+    std::ifstream in(operand, std::ios::binary);
+    if (!in) {
+        ReportError(FieldText(operand) + ": cannot open: " + std::strerror(errno));
+        side.status = kStatusUnreadable;
+        return;
+    }
+    std::string line;
+    std::size_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string where = FieldText(operand) + ":" + std::to_string(number) + ": ";
+        if (in.eof()) {
+            ReportError(where + "truncated: the last line has no line feed");
+            side.status = kStatusUsage;
+            return;
+        }
+        SideFile file;
+        if (const std::optional<std::string> wrong = FromInventoryLine(line, file)) {
+            ReportError(where + "not a filever inventory: " + *wrong);
+            side.status = kStatusUsage;
+            return;
+        }
+        file.line = number;
+        side.files.push_back(std::move(file));
+    }
+    if (in.bad()) {
+        ReportError(FieldText(operand) + ": " + std::strerror(errno));
+        side.status = kStatusUnreadable;
+    }
+}
+
+}  // namespace
+
+bool LooksLikeInventory(const std::string &path) {
+    NameInfo info;
+    if (DescribeName(path, true, &info) != 0 || info.kind != NameKind::kRegular)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char start[kInventoryStart.size()];
+    return in.read(start, sizeof start) && std::string_view(start, sizeof start) == kInventoryStart;
+}
+
+namespace {
+
+// The files of the items, each met by a walk of its roots, looked up in one
+// set of workers.
+std::vector<std::vector<SideFile>> CollectFiles(const std::vector<const std::vector<std::string> *> &roots,
+                                                const std::vector<ShowItem> &items, const SideOptions &options) {
+    std::vector<std::vector<SideFile>> found(items.size());
+    RunInThreads(items.size(), options.jobs,
+                 [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &) {
+                     SideCollector collector(context, options);
+                     for (std::size_t i = begin; i < end; ++i)
+                         collector.Collect(items[i], *roots[i], found[i]);
+                     return kStatusOk;
+                 });
+    return found;
+}
+
+// A tree's side once its items' files are in: a file operand is a single
+// file, and one that is not there cannot be compared.
+void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items,
+                std::vector<std::vector<SideFile>>::iterator found) {
+    for (std::size_t i = 0; i < items.size(); ++i, ++found)
+        for (auto &file : *found)
+            side.files.push_back(std::move(file));
+    side.singleFile = items.size() == 1 && items[0].named && items[0].what == ShowItem::What::kFile &&
+                      side.files.size() == 1 && side.files[0].path == items[0].path;
+    if (side.singleFile && side.files[0].state == SideFile::State::kUnreadable) {
+        NameInfo info;
+        if (DescribeName(side.name, true, &info) != 0) {
+            ReportError(FieldText(side.name) + ": " + side.files[0].error);
+            side.status = kStatusUnreadable;
+            side.files.clear();
+        }
+    }
+}
+
+// Sorts the side by inside; an inventory that holds a path twice is
+// refused.
+void Sort(SortedSide &sorted) {
+    const std::vector<SideFile> &files = sorted.side.files;
+    sorted.order.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        sorted.order[i] = i;
+    std::stable_sort(sorted.order.begin(), sorted.order.end(),
+                     [&](std::size_t a, std::size_t b) { return files[a].inside < files[b].inside; });
+    if (!sorted.side.inventory || sorted.side.status != kStatusOk)
+        return;
+    // The first path that comes twice, by the line where it comes again.
+    std::size_t again = 0, first = 0;
+    for (std::size_t i = 1; i < sorted.order.size(); ++i) {
+        const SideFile &a = files[sorted.order[i - 1]];
+        const SideFile &b = files[sorted.order[i]];
+        if (a.inside == b.inside && (again == 0 || b.line < again)) {
+            again = b.line;
+            first = a.line;
+        }
+    }
+    if (again != 0) {
+        // An inventory's files are its lines, in their order.
+        const SideFile &twice = files[again - 1];
+        ReportError(FieldText(sorted.side.name) + ":" + std::to_string(again) + ": the path " +
+                    Quoted(twice.inside) + " again (first on line " + std::to_string(first) + ")");
+        sorted.side.status = kStatusUsage;
+    }
+}
+
+}  // namespace
+
+std::vector<SideFile> ReadFiles(const std::vector<std::string> &paths, WalkMode walk, const SideOptions &options) {
+    const std::vector<ShowItem> items = CollectShowItems(paths, walk);
+    const std::vector<const std::vector<std::string> *> roots(items.size(), &paths);
+    std::vector<SideFile> files;
+    for (auto &some : CollectFiles(roots, items, options))
+        for (auto &file : some)
+            files.push_back(std::move(file));
+    return files;
+}
+
+std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const std::string &newOperand,
+                                          const SideOptions &options) {
+    std::array<SortedSide, 2> sides;
+    const std::array<std::vector<std::string>, 2> roots = {std::vector<std::string>{oldOperand},
+                                                          std::vector<std::string>{newOperand}};
+    // Inventories are read on threads of their own; the files of both trees
+    // are looked up together, by one set of workers.
+    std::vector<std::thread> readers;
+    std::array<std::vector<ShowItem>, 2> items;
+    std::vector<ShowItem> all;
+    std::vector<const std::vector<std::string> *> rootsOf;
+    for (std::size_t k = 0; k < 2; ++k) {
+        ReleaseSide &side = sides[k].side;
+        side.name = roots[k][0];
+        side.inventory = options.inventories && LooksLikeInventory(side.name);
+        if (side.inventory) {
+            readers.emplace_back([&side] { ReadInventory(side.name, side); });
+            continue;
+        }
+        items[k] = CollectShowItems(roots[k], WalkMode::kSkipLinks);
+        all.insert(all.end(), items[k].begin(), items[k].end());
+        rootsOf.insert(rootsOf.end(), items[k].size(), &roots[k]);
+    }
+    std::vector<std::vector<SideFile>> found = CollectFiles(rootsOf, all, options);
+    for (std::thread &reader : readers)
+        reader.join();
+    auto next = found.begin();
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!sides[k].side.inventory) {
+            FinishTree(sides[k].side, items[k], next);
+            next += static_cast<std::ptrdiff_t>(items[k].size());
+        }
+        Sort(sides[k]);
+    }
+    return sides;
+}

@@ -1,0 +1,283 @@
+// show --hash and diff, run as a script runs them: two releases made here,
+// as trees, ZIP and tar.xz archives and saved inventories, with one pair of
+// each kind of change; the exit statuses and --fail-on; inventories that
+// are not ours; files that cannot be read.
+#include "archive_writer.h"
+#include "filever_tool.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Sha256Hex(const std::string &bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// The two releases: each file's bytes on the old and the new side (empty
+// for a side without it), and the kind of change the pair is.
+struct Change {
+    std::string path;
+    std::string before, after;
+    std::string line;  // diff's line for it
+};
+
+const std::vector<Change> kChanges = {
+    {"bin/up.dll", "\0@#ACME:1.2#@ tool\0"s, "\0@#ACME:1.3#@ tool\0"s, "up\tbin/up.dll\tACME 1.02\tACME 1.03"},
+    {"bin/down.dll", "@#ACME:2.0#@ tool", "@#ACME:1.9#@ tool", "down\tbin/down.dll\tACME 2.00\tACME 1.09"},
+    {"bin/third.dll", "@#ACME:4.2.17#@ tool", "@#ACME:4.2.18#@ tool",
+     "up\tbin/third.dll\tACME 4.02.17\tACME 4.02.18"},
+    {"bin/vendor.dll", "@#ACME:1.0#@ tool", "@#OTHER:1.0#@ tool", "vendor\tbin/vendor.dll\tACME 1.00\tOTHER 1.00"},
+    {"bin/text.dll", "@#ACME:1.0#@ old words", "@#ACME:1.0#@ new words", "text\tbin/text.dll\tACME 1.00\tACME 1.00"},
+    {"bin/rebuilt.dll", "old code @#ACME:1.0#@ tool", "new code @#ACME:1.0#@ tool",
+     "unstamped\tbin/rebuilt.dll\tACME 1.00\tACME 1.00"},
+    {"doc/stamped.txt", "plain words", "@#ACME:1.0#@ tool", "gained\tdoc/stamped.txt\t-\tACME 1.00"},
+    {"lib/lost.so", "@#ACME:1.0#@ tool", "stripped", "lost\tlib/lost.so\tACME 1.00\t-"},
+    {"lib/new.so", "", "@#ACME:5.0#@ new", "added\tlib/new.so\t-\tACME 5.00"},
+    {"lib/old.so", "retired", "", "removed\tlib/old.so\t-\t-"},
+    {"same.dll", "@#ACME:1.0#@ tool", "@#ACME:1.0#@ tool", "same\tsame.dll\tACME 1.00\tACME 1.00"},
+    {"unlikely.bin", "@#\x01:1#@", "@#\x02:1#@", "unstamped\tunlikely.bin\t-\t-"},
+};
+
+const std::string kSummary =
+    "filever: diff: up 2, down 1, vendor 1, text 1, unstamped 2, gained 1, lost 1, added 1, removed 1, same 1\n";
+
+std::string Lines(bool all) {
+    std::vector<std::pair<std::string, std::string>> sorted;
+    for (const Change &c : kChanges)
+        if (all || !c.line.starts_with("same"))
+            sorted.emplace_back(c.path, c.line + "\n");
+    std::sort(sorted.begin(), sorted.end());
+    std::string lines;
+    for (const auto &[path, line] : sorted)
+        lines += line;
+    return lines;
+}
+
+void WriteTree(const TempDir &dir, const std::string &root, bool after) {
+    for (const Change &c : kChanges) {
+        const std::string &bytes = after ? c.after : c.before;
+        if (bytes.empty())
+            continue;
+        std::filesystem::create_directories(std::filesystem::path(dir / (root + "/" + c.path)).parent_path());
+        dir.Write(root + "/" + c.path, bytes);
+    }
+}
+
+std::vector<ArchiveEntry> Entries(bool after) {
+    std::vector<ArchiveEntry> entries;
+    for (const Change &c : kChanges)
+        if (!(after ? c.after : c.before).empty())
+            entries.push_back({c.path, after ? c.after : c.before, ArchiveEntry::Type::kFile});
+    return entries;
+}
+
+void ExpectRun(const std::vector<std::string> &args, const std::string &out, const std::string &err, int status) {
+    SCOPED_TRACE("filever " + Joined(args));
+    const ToolRun run = Filever(args);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, status);
+}
+
+class Releases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTree(dir_, "old", false);
+        WriteTree(dir_, "new", true);
+    }
+    std::string Old() const { return dir_ / "old"; }
+    std::string New() const { return dir_ / "new"; }
+    TempDir dir_;
+};
+
+// One pair of each kind, whatever each side is: a tree, an archive of its
+// members, or an inventory saved by show --json --hash (from a tree or an
+// archive), and any mix of them.
+TEST_F(Releases, EveryKindFromEveryKindOfSide) {
+    const std::string oldZip = dir_.Write("old.zip", WriteArchive(ArchiveFormat::kZip, Entries(false)));
+    // Members named as tar -C DIR . names them.
+    std::vector<ArchiveEntry> dotted = Entries(true);
+    for (ArchiveEntry &entry : dotted)
+        entry.name = "./" + entry.name;
+    const std::string newDotted = dir_.Write("new.tar", WriteArchive(ArchiveFormat::kTar, dotted));
+    const std::string newTar = dir_.Write("new.tar.xz", WriteArchive(ArchiveFormat::kTarXz, Entries(true)));
+    const ToolRun oldSaved = Filever({"show", "-r", "--json", "--hash", Old()});
+    const ToolRun newSaved = Filever({"show", "--json", "--hash", "--archives", newTar});
+    ASSERT_EQ(oldSaved.status, 0) << oldSaved.err;
+    ASSERT_EQ(newSaved.status, 0) << newSaved.err;
+    const std::string oldInventory = dir_.Write("old.jsonl", oldSaved.out);
+    const std::string newInventory = dir_.Write("new.jsonl", newSaved.out);
+    const std::vector<std::pair<std::string, std::string>> sides = {
+        {Old(), New()},          {oldZip, newTar},         {oldInventory, newInventory},
+        {oldInventory, New()},   {Old(), newInventory},    {oldZip, newInventory},
+        {Old(), newDotted},
+    };
+    for (const auto &[before, after] : sides) {
+        ExpectRun({"diff", "--archives", before, after}, Lines(false), kSummary, 1);
+        ExpectRun({"diff", "--all", "-j", "1", "--archives", before, after}, Lines(true), kSummary, 1);
+    }
+    // Nothing differs between a release and its own inventory.
+    ExpectRun({"diff", Old(), oldInventory}, "",
+              "filever: diff: up 0, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, removed 0, "
+              "same 11\n",
+              0);
+}
+
+TEST_F(Releases, FailOnLimitsStatusOne) {
+    const std::string quiet = ">/dev/null";
+    for (const auto &[list, status] : std::vector<std::pair<std::string, int>>{
+             {"down,unstamped,lost,removed", 1}, {"up", 1}, {"vendor,text", 1}, {"gained", 1}}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(Filever({"diff", "--fail-on=" + list, Old(), New()}).status, status);
+        EXPECT_EQ(Filever({"diff", "--fail-on", list, Old(), New()}).status, status);
+    }
+    // A release that only raised versions passes a gate on the rest.
+    TempDir raised;
+    raised.Write("a.dll", "@#ACME:1.0#@ a");
+    std::filesystem::create_directories(raised / "b");
+    raised.Write("b/a.dll", "@#ACME:1.1#@ a");
+    EXPECT_EQ(Filever({"diff", "--fail-on=down,unstamped,lost,removed", raised / "a.dll", raised / "b/a.dll"}).status,
+              0);
+    EXPECT_EQ(Filever({"diff", raised / "a.dll", raised / "b/a.dll"}).status, 1);
+    EXPECT_EQ(Filever({"diff", raised / "a.dll", raised / "a.dll"}).status, 0);
+    ExpectRun({"diff", "--fail-on=down,sideways", Old(), New()}, "",
+              Usage("diff: --fail-on: unknown kind: \"sideways\" (up, down, vendor, text, unstamped, gained, lost, "
+                    "added or removed)"),
+              2);
+    ExpectRun({"diff", Old()}, "", Usage("diff takes two operands, OLD and NEW"), 2);
+}
+
+TEST_F(Releases, JsonPairsAndSummary) {
+    const ToolRun run = Filever({"diff", "--json", Old(), New()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::string down = "bin/down.dll";
+    const std::size_t at = run.out.find("{\"kind\":\"down\",\"path\":\"bin/down.dll\",\"old\":{\"path\":\"" + Old() +
+                                        "/bin/down.dll\",\"kind\":\"signature\",\"text\":\"@#ACME:2.0#@ tool\"");
+    EXPECT_NE(at, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"size\":17,\"sha256\":\"" + Sha256Hex("@#ACME:1.9#@ tool") + "\"}}\n"), std::string::npos);
+    EXPECT_NE(run.out.find("{\"kind\":\"added\",\"path\":\"lib/new.so\",\"old\":null,"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("{\"summary\":{\"old\":\"" + Old() + "\",\"new\":\"" + New() +
+                                  "\",\"up\":2,\"down\":1,\"vendor\":1,\"text\":1,\"unstamped\":2,\"gained\":1,"
+                                  "\"lost\":1,\"added\":1,\"removed\":1,\"same\":1,\"unreadable\":0}}\n"))
+        << run.out;
+}
+
+// The hash is of every byte, also where the lookup could stop at a
+// signature in the first chunk; a member's as well.
+TEST(FileverShowHash, SizesAndHashesOfFilesAndMembers) {
+    TempDir dir;
+    std::string big = "@#ACME:1.0#@ early\0"s + std::string(1 << 20, 'x') + "tail";
+    const std::string file = dir.Write("big.bin", big);
+    const std::string empty = dir.Write("empty", "");
+    const std::string zip = dir.Write("a.zip", WriteArchive(ArchiveFormat::kZip, {{"m/big.bin", big}}));
+    const std::string bigLine = "\tsignature\tACME\t1.00\t1.0\tearly\t" + std::to_string(big.size()) + "\t" +
+                                Sha256Hex(big) + "\n";
+    ExpectRun({"show", "--hash", file, empty}, file + bigLine + empty + "\tnone\t\t\t\t\t0\t" + Sha256Hex("") + "\n",
+              "", 0);
+    ExpectRun({"show", "--hash", "--archives", zip}, zip + ":m/big.bin" + bigLine, "", 0);
+    const ToolRun json = Filever({"show", "--json", "--hash", "-r", dir.Path()});
+    EXPECT_NE(json.out.find("\"inside\":\"big.bin\",\"size\":" + std::to_string(big.size()) + ",\"sha256\":\"" +
+                            Sha256Hex(big) + "\"}\n"),
+              std::string::npos)
+        << json.out;
+    ExpectRun({"show", "--hash", "--all", file}, "",
+              Usage("show: --hash and --all do not go together (a file's hash is one line's)"), 2);
+}
+
+// Names that are not UTF-8 keep their bytes through an inventory.
+TEST(FileverDiff, NamesThatAreNotUtf8SurviveAnInventory) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "r");
+    const std::string name = "caf\xe9 \"<b>\x01.dll";
+    dir.Write("r/" + name, "@#ACME:1.0#@ x");
+    const ToolRun saved = Filever({"show", "-r", "--json", "--hash", dir / "r"});
+    ASSERT_EQ(saved.status, 0);
+    EXPECT_NE(saved.out.find("\"inside_base64\":"), std::string::npos);
+    const std::string inventory = dir.Write("r.jsonl", saved.out);
+    EXPECT_EQ(Filever({"diff", inventory, dir / "r"}).status, 0);
+    dir.Write("r/" + name, "@#ACME:1.1#@ x");
+    ExpectRun({"diff", inventory, dir / "r"}, "up\tcaf\xe9 \"<b>\\x01.dll\tACME 1.00\tACME 1.01\n",
+              "filever: diff: up 1, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, removed 0, "
+              "same 0\n",
+              1);
+}
+
+TEST(FileverDiff, InventoriesThatAreNotOurs) {
+    TempDir dir;
+    dir.Write("a.dll", "@#ACME:1.0#@ x");
+    dir.Write("b.dll", "plain");
+    const ToolRun saved = Filever({"show", "--json", "--hash", dir / "a.dll", dir / "b.dll"});
+    ASSERT_EQ(saved.status, 0);
+    const std::string first = saved.out.substr(0, saved.out.find('\n') + 1);
+    const std::string unhashed = Filever({"show", "--json", dir / "a.dll"}).out;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {saved.out.substr(0, saved.out.size() - 1), ":2: truncated: the last line has no line feed"},
+        {saved.out.substr(0, saved.out.size() - 20) + "\n", ":2: not a filever inventory: not a line of show --json"},
+        {first + first, ":2: the path \"a.dll\" again (first on line 1)"},
+        {first + "{\"path\":\"x\",\"other\":1}\n",
+         ":2: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
+        {unhashed, ":1: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
+    };
+    for (const auto &[bytes, error] : cases) {
+        SCOPED_TRACE(error);
+        const std::string inventory = dir.Write("bad.jsonl", bytes);
+        ExpectRun({"diff", inventory, dir.Path()}, "", "filever: " + inventory + error + "\n", 2);
+        ExpectRun({"diff", dir.Path(), inventory}, "", "filever: " + inventory + error + "\n", 2);
+    }
+}
+
+// A file that cannot be read is an error line; the rest is compared, and
+// the status is 3. Root reads everything, so the test runs the command as
+// an unprivileged user.
+TEST(FileverDiff, UnreadableFilesOnEitherSide) {
+    TempDir dir;
+    const RunOptions options = WithoutPrivileges();
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    for (const char *side : {"a", "b"}) {
+        std::filesystem::create_directories(dir / side);
+        ASSERT_EQ(0, chmod((dir / side).c_str(), 0755));
+        dir.Write(std::string(side) + "/secret.dll", "@#ACME:1.0#@ x");
+        dir.Write(std::string(side) + "/open.dll", side == "a"s ? "@#ACME:1.0#@ x" : "@#ACME:2.0#@ x");
+        ASSERT_EQ(0, chmod((dir / side + "/open.dll").c_str(), 0644));
+    }
+    ASSERT_EQ(0, chmod((dir / "b/secret.dll").c_str(), 0));
+    ToolRun run;
+    try {
+        run = Filever({"diff", dir / "a", dir / "b"}, options);
+    } catch (const std::runtime_error &e) {
+        GTEST_SKIP() << "cannot run the command as " << WhoRuns(options) << ": " << e.what();
+    }
+    if (run.status == 1)
+        GTEST_SKIP() << WhoRuns(options) << " reads a file of mode 0 here";
+    EXPECT_EQ(run.out, "up\topen.dll\tACME 1.00\tACME 2.00\n");
+    EXPECT_EQ(run.err, "filever: " + dir / "b/secret.dll" +
+                           ": cannot open: Permission denied\nfilever: diff: up 1, down 0, vendor 0, text 0, "
+                           "unstamped 0, gained 0, lost 0, added 0, removed 0, same 0, unreadable 1\n");
+    EXPECT_EQ(run.status, 3);
+    ExpectRun({"diff", dir / "a", dir / "missing"}, "", "filever: " + dir / "missing" + ": cannot open: No such file or directory\n", 3);
+}
+
+}  // namespace
