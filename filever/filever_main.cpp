@@ -239,6 +239,19 @@ std::optional<unsigned> ParseJobs(const std::string &text) {
     return static_cast<unsigned>(*value);
 }
 
+// The -j of a subcommand, its N the argument behind it: takes it into jobs
+// and steps i over it, or reports the usage error and returns false.
+bool TakeJobs(const std::string &command, const std::vector<std::string> &args, std::size_t &i, unsigned &jobs) {
+    const std::optional<unsigned> n = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
+    if (!n) {
+        Usage(command + ": -j needs a number of worker threads, 1 or more");
+        return false;
+    }
+    jobs = *n;
+    ++i;
+    return true;
+}
+
 // The SIZE of --archive-limit: a whole number of bytes, at least 1, with K,
 // M or G (either case) behind it for that many KiB, MiB or GiB.
 std::optional<uint64_t> ParseSize(std::string_view text) {
@@ -312,13 +325,8 @@ int Show(const std::vector<std::string> &args) {
             }
             options.archiveLimit = *limit;
         } else if (arg == "-j") {
-            const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
-            if (!jobs) {
-                Usage("show: -j needs a number of worker threads, 1 or more");
+            if (!TakeJobs("show", args, i, options.jobs))
                 return false;
-            }
-            options.jobs = *jobs;
-            ++i;
         } else {
             Usage("show: unknown option: " + FieldText(arg));
             return false;
@@ -365,13 +373,8 @@ int Diff(const std::vector<std::string> &args) {
                 return false;
             }
         } else if (arg == "-j") {
-            const std::optional<unsigned> jobs = i + 1 < args.size() ? ParseJobs(args[i + 1]) : std::nullopt;
-            if (!jobs) {
-                Usage("diff: -j needs a number of worker threads, 1 or more");
+            if (!TakeJobs("diff", args, i, options.jobs))
                 return false;
-            }
-            options.jobs = *jobs;
-            ++i;
         } else {
             Usage("diff: unknown option: " + FieldText(arg));
             return false;
