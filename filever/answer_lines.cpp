@@ -153,9 +153,25 @@ void WriteRecord(JsonWriter &json, const FILEVERINFO &record) {
 
 }  // namespace
 
-void AppendLine(std::string &out, const std::string &path, const FileAnswer &answer, bool withWhere,
+std::string PathColumn(const std::string &path, bool names) {
+    std::string column;
+    names ? AppendNameText(column, path) : AppendFieldText(column, path);
+    return column;
+}
+
+std::string MemberColumn(const MemberName &member) {
+    std::string column;
+    for (const std::string &name : member.archives) {
+        AppendNameText(column, name);
+        column += ':';
+    }
+    AppendNameText(column, member.name);
+    return column;
+}
+
+void AppendLine(std::string &out, const std::string &column, const FileAnswer &answer, bool withWhere,
                 const ContentDigest *digest) {
-    AppendFieldText(out, path);
+    out += column;
     if (withWhere) {
         out += '\t';
         if (const char *where = WhereName(answer.source))
@@ -180,7 +196,9 @@ void AppendJsonLine(std::string &out, const Subject &subject, const FileAnswer &
     json.String(subject.path);
     if (subject.member != nullptr) {
         json.Key("archive");
-        json.String(subject.member->archive);
+        json.String(subject.member->ArchivePath());
+        json.Key("archives");
+        json.StringArray(subject.member->archives);
         json.Key("member");
         json.String(subject.member->name);
     }

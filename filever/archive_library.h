@@ -20,9 +20,15 @@
     F(entry_is_encrypted)            \
     F(entry_pathname)                \
     F(entry_pathname_utf8)           \
+    F(entry_size)                    \
+    F(entry_size_is_set)             \
     F(errno)                         \
     F(error_string)                  \
+    F(filter_bytes)                  \
+    F(filter_count)                  \
+    F(format)                        \
     F(read_data)                     \
+    F(read_data_block)               \
     F(read_free)                     \
     F(read_new)                      \
     F(read_next_header)              \
@@ -38,13 +44,22 @@
     F(read_support_filter_lzip)      \
     F(read_support_filter_lzma)      \
     F(read_support_filter_lzop)      \
+    F(read_support_filter_rpm)       \
     F(read_support_filter_uu)        \
     F(read_support_filter_xz)        \
     F(read_support_filter_zstd)      \
     F(read_support_format_7zip)      \
+    F(read_support_format_ar)        \
+    F(read_support_format_cab)       \
     F(read_support_format_cpio)      \
     F(read_support_format_iso9660)   \
+    F(read_support_format_lha)       \
+    F(read_support_format_rar)       \
+    F(read_support_format_rar5)      \
+    F(read_support_format_raw)       \
     F(read_support_format_tar)       \
+    F(read_support_format_warc)      \
+    F(read_support_format_xar)       \
     F(read_support_format_zip)       \
     F(set_error)
 

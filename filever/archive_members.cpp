@@ -4,10 +4,24 @@
 #include "command_host.h"
 #include "member_bytes.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+std::string MemberName::ArchivePath() const {
+    std::string path;
+    for (const std::string &name : archives) {
+        if (!path.empty())
+            path += ':';
+        path += name;
+    }
+    return path;
+}
 
 namespace {
 
@@ -16,26 +30,24 @@ struct ArchiveFree {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
-using FilterSupport = int (*)(archive *);
+using Support = int (*)(archive *);
 
 // The compressions that libarchive reads in the process. One that it could
 // only read through an outside program (it says so with ARCHIVE_WARN) is
 // left out, so that no archive can make the command start a program. Asked
 // once, on a reader of its own.
-const std::vector<FilterSupport> &InProcessFilters() {
-    static const std::vector<FilterSupport> filters = [] {
-        const ArchiveLibrary &lib = Libarchive();
-        const FilterSupport all[] = {
-            lib.archive_read_support_filter_gzip,  lib.archive_read_support_filter_bzip2,
-            lib.archive_read_support_filter_compress, lib.archive_read_support_filter_xz,
-            lib.archive_read_support_filter_lzma,  lib.archive_read_support_filter_lzip,
-            lib.archive_read_support_filter_zstd,  lib.archive_read_support_filter_lz4,
-            lib.archive_read_support_filter_lzop,  lib.archive_read_support_filter_grzip,
-            lib.archive_read_support_filter_lrzip, lib.archive_read_support_filter_uu,
+const std::vector<Support> &InProcessFilters() {
+    static const std::vector<Support> filters = [] {
+        const Support all[] = {
+            Libarchive().archive_read_support_filter_gzip,  Libarchive().archive_read_support_filter_bzip2, Libarchive().archive_read_support_filter_compress,
+            Libarchive().archive_read_support_filter_xz,    Libarchive().archive_read_support_filter_lzma,  Libarchive().archive_read_support_filter_lzip,
+            Libarchive().archive_read_support_filter_zstd,  Libarchive().archive_read_support_filter_lz4,   Libarchive().archive_read_support_filter_lzop,
+            Libarchive().archive_read_support_filter_grzip, Libarchive().archive_read_support_filter_lrzip, Libarchive().archive_read_support_filter_uu,
+            Libarchive().archive_read_support_filter_rpm,
         };
-        std::vector<FilterSupport> inProcess;
-        for (FilterSupport support : all) {
-            const ArchivePtr probe(lib.archive_read_new());
+        std::vector<Support> inProcess;
+        for (Support support : all) {
+            const ArchivePtr probe(Libarchive().archive_read_new());
             if (probe && support(probe.get()) == ARCHIVE_OK)
                 inProcess.push_back(support);
         }
@@ -44,106 +56,366 @@ const std::vector<FilterSupport> &InProcessFilters() {
     return filters;
 }
 
-// A reader of the formats looked into, with every compression read in the
-// process. A nested archive is read as a stream, which 7-Zip cannot be, so
-// it is left out there: such a member is looked up as a plain one. Null
-// when libarchive cannot be loaded.
-ArchivePtr NewReader(bool nested) {
+// A reader of every format that libarchive reads from the archive's own
+// bytes, with every compression read in the process, and the raw format,
+// which takes a compressed stream that is no other archive for a single
+// file. mtree is left out: its entries name files on the disk. 7-Zip needs
+// to seek, and is read only where the reader can.
+ArchivePtr NewReader(bool seekable) {
     if (LoadedArchiveLibrary() == nullptr)
         return nullptr;
-    const ArchiveLibrary &lib = Libarchive();
-    ArchivePtr a(lib.archive_read_new());
-    if (a) {
-        for (FilterSupport support : InProcessFilters())
-            support(a.get());
-        lib.archive_read_support_format_zip(a.get());
-        lib.archive_read_support_format_tar(a.get());
-        lib.archive_read_support_format_cpio(a.get());
-        lib.archive_read_support_format_iso9660(a.get());
-        if (!nested)
-            lib.archive_read_support_format_7zip(a.get());
-    }
+    ArchivePtr a(Libarchive().archive_read_new());
+    if (!a)
+        return a;
+    for (Support support : InProcessFilters())
+        support(a.get());
+    const Support formats[] = {
+        Libarchive().archive_read_support_format_zip,    Libarchive().archive_read_support_format_tar,  Libarchive().archive_read_support_format_cpio,
+        Libarchive().archive_read_support_format_iso9660, Libarchive().archive_read_support_format_ar,  Libarchive().archive_read_support_format_cab,
+        Libarchive().archive_read_support_format_lha,    Libarchive().archive_read_support_format_rar,  Libarchive().archive_read_support_format_rar5,
+        Libarchive().archive_read_support_format_xar,    Libarchive().archive_read_support_format_warc, Libarchive().archive_read_support_format_raw,
+    };
+    for (Support support : formats)
+        support(a.get());
+    if (seekable)
+        Libarchive().archive_read_support_format_7zip(a.get());
     return a;
 }
 
-// The member's name as stored: in the host's multibyte form, else as UTF-8.
-std::string NameOf(archive_entry *entry) {
-    if (const char *name = Libarchive().archive_entry_pathname(entry))
-        return name;
-    if (const char *name = Libarchive().archive_entry_pathname_utf8(entry))
-        return name;
-    return "";
+bool IsRaw(archive *a) { return (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW; }
+
+// Whether libarchive passes over a member without decompressing it: in a
+// file or memory it can seek in, when the archive is not compressed as a
+// whole and keeps its members apart (not in solid blocks).
+bool SkipsCheaply(archive *a, bool seekable) {
+    if (!seekable || Libarchive().archive_filter_count(a) > 1)
+        return false;
+    switch (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_CPIO:
+    case ARCHIVE_FORMAT_AR:
+    case ARCHIVE_FORMAT_ISO9660:
+    case ARCHIVE_FORMAT_WARC:
+    case ARCHIVE_FORMAT_XAR:
+    case ARCHIVE_FORMAT_LHA:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Whether a reader that could not be opened found a damaged archive, not
-// no archive: libarchive recognised a compression, or an archive's start,
-// but could not read on. An unrecognised format and the host's errors are
-// no archive: the lookups of the file report those as for any file.
-bool DamagedAtOpen(archive *a) { return Libarchive().archive_errno(a) <= 0; }
+// The last part of a path or name.
+std::string_view BaseName(std::string_view name) {
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
 
-bool ReadMembers(Walk &walk, const Level &level, std::size_t &members);
+// The one member of a single compressed file: its name without the
+// compression's suffix (".tgz" and the like becoming ".tar"), or the name
+// itself when it has none of those.
+std::string RawMemberName(std::string_view archiveName) {
+    const std::string_view base = BaseName(archiveName);
+    static const struct {
+        const char *suffix;
+        const char *becomes;
+    } suffixes[] = {
+        {".tgz", ".tar"}, {".taz", ".tar"}, {".tbz", ".tar"}, {".tbz2", ".tar"}, {".txz", ".tar"}, {".tlz", ".tar"},
+        {".tzst", ".tar"}, {".gz", ""},     {".z", ""},       {".Z", ""},        {".bz2", ""},     {".xz", ""},
+        {".lzma", ""},    {".lz", ""},      {".zst", ""},     {".lz4", ""},      {".uu", ""},      {".rpm", ".cpio"},
+    };
+    for (const auto &s : suffixes) {
+        const std::string_view suffix = s.suffix;
+        if (base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix)
+            return std::string(base.substr(0, base.size() - suffix.size())) + s.becomes;
+    }
+    return std::string(base);
+}
 
-// A member of the top-level archive: read as a nested archive when it is
-// one, else looked up from its first byte. False when the top-level archive
-// is to be read no further.
-bool ReadMember(Walk &walk, const Level &level, const MemberName &member) {
-    NestedSource source(walk, level.a);
-    ArchivePtr inner = NewReader(true);
-    if (!inner)
-        return LookUpMember(walk, level, member, nullptr, 0);
-    if (Libarchive().archive_read_open(inner.get(), &source, nullptr, NestedSource::Read, nullptr) ==
-        ARCHIVE_OK) {
-        source.Told();
-        walk.visitor.Nested(member);
-        std::size_t members = 0;
-        if (ReadMembers(walk, Level{inner.get(), member.Path(), &member, &source}, members) && members == 0)
-            walk.visitor.Empty(member);
-        return !walk.cut && !source.OuterFatal();
+// The member's name as stored: in the host's multibyte form, else as UTF-8.
+// A '\' is read as '/', as libarchive's ZIP, CAB, LHA and RAR readers read
+// it, so that every format names its members alike.
+std::string NameOf(archive *a, archive_entry *entry, const Level &level) {
+    if (IsRaw(a))
+        return RawMemberName(level.chain.back());
+    const char *stored = Libarchive().archive_entry_pathname(entry);
+    if (stored == nullptr)
+        stored = Libarchive().archive_entry_pathname_utf8(entry);
+    std::string name = stored != nullptr ? stored : "";
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+// Whether an entry is a regular member. An ar archive writes modes without
+// a file type, and keeps its symbol and name tables as entries of its own.
+bool IsRegular(archive *a, archive_entry *entry, const std::string &name) {
+    const mode_t type = Libarchive().archive_entry_filetype(entry);
+    if ((type != AE_IFREG && type != 0) || Libarchive().archive_entry_hardlink(entry) != nullptr)
+        return false;
+    if ((Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_AR)
+        return name != "/" && name != "//" && name != "/SYM64/" && name.rfind("__.SYMDEF", 0) != 0;
+    return true;
+}
+
+// The first bytes of a ZIP and of a 7-Zip archive, which are read from
+// memory where they are nested: ZIP through its central directory, as at
+// the top, and 7-Zip at all, as it needs to seek.
+bool BeginsWith(const unsigned char *data, std::size_t size, std::string_view magic) {
+    return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
+constexpr std::string_view kZipMagic("PK\x03\x04", 4);
+constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
+
+std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+class Reading {
+public:
+    explicit Reading(Walk &walk) : walk_(walk) {}
+
+    // Whether the reader just opened (opened being the code of that) holds
+    // an archive: it opened, and yielded an entry that is not merely the
+    // raw format's view of bytes that are not compressed. On true the entry
+    // is in entry_, its code in header_.
+    bool Tell(archive *a, int opened) {
+        if (opened != ARCHIVE_OK)
+            return false;
+        header_ = Libarchive().archive_read_next_header(a, &entry_);
+        if (header_ != ARCHIVE_OK && header_ != ARCHIVE_WARN)
+            return false;
+        return !IsRaw(a) || Libarchive().archive_filter_count(a) > 1;
     }
-    if (source.Failure()) {
-        walk.visitor.Refused(member, *source.Failure());
-        return !walk.cut && !source.OuterFatal();
+
+    // Whether a told archive is one: a single compressed file (the raw
+    // format) only when its first bytes decompress, which rawFirst then
+    // holds; data that merely begins like a compressed stream fails there.
+    static bool Decompresses(const Level &level, MemberBlocks &rawFirst) {
+        return !IsRaw(level.a) || rawFirst.Peek();
     }
-    if (DamagedAtOpen(inner.get())) {
-        walk.visitor.Refused(member, Damaged("cannot read archive", inner.get()));
+
+    // Reads the entries of the archive whose first entry Tell found, in
+    // order, counting its regular members in members. rawFirst holds the
+    // first bytes of a single compressed file's one member. False when the
+    // reading is to stop (the limit, or an outer archive that failed).
+    bool ReadEntries(Level &level, std::size_t &members, MemberBlocks *rawFirst) {
+        archive *const a = level.a;
+        int r = header_;
+        archive_entry *entry = entry_;
+        for (;;) {
+            const std::string name = NameOf(a, entry, level);
+            const bool regular = IsRegular(a, entry, name);
+            const MemberName member{level.chain, name, regular ? members : 0};
+            if (r == ARCHIVE_WARN)
+                walk_.visitor.Warning(&member, level.within, LibarchiveWords(a), false);
+            if (regular) {
+                ++members;
+                ++walk_.met;
+                if (!ReadMember(level, member, entry, rawFirst))
+                    return false;
+                rawFirst = nullptr;
+            }
+            r = Libarchive().archive_read_next_header(a, &entry);
+            if (!ChargeStream(level))
+                return false;
+            if (r == ARCHIVE_EOF)
+                return true;
+            if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+                walk_.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
+                return !(level.source != nullptr && level.source->Fatal()) && !walk_.cut;
+            }
+        }
+    }
+
+private:
+    // The bytes of a compressed archive's decompressed stream that lie
+    // between its members (headers, padding), counted as they are passed.
+    bool ChargeStream(Level &level) {
+        if (Libarchive().archive_filter_count(level.a) <= 1)
+            return true;
+        const auto position = static_cast<uint64_t>(std::max<la_int64_t>(Libarchive().archive_filter_bytes(level.a, 0), 0));
+        if (position <= level.counted)
+            return true;
+        const uint64_t more = position - level.counted;
+        level.counted = position;
+        if (more > walk_.Left()) {
+            walk_.used = walk_.bounds.limit;
+            walk_.visitor.ArchiveFailed(level.within, walk_.Cut());
+            return false;
+        }
+        walk_.used += more;
         return true;
     }
-    inner.reset();
-    return LookUpMember(walk, level, member, walk.replay, source.Kept());
-}
 
-// Reads the regular members of the archive at level, in its order,
-// counting them in members; the directories, links and devices in it are
-// passed over. True when it was read to its end.
-bool ReadMembers(Walk &walk, const Level &level, std::size_t &members) {
-    for (;;) {
-        archive_entry *entry = nullptr;
-        const ArchiveLibrary &lib = Libarchive();
-        const int r = lib.archive_read_next_header(level.a, &entry);
-        if (r == ARCHIVE_EOF)
+    // One regular member. False when the reading is to stop.
+    bool ReadMember(Level &level, const MemberName &member, archive_entry *entry, MemberBlocks *rawFirst) {
+        if (Libarchive().archive_entry_is_encrypted(entry)) {
+            walk_.visitor.Refused(member, {EACCES, "encrypted: not read"});
             return true;
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            walk.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
-            return false;
         }
-        if (lib.archive_entry_filetype(entry) != AE_IFREG || lib.archive_entry_hardlink(entry) != nullptr)
-            continue;
-        ++walk.met;
-        const MemberName member{level.path, NameOf(entry), members++};
-        if (lib.archive_entry_is_encrypted(entry)) {
-            walk.visitor.Refused(member, {EACCES, "encrypted: not read"});
-            continue;
+        MemberBlocks own(walk_, level);
+        MemberBlocks &blocks = rawFirst != nullptr ? *rawFirst : own;
+        walk_.visitor.Begin(&member);
+        if (level.depthLeft > 0 && !IsRaw(level.a)) {
+            if (!blocks.Peek()) {
+                walk_.visitor.End(&*blocks.failure);
+                return Finished(level, member, blocks);
+            }
+            const unsigned char *first = blocks.Pending();
+            const std::size_t firstSize = blocks.PendingSize();
+            const bool zip = BeginsWith(first, firstSize, kZipMagic);
+            const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
+            if (zip || sevenZip) {
+                const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
+                const uint64_t room = walk_.bounds.memory - walk_.held;
+                if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
+                    return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
+                const std::string size = declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size";
+                walk_.visitor.Warning(&member, level.within,
+                                      sevenZip ? "a 7-Zip archive " + size +
+                                                     ", more than the archive memory left (" + SizeWords(room) +
+                                                     "): looked up as plain bytes"
+                                               : "a ZIP archive " + size + ", more than the archive memory left (" +
+                                                     SizeWords(room) + "): read by its local headers",
+                                      false);
+            }
+            if (!sevenZip)
+                return ReadStreamed(level, member, blocks);
         }
-        const bool goOn =
-            level.within == nullptr ? ReadMember(walk, level, member) : LookUpMember(walk, level, member, nullptr, 0);
+        FeedRest(blocks, nullptr);
+        return Finished(level, member, blocks);
+    }
+
+    // Feeds the lookup begun the member's bytes until it wants no more or
+    // they end, and ends it.
+    void FeedRest(ByteSupply &blocks, NestedSource *tee) {
+        walk_.visitor.Kept();
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = tee == nullptr || tee->Wanted();
+        while (wanted && blocks.Next(&data, &size))
+            wanted = walk_.visitor.Feed(data, size);
+        walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+    }
+
+    // After a member: its rest read where libarchive would decompress it to
+    // pass it, its warnings told. False when the reading is to stop.
+    bool Finished(Level &level, const MemberName &member, MemberBlocks &blocks) {
+        const bool failedBefore = blocks.failure.has_value();
+        if (!failedBefore && !level.cheapSkip && !blocks.Drain()) {
+            if (walk_.cut)
+                walk_.visitor.ArchiveFailed(level.within, *blocks.failure);
+            else
+                walk_.visitor.Warning(&member, level.within, "its rest: " + blocks.failure->reason, true);
+        }
+        if (!blocks.Warning().empty())
+            walk_.visitor.Warning(&member, level.within, "damaged: " + blocks.Warning(), true);
+        return !walk_.cut && !blocks.Fatal();
+    }
+
+    // A member that may be an archive, read as a stream: libarchive reads
+    // it while its lookup is fed the same bytes, the block fetched to look
+    // at its first bytes first.
+    bool ReadStreamed(Level &level, const MemberName &member, MemberBlocks &blocks) {
+        NestedSource tee(blocks, walk_.visitor);
+        ArchivePtr inner = NewReader(false);
+        if (inner && Tell(inner.get(), Libarchive().archive_read_open(inner.get(), &tee, nullptr, NestedSource::Read, nullptr))) {
+            Level nested = Inside(level, member, inner.get(), &blocks, false);
+            MemberBlocks rawFirst(walk_, nested);
+            if (Decompresses(nested, rawFirst)) {
+                tee.StopTee();
+                return ReadNested(level, member, blocks, nested, &rawFirst);
+            }
+        }
+        inner.reset();
+        FeedRest(blocks, &tee);
+        return Finished(level, member, blocks);
+    }
+
+    // A member that is a ZIP or 7-Zip archive by its first bytes, read into
+    // memory whole (its lookup fed as it comes), then read from there.
+    bool ReadHeld(Level &level, const MemberName &member, MemberBlocks &blocks, uint64_t declared) {
+        std::vector<unsigned char> held;
+        held.reserve(static_cast<std::size_t>(declared));
+        walk_.held += declared;
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = true;
+        while (held.size() < declared && blocks.Next(&data, &size)) {
+            size = std::min<std::size_t>(size, static_cast<std::size_t>(declared - held.size()));
+            held.insert(held.end(), data, data + size);
+            if (wanted)
+                wanted = walk_.visitor.Feed(data, size);
+        }
+        bool goOn = true;
+        bool nestedRead = false;
+        ArchivePtr inner = blocks.failure ? nullptr : NewReader(true);
+        if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
+            Level nested = Inside(level, member, inner.get(), nullptr, true);
+            MemberBlocks rawFirst(walk_, nested);
+            if (Decompresses(nested, rawFirst)) {
+                nestedRead = true;
+                goOn = ReadNested(level, member, blocks, nested, &rawFirst);
+            }
+        }
+        if (!nestedRead) {
+            inner.reset();
+            walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+            goOn = Finished(level, member, blocks);
+        }
+        walk_.held -= declared;
+        return goOn;
+    }
+
+    // The level of an archive that is the member of level.
+    static Level Inside(const Level &level, const MemberName &member, archive *inner, MemberBlocks *source,
+                        bool seekable) {
+        std::vector<std::string> chain = level.chain;
+        chain.push_back(member.name);
+        return Level{inner, std::move(chain), &member, source, level.depthLeft - 1, SkipsCheaply(inner, seekable)};
+    }
+
+    // The member is the archive told at nested: its members, then the rest
+    // of the member passed.
+    bool ReadNested(Level &level, const MemberName &member, MemberBlocks &blocks, Level &nested,
+                    MemberBlocks *rawFirst) {
+        walk_.visitor.Drop();
+        walk_.visitor.Nested(member);
+        std::size_t members = 0;
+        const bool goOn = ReadEntries(nested, members, IsRaw(nested.a) ? rawFirst : nullptr);
+        if (goOn && members == 0)
+            walk_.visitor.Empty(member);
         if (!goOn)
             return false;
+        return Finished(level, member, blocks);
     }
+
+    Walk &walk_;
+    int header_ = ARCHIVE_OK;
+    archive_entry *entry_ = nullptr;
+};
+
+// The reading of an archive that a has tried to open, opened being the code
+// of that: false, having told nothing, when it holds none.
+bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, const ArchiveBounds &bounds,
+             MemberVisitor &visitor, std::size_t &met) {
+    Walk walk{visitor, bounds};
+    Reading reading(walk);
+    if (!reading.Tell(a, opened))
+        return false;
+    Level level{a, {path}, nullptr, nullptr, bounds.depth, SkipsCheaply(a, seekable)};
+    MemberBlocks rawFirst(walk, level);
+    if (!Reading::Decompresses(level, rawFirst))
+        return false;
+    std::size_t members = 0;
+    reading.ReadEntries(level, members, IsRaw(a) ? &rawFirst : nullptr);
+    met = walk.met;
+    return true;
 }
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(uint64_t limit) : limit_(limit) {}
+ArchiveReader::ArchiveReader(const ArchiveBounds &bounds) : bounds_(bounds) {}
 
 ArchiveReader::~ArchiveReader() = default;
 
@@ -155,31 +427,45 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
         return false;
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
-    const ArchivePtr a = NewReader(false);
-    return a &&
-           Opened(a.get(), Libarchive().archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, visitor);
+    const ArchivePtr a = NewReader(true);
+    return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, true, bounds_,
+                        visitor, met_);
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
-    const ArchivePtr a = NewReader(false);
-    return a && Opened(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, visitor);
+    const ArchivePtr a = NewReader(true);
+    return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_);
 }
 
-bool ArchiveReader::Opened(archive *a, int opened, const std::string &path, MemberVisitor &visitor) {
-    if (opened != ARCHIVE_OK) {
-        if (!DamagedAtOpen(a))
-            return false;
-        visitor.ArchiveFailed(nullptr, Damaged("cannot read archive", a));
-        return true;
+void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {
+    met_ = 0;
+    StreamBlocks stream(fd);
+    NestedSource tee(stream, visitor);
+    visitor.Begin(nullptr);
+    Walk walk{visitor, bounds_};
+    Reading reading(walk);
+    ArchivePtr a = NewReader(false);
+    if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &tee, nullptr, NestedSource::Read, nullptr))) {
+        Level level{a.get(), {name}, nullptr, nullptr, bounds_.depth, false};
+        MemberBlocks rawFirst(walk, level);
+        if (Reading::Decompresses(level, rawFirst)) {
+            tee.StopTee();
+            visitor.Drop();
+            std::size_t members = 0;
+            reading.ReadEntries(level, members, IsRaw(a.get()) ? &rawFirst : nullptr);
+            met_ = walk.met;
+            return;
+        }
     }
-    if (!replay_) {
-        replay_.reset(new char[kReplaySize]);
-        block_.reset(new char[kBlockSize]);
-    }
-    Walk walk{visitor, limit_, replay_.get(), block_.get()};
-    std::size_t members = 0;
-    ReadMembers(walk, Level{a, path}, members);
-    met_ = walk.met;
-    return true;
+    // No archive: the bytes that libarchive read were looked up as they
+    // came, and the rest follow.
+    a.reset();
+    visitor.Kept();
+    const unsigned char *data = nullptr;
+    std::size_t size = 0;
+    bool wanted = tee.Wanted();
+    while (wanted && stream.Next(&data, &size))
+        wanted = visitor.Feed(data, size);
+    visitor.End(stream.failure ? &*stream.failure : nullptr);
 }

@@ -6,12 +6,10 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool NeedsEscape(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '\\'; }
 
-}  // namespace
-
-void AppendFieldText(std::string &out, std::string_view bytes) {
+void AppendEscaped(std::string &out, std::string_view bytes, bool colon) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (NeedsEscape(byte)) {
+        if (NeedsEscape(byte) || (colon && c == ':')) {
             out += "\\x";
             out += kHexDigits[byte >> 4];
             out += kHexDigits[byte & 0x0F];
@@ -20,6 +18,12 @@ void AppendFieldText(std::string &out, std::string_view bytes) {
         }
     }
 }
+
+}  // namespace
+
+void AppendFieldText(std::string &out, std::string_view bytes) { AppendEscaped(out, bytes, false); }
+
+void AppendNameText(std::string &out, std::string_view bytes) { AppendEscaped(out, bytes, true); }
 
 std::string FieldText(std::string_view bytes) {
     std::string out;

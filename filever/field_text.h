@@ -11,6 +11,10 @@
 // break and the escape stays readable back; other bytes pass unchanged.
 void AppendFieldText(std::string &out, std::string_view bytes);
 
+// The same for a name in the path of an archive's member, which also
+// writes ':' as \x3a: the ':'s left in such a path part its names.
+void AppendNameText(std::string &out, std::string_view bytes);
+
 // The bytes as AppendFieldText writes them.
 std::string FieldText(std::string_view bytes);
 

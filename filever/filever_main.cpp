@@ -2,7 +2,8 @@
 // and packing of version texts, for scripts.
 //
 //     filever show [-r | -R] [--all] [--missing] [--malformed] [--loose] [--json]
-//                  [-j N] [--no-progress] [--archives] [--archive-limit=SIZE] PATH...
+//                  [-j N] [--no-progress] [--archives] [--depth=N] [--archive-limit=SIZE]
+//                  [--archive-memory=SIZE] PATH...
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever [SUBCOMMAND] --help | -h | --version
@@ -37,7 +38,8 @@ namespace {
 constexpr char kHelpText[] =
     "Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
     "                    [--json] [--hash] [-j N] [--no-progress] [--archives]\n"
-    "                    [--archive-limit=SIZE] [--sbom=cyclonedx] PATH...\n"
+    "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
+    "                    [--sbom=cyclonedx] PATH...\n"
     "       filever diff [--archives] [--all] [--json | --html] [--fail-on=KIND,...]\n"
     "                    [-j N] OLD NEW\n"
     "       filever compare A B\n"
@@ -89,14 +91,22 @@ constexpr char kHelpText[] =
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
     "    --no-progress no status line on a terminal during long walks\n"
-    "    --archives    each regular member of an archive (ZIP, tar, 7-Zip, cpio,\n"
-    "                  ISO 9660) as a file of its own, PATH being ARCHIVE:MEMBER,\n"
-    "                  archives inside archives one level deep, instead of the\n"
-    "                  archive itself\n"
+    "    --archives    each regular member of an archive (every format that\n"
+    "                  libarchive reads: ZIP, tar, 7-Zip, cpio, ISO 9660, ar and\n"
+    "                  .deb, RPM, CAB, LHA, RAR, xar, WARC, and a single\n"
+    "                  compressed file) as a file of its own, PATH being\n"
+    "                  ARCHIVE:MEMBER with each ':' inside a name written \\x3a,\n"
+    "                  instead of the archive itself; PATH - reads standard input\n"
+    "    --depth=N     look into archives inside archives N levels deep\n"
+    "                  (default: 4; 0 for none)\n"
     "    --archive-limit=SIZE\n"
-    "                  read at most SIZE bytes of members per archive, with K, M\n"
-    "                  or G for 1024, 1024^2 or 1024^3 bytes (default: 4G); the\n"
-    "                  member that reaches it is cut, and the rest not read\n"
+    "                  decompress at most SIZE bytes per archive, read or\n"
+    "                  skipped, with K, M or G for 1024, 1024^2 or 1024^3 bytes\n"
+    "                  (default: 4G); the member that reaches it is cut, and the\n"
+    "                  rest not read\n"
+    "    --archive-memory=SIZE\n"
+    "                  hold at most SIZE bytes of nested ZIP and 7-Zip archives\n"
+    "                  in memory per worker, to read them whole (default: 256M)\n"
     "    --            ends the options\n"
     "  diff OLD NEW    what changed from release OLD to NEW: one line per file,\n"
     "                  KIND, PATH (inside its side), OLD and NEW (VENDOR and\n"
@@ -324,6 +334,28 @@ int Show(const std::vector<std::string> &args) {
                 return false;
             }
             options.archiveLimit = *limit;
+        } else if (arg == "--archive-memory" || arg.starts_with("--archive-memory=")) {
+            std::optional<uint64_t> memory;
+            if (arg != "--archive-memory")
+                memory = ParseSize(std::string_view(arg).substr(std::string_view("--archive-memory=").size()));
+            else if (i + 1 < args.size())
+                memory = ParseSize(args[++i]);
+            if (!memory) {
+                Usage("show: --archive-memory needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+                return false;
+            }
+            options.archiveMemory = *memory;
+        } else if (arg == "--depth" || arg.starts_with("--depth=")) {
+            std::optional<uint64_t> depth;
+            if (arg != "--depth")
+                depth = DecimalDigits(std::string_view(arg).substr(std::string_view("--depth=").size()));
+            else if (i + 1 < args.size())
+                depth = DecimalDigits(args[++i]);
+            if (!depth || *depth > kMaxArchiveDepth) {
+                Usage("show: --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
+                return false;
+            }
+            options.archiveDepth = static_cast<unsigned>(*depth);
         } else if (arg == "-j") {
             if (!TakeJobs("show", args, i, options.jobs))
                 return false;

@@ -161,6 +161,30 @@ void JsonWriter::Base64(std::string_view bytes) {
     AppendBase64String(out_, bytes);
 }
 
+void JsonWriter::StringArray(const std::vector<std::string> &items) {
+    const std::string key = key_;
+    BeforeValue();
+    out_ += '[';
+    bool valid = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out_ += ',';
+        valid = AppendJsonString(out_, items[i]) && valid;
+    }
+    out_ += ']';
+    if (valid)
+        return;
+    out_ += ',';
+    AppendJsonString(out_, key + kBase64Suffix);
+    out_ += ":[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out_ += ',';
+        AppendBase64String(out_, items[i]);
+    }
+    out_ += ']';
+}
+
 void JsonWriter::Number(uint64_t value) {
     BeforeValue();
     out_ += std::to_string(value);

@@ -49,6 +49,10 @@ public:
     bool StringWithoutTwin(std::string_view bytes);
     // The bytes in base64, as a twin holds them.
     void Base64(std::string_view bytes);
+    // The member's value as an array of strings. When one of them is not
+    // valid UTF-8, the twin NAME_base64 follows: an array of every string
+    // in base64, in the same order.
+    void StringArray(const std::vector<std::string> &items);
     // A whole number: a result code, a record field, or a byte offset, which
     // passes 4 GiB in large files.
     void Number(uint64_t value);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -260,4 +261,47 @@ uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
     FileVerFeedBegin(&context, 0, Handing::Take, &handing);
     FeedBlocks(context, next);
     return handing.handed != 0 ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
+}
+
+void FedLookup::Begin(std::function<void(const FileAnswer &text)> each) {
+    each_ = std::move(each);
+    handed_ = 0;
+    done_ = false;
+    if (each_)
+        FileVerFeedBegin(&context_, 0, Take, this);
+    else
+        FileVerFeedBegin(&context_, FILEVER_FEED_ANSWER, nullptr, nullptr);
+}
+
+int FedLookup::Take(void *self, const FILEVERTEXT *found) {
+    auto &lookup = *static_cast<FedLookup *>(self);
+    FILEVERANSWER judged;
+    FileVerJudgeTextCtx(&lookup.context_, found, &judged);
+    ++lookup.handed_;
+    lookup.each_(FromJudged(judged));
+    return 1;
+}
+
+bool FedLookup::Feed(const unsigned char *data, std::size_t size) {
+    // A block is far smaller than 4 GiB; a larger one is fed in parts.
+    for (std::size_t at = 0; at < size && !done_;) {
+        const auto part = static_cast<uint32_t>(std::min<std::size_t>(size - at, UINT32_MAX));
+        uint32_t done = 0;
+        FileVerFeedBytes(&context_, data + at, part, &done);
+        done_ = done != 0;
+        at += part;
+    }
+    return !done_;
+}
+
+FileAnswer FedLookup::End() {
+    if (!done_)
+        FileVerFeedEnd(&context_);
+    if (each_) {
+        FileAnswer texts;
+        texts.code = handed_ != 0 ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
+        texts.outcome = LookupOutcome(texts.code, false);
+        return texts;
+    }
+    return AnswerOf([&](FILEVERANSWER *chosen) { return FileVerFeedGetAnswer(&context_, chosen); });
 }

@@ -130,6 +130,34 @@ FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next);
 uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
                              const std::function<void(const FileAnswer &text)> &each);
 
+// A lookup of bytes pushed to it as they come, such as an archive's member
+// while it is read: the answer, or every text handed to each as the pass
+// decides it, as LookUpBlocks and LookUpAllBlockTexts give them. One lookup
+// of a context at a time.
+class FedLookup {
+public:
+    explicit FedLookup(FILEVERCONTEXT &context) : context_(context) {}
+    FedLookup(const FedLookup &) = delete;
+    FedLookup &operator=(const FedLookup &) = delete;
+
+    // Begins a lookup, of the answer (each null) or of every text.
+    void Begin(std::function<void(const FileAnswer &text)> each);
+    // The next bytes; false once the lookup wants no more.
+    bool Feed(const unsigned char *data, std::size_t size);
+    // The bytes ended (or stopped coming): the answer of those fed, or for
+    // every text 0 when one was handed over, else FILEVER_ERROR_NOT_FOUND,
+    // as the answer's code.
+    FileAnswer End();
+
+private:
+    static int Take(void *self, const FILEVERTEXT *found);
+
+    FILEVERCONTEXT &context_;
+    std::function<void(const FileAnswer &text)> each_;
+    std::size_t handed_ = 0;
+    bool done_ = false;
+};
+
 // Every text of the file, each parsed and handed to each in the
 // enumeration's order, one at a time. Returns the enumeration's code: 0,
 // FILEVER_ERROR_NOT_FOUND, or a code that says why the file, or one of its

@@ -53,7 +53,11 @@ void FromAnswer(SideFile &file, const FileAnswer &answer) {
 class SideCollector final : private MemberVisitor {
 public:
     SideCollector(FILEVERCONTEXT &context, const SideOptions &options)
-        : context_(context), options_(options), hash_(context), archives_(options.archiveLimit) {
+        : context_(context),
+          options_(options),
+          hash_(context),
+          archives_(ArchiveBounds{options.archiveLimit, options.archiveDepth, options.archiveMemory}),
+          fed_(context) {
         if (options.loose)
             FileVerSetAnswerRule(&context, FILEVER_RULE_LOOSE);
     }
@@ -97,27 +101,50 @@ private:
         return file;
     }
 
-    void LookUp(const MemberName &member, MemberBytes &bytes) override {
-        SideFile file = Member(member);
-        const BlockSource next = [this, &bytes](const unsigned char **data, std::size_t *size) {
-            if (!bytes.Next(data, size))
-                return false;
-            memberHash_.Update(*data, *size);
-            return true;
-        };
-        const FileAnswer answer = LookUpBlocks(context_, next);
-        const unsigned char *data = nullptr;
-        std::size_t size = 0;
-        while (next(&data, &size)) {
-        }
+    // A member's lookup, fed its bytes as they come; every byte is wanted,
+    // for its hash. One that turns out to be an archive is forgotten.
+    void Begin(const MemberName *member) override {
+        begun_ = member != nullptr ? Member(*member) : StreamFile();
+        memberHash_.Reset();
+        fed_.Begin(nullptr);
+    }
+
+    bool Feed(const unsigned char *data, std::size_t size) override {
+        memberHash_.Update(data, size);
+        fed_.Feed(data, size);
+        return true;
+    }
+
+    void Kept() override {}
+
+    void Drop() override { begun_ = {}; }
+
+    void End(const ReadFailure *failure) override {
+        SideFile file = std::move(begun_);
+        const FileAnswer answer = fed_.End();
         file.digest = memberHash_.Finish();
-        if (bytes.failure) {
+        if (failure != nullptr) {
             file.state = SideFile::State::kUnreadable;
-            file.error = bytes.failure->reason;
+            file.error = failure->reason;
+            file.digest.known = false;
         } else {
             FromAnswer(file, answer);
         }
         into_->push_back(std::move(file));
+    }
+
+    // Damage makes the member, or the archive, one that could not be read;
+    // another warning changes no file of the side.
+    void Warning(const MemberName *about, const MemberName *within, const std::string &words, bool damage) override {
+        if (!damage)
+            return;
+        SideFile file = about != nullptr ? Member(*about) : within != nullptr ? Member(*within) : StreamFile();
+        // A member's damage is told behind its lookup: it is that file.
+        SideFile &target = !into_->empty() && into_->back().path == file.path ? into_->back() : file;
+        target.state = SideFile::State::kUnreadable;
+        target.error = words;
+        if (&target == &file)
+            into_->push_back(std::move(file));
     }
 
     void Refused(const MemberName &member, const ReadFailure &failure) override {
@@ -129,21 +156,21 @@ private:
 
     void Nested(const MemberName &) override {}
 
-    void Empty(const MemberName &member) override {
-        SideFile file = Member(member);
-        file.digest = memberHash_.Finish();
-        into_->push_back(std::move(file));
+    // A nested archive without members: its bytes went to its reader, not
+    // to a hash.
+    void Empty(const MemberName &member) override { into_->push_back(Member(member)); }
+
+    // The top-level archive itself, as a file of the side.
+    SideFile StreamFile() const {
+        SideFile file;
+        file.path = item_->path;
+        file.inside = archiveInside_;
+        file.archive = item_->path;
+        return file;
     }
 
     void ArchiveFailed(const MemberName *within, const ReadFailure &failure) override {
-        SideFile file;
-        if (within != nullptr) {
-            file = Member(*within);
-        } else {
-            file.path = item_->path;
-            file.inside = archiveInside_;
-            file.archive = item_->path;
-        }
+        SideFile file = within != nullptr ? Member(*within) : StreamFile();
         file.state = SideFile::State::kUnreadable;
         file.error = failure.reason;
         into_->push_back(std::move(file));
@@ -154,6 +181,8 @@ private:
     ObservedHash hash_;
     Sha256 memberHash_;
     ArchiveReader archives_;
+    FedLookup fed_;
+    SideFile begun_;  // the file of the lookup begun
     std::vector<SideFile> *into_ = nullptr;
     const ShowItem *item_ = nullptr;
     std::string archiveInside_;

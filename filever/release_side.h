@@ -9,6 +9,8 @@
 #include "content_hash.h"
 #include "tree_walk.h"
 
+#include "archive_members.h"
+
 #include <filever.h>
 
 #include <array>
@@ -52,6 +54,8 @@ struct SideOptions {
     bool loose = false;       // --loose: every text that parses may answer
     bool archives = false;
     uint64_t archiveLimit = 0;
+    unsigned archiveDepth = kDefaultArchiveDepth;
+    uint64_t archiveMemory = kDefaultArchiveMemory;
     unsigned jobs = 1;
 };
 

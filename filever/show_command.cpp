@@ -13,13 +13,17 @@
 #include "tree_walk.h"
 #include "worker_threads.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +39,12 @@ struct Tally {
 class ItemShower final : private MemberVisitor {
 public:
     ItemShower(const ShowOptions &options, FILEVERCONTEXT &context, ChunkOutput &out, ProgressLine &progress)
-        : options_(options), context_(context), out_(out), progress_(progress), archives_(options.archiveLimit) {
+        : options_(options),
+          context_(context),
+          out_(out),
+          progress_(progress),
+          archives_(ArchiveBounds{options.archiveLimit, options.archiveDepth, options.archiveMemory}),
+          fed_(context) {
         if (options.hash)
             hash_.emplace(context);
     }
@@ -43,7 +52,9 @@ public:
     void Show(const ShowItem &item) {
         switch (item.what) {
         case ShowItem::What::kFile:
-            if (!options_.archives || !ShowArchive(item))
+            if (item.named && item.path == "-")
+                ShowStandardInput(item);
+            else if (!options_.archives || !ShowArchive(item))
                 ShowFile(item);
             return;
         case ShowItem::What::kDirectory: {
@@ -72,6 +83,7 @@ private:
     Subject FileSubject(const ShowItem &item) {
         Subject subject;
         subject.path = item.path;
+        subject.column = PathColumn(item.path, options_.archives);
         if (hash_) {
             subject.inside = PathInside(item.path, item.named, options_.paths);
             digest_ = {};
@@ -82,6 +94,7 @@ private:
     Subject MemberSubject(const MemberName &member) {
         Subject subject;
         subject.path = member.Path();
+        subject.column = MemberColumn(member);
         subject.member = &member;
         if (hash_) {
             subject.inside = MemberInside(archiveInside_, archive_->named, archive_->path, subject.path);
@@ -93,8 +106,7 @@ private:
 
     // A file met in a walk is opened by its name in its directory, held
     // open for the files of the directory that follow; its lines and
-    // reasons still give its whole path. Its bytes are hashed on the
-    // lookup's own pass, which reads on to the end for it.
+    // reasons still give its whole path.
     void ShowFile(const ShowItem &item) {
         const Subject file = FileSubject(item);
         if (hash_)
@@ -113,9 +125,37 @@ private:
         progress_.FileDone();
     }
 
-    // The members of the file, when it is an archive. One without members
-    // behaves as a file without a text; members listed with --missing stand
-    // for it.
+    // Standard input ("-"), read once as one stream: with --archives an
+    // archive's members, else its bytes.
+    void ShowStandardInput(const ShowItem &item) {
+        members_ = {};
+        archive_ = &item;
+        if (options_.archives) {
+            streamLooked_ = false;
+            archives_.ReadStream(STDIN_FILENO, item.path, *this);
+            if (!streamLooked_)
+                ArchiveShown(item);
+            return;
+        }
+        Begin(nullptr);
+        std::vector<unsigned char> block(std::size_t{64} << 10);
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, block.data(), block.size());
+            if (n > 0 && Feed(block.data(), static_cast<std::size_t>(n)))
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const ReadFailure failure{static_cast<uint32_t>(errno), std::string("cannot read: ") + std::strerror(errno)};
+                End(&failure);
+            } else {
+                End(nullptr);
+            }
+            return;
+        }
+    }
+
+    // The members of the file, when it is an archive.
     bool ShowArchive(const ShowItem &item) {
         members_ = {};
         archive_ = &item;
@@ -123,53 +163,80 @@ private:
             archiveInside_ = PathInside(item.path, item.named, options_.paths);
         if (!archives_.Read(item.path, *this))
             return false;
-        if (members_.told == members_.withoutText) {
-            FileAnswer none;
-            none.code = FILEVER_ERROR_NOT_FOUND;
-            none.outcome = Outcome::kNothing;
-            if (members_.told == 0) {
-                NoText(FileSubject(item), none);
-                progress_.FileDone();
-            }
-        }
+        ArchiveShown(item);
         return true;
     }
 
-    // A member whose bytes stopped coming is reported as such, whatever its
-    // texts so far: its answer might have come behind them.
-    void LookUp(const MemberName &member, MemberBytes &bytes) override {
-        const Subject subject = MemberSubject(member);
-        const BlockSource next = [this, &bytes](const unsigned char **data, std::size_t *size) {
-            if (!bytes.Next(data, size))
-                return false;
-            if (hash_)
-                memberHash_.Update(*data, *size);
-            return true;
-        };
-        if (options_.all) {
-            const uint32_t code = LookUpAllBlockTexts(context_, next, EachText(subject));
-            if (bytes.failure)
-                Failed(subject, *bytes.failure);
-            else
-                EndOfTexts(subject, code);
-        } else {
-            const FileAnswer answer = LookUpBlocks(context_, next);
-            if (hash_) {
-                // The lookup asks for no block once its answer is decided:
-                // the rest is hashed here.
-                const unsigned char *data = nullptr;
-                std::size_t size = 0;
-                while (next(&data, &size)) {
-                }
-                digest_ = memberHash_.Finish();
-                digest_.known = digest_.known && !bytes.failure;
-            }
-            if (bytes.failure)
-                Failed(subject, *bytes.failure);
-            else
-                ShowAnswer(subject, answer);
+    // An archive that holds no regular member behaves as a file without a
+    // text; members listed with --missing stand for one whose members hold
+    // none.
+    void ArchiveShown(const ShowItem &item) {
+        if (members_.told == 0) {
+            FileAnswer none;
+            none.code = FILEVER_ERROR_NOT_FOUND;
+            none.outcome = Outcome::kNothing;
+            NoText(FileSubject(item), none);
+            progress_.FileDone();
         }
-        MemberDone();
+    }
+
+    // A lookup of a member, or of standard input that is no archive. Until
+    // it ends or is dropped it may turn out to be an archive's: its lines
+    // are held, and dropped with it.
+    void Begin(const MemberName *member) override {
+        if (member != nullptr) {
+            subject_ = MemberSubject(*member);
+        } else {
+            subject_ = FileSubject(*archive_);
+            streamLooked_ = true;
+        }
+        if (hash_)
+            memberHash_.Reset();
+        tentative_ = true;
+        heldFrom_ = out_.text.size();
+        shownBefore_ = tally_.shown;
+        fed_.Begin(options_.all ? EachText(subject_) : nullptr);
+    }
+
+    // With --hash every byte is wanted, the lookup's answer decided or not.
+    bool Feed(const unsigned char *data, std::size_t size) override {
+        if (hash_)
+            memberHash_.Update(data, size);
+        return fed_.Feed(data, size) || hash_.has_value();
+    }
+
+    void Kept() override { tentative_ = false; }
+
+    void Drop() override {
+        tentative_ = false;
+        streamLooked_ = false;
+        out_.text.resize(heldFrom_);
+        tally_.shown = shownBefore_;
+    }
+
+    // A member whose bytes stopped coming is reported as such, behind the
+    // answer its bytes so far gave, if any: a later text might have come
+    // before it.
+    void End(const ReadFailure *failure) override {
+        tentative_ = false;
+        const FileAnswer answer = fed_.End();
+        if (hash_) {
+            digest_ = memberHash_.Finish();
+            digest_.known = digest_.known && failure == nullptr;
+        }
+        if (failure != nullptr) {
+            if (!options_.all && answer.outcome == Outcome::kFound)
+                ShowAnswer(subject_, answer);
+            Failed(subject_, *failure);
+        } else if (options_.all) {
+            EndOfTexts(subject_, answer.code);
+        } else {
+            ShowAnswer(subject_, answer);
+        }
+        if (subject_.member != nullptr)
+            MemberDone();
+        else
+            progress_.FileDone();
     }
 
     void Refused(const MemberName &member, const ReadFailure &failure) override {
@@ -179,20 +246,29 @@ private:
 
     void Nested(const MemberName &) override {}
 
+    // A nested archive without members: its bytes went to its reader, not
+    // to a hash.
     void Empty(const MemberName &member) override {
         FileAnswer none;
         none.code = FILEVER_ERROR_NOT_FOUND;
         none.outcome = Outcome::kNothing;
-        const Subject subject = MemberSubject(member);
-        if (hash_)
-            digest_ = memberHash_.Finish();
-        NoText(subject, none);
+        NoText(MemberSubject(member), none);
         MemberDone();
     }
 
     void ArchiveFailed(const MemberName *within, const ReadFailure &failure) override {
         Failed(within != nullptr ? MemberSubject(*within) : FileSubject(*archive_), failure);
         ++members_.told;
+    }
+
+    // A warning goes to standard error; only damage makes the exit status
+    // that of a file that could not be read.
+    void Warning(const MemberName *about, const MemberName *within, const std::string &words, bool damage) override {
+        const std::string column = about != nullptr    ? MemberColumn(*about)
+                                   : within != nullptr ? MemberColumn(*within)
+                                                       : FileSubject(*archive_).column;
+        ReportError(column + (damage ? ": " : ": warning: ") + words);
+        tally_.unreadable = tally_.unreadable || damage;
     }
 
     void MemberDone() {
@@ -232,7 +308,8 @@ private:
                 Shown();
                 textsAnswer_ = true;
             }
-            out_.Spill();
+            if (!tentative_)
+                out_.Spill();
         };
     }
 
@@ -252,8 +329,6 @@ private:
     // A file without a text says nothing, as grep says nothing of a file
     // without a match: the exit status tells. --missing lists it.
     void NoText(const Subject &subject, const FileAnswer &answer) {
-        if (subject.member != nullptr)
-            ++members_.withoutText;
         if (options_.missing || options_.hash)
             Write(subject, answer, kNoVersionText);
     }
@@ -262,8 +337,6 @@ private:
     // --malformed lists it with that text, and so does --missing, which
     // lists every file without an answer.
     void NoAnswer(const Subject &subject, const FileAnswer &answer) {
-        if (subject.member != nullptr)
-            ++members_.withoutText;
         if (options_.malformed || options_.missing || options_.hash)
             Write(subject, answer, ReasonFor(answer.outcome, answer.code, subject.path, ""));
     }
@@ -278,7 +351,7 @@ private:
 
     // A file with no answer to show, for the reason given.
     void Refuse(const Subject &subject, const FileAnswer &answer, const std::string &reason) {
-        ReportError(FieldText(subject.path) + ": " + reason);
+        ReportError(subject.column + ": " + reason);
         tally_.unreadable = tally_.unreadable || answer.outcome == Outcome::kUnreadable ||
                             answer.outcome == Outcome::kInternal;
         if (options_.json)
@@ -291,7 +364,7 @@ private:
         if (options_.json)
             AppendJsonLine(out_.text, subject, answer, error, options_.missing || options_.hash);
         else if (answer.outcome != Outcome::kUnreadable && answer.outcome != Outcome::kInternal)
-            AppendLine(out_.text, subject.path, answer, options_.all, subject.digest);
+            AppendLine(out_.text, subject.column, answer, options_.all, subject.digest);
     }
 
     void Shown() {
@@ -307,6 +380,7 @@ private:
     bool textsAnswer_ = false;  // --all: a text of the file being listed answers
     ArchiveReader archives_;
     ItemDirectory directories_;
+    FedLookup fed_;
     // --hash: the observer of the context's file lookups, the hash of the
     // member being read, and the digest of the subject being shown.
     std::optional<ObservedHash> hash_;
@@ -316,9 +390,15 @@ private:
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
     struct {
-        std::size_t told = 0;         // members and archives the reader told of, but for nested ones read
-        std::size_t withoutText = 0;  // of them, those without a text
+        std::size_t told = 0;  // members and archives the reader told of, but for nested ones read
     } members_;
+    // The lookup begun: its subject; whether it may still be dropped, with
+    // where its lines begin and the answers shown before it.
+    Subject subject_;
+    bool tentative_ = false;
+    std::size_t heldFrom_ = 0;
+    std::size_t shownBefore_ = 0;
+    bool streamLooked_ = false;  // standard input was looked up as bytes, being no archive
 };
 
 }  // namespace
@@ -344,6 +424,8 @@ int ShowDocument(const ShowOptions &options) {
     read.loose = options.loose;
     read.archives = options.archives;
     read.archiveLimit = options.archiveLimit;
+    read.archiveDepth = options.archiveDepth;
+    read.archiveMemory = options.archiveMemory;
     read.jobs = options.jobs;
     const std::vector<SideFile> files = ReadFiles(options.paths, options.walk, read);
     bool unreadable = false;

@@ -37,8 +37,23 @@ void SetFormat(archive *a, ArchiveFormat format) {
     case ArchiveFormat::kTarGz:
     case ArchiveFormat::kTarXz:
     case ArchiveFormat::kTarLz4:
+    case ArchiveFormat::kTarZstd:
+    case ArchiveFormat::kTarBz2:
         Check(a, archive_write_set_format_pax_restricted(a), "tar");
         break;
+    case ArchiveFormat::kAr:
+        Check(a, archive_write_set_format_ar_svr4(a), "ar");
+        return;
+    case ArchiveFormat::kXar:
+        Check(a, archive_write_set_format_xar(a), "xar");
+        return;
+    case ArchiveFormat::kWarc:
+        Check(a, archive_write_set_format_warc(a), "WARC");
+        return;
+    case ArchiveFormat::kGz:
+        Check(a, archive_write_set_format_raw(a), "raw");
+        Check(a, archive_write_add_filter_gzip(a), "gzip");
+        return;
     case ArchiveFormat::k7z:
         Check(a, archive_write_set_format_7zip(a), "7-Zip");
         return;
@@ -55,6 +70,10 @@ void SetFormat(archive *a, ArchiveFormat format) {
         Check(a, archive_write_add_filter_xz(a), "xz");
     else if (format == ArchiveFormat::kTarLz4)
         Check(a, archive_write_add_filter_lz4(a), "lz4");
+    else if (format == ArchiveFormat::kTarZstd)
+        Check(a, archive_write_add_filter_zstd(a), "zstd");
+    else if (format == ArchiveFormat::kTarBz2)
+        Check(a, archive_write_add_filter_bzip2(a), "bzip2");
 }
 
 }  // namespace

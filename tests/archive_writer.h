@@ -1,13 +1,30 @@
 // Writes small archives for tests through libarchive's writer: ZIP, tar
-// (plain, gzip, xz or lz4), 7-Zip, cpio and ISO 9660, holding files,
-// directories and symbolic links, the bytes of the archive kept in memory.
+// (plain, gzip, xz, lz4, zstd or bzip2), 7-Zip, cpio, ISO 9660, ar (as GNU
+// ar writes it), xar, WARC, and a single file compressed with gzip (the raw
+// format: one entry, its name not kept), holding files, directories and
+// symbolic links, the bytes of the archive kept in memory.
 #ifndef FILEVER_TESTS_ARCHIVE_WRITER_H
 #define FILEVER_TESTS_ARCHIVE_WRITER_H
 
 #include <string>
 #include <vector>
 
-enum class ArchiveFormat { kZip, kTar, kTarGz, kTarXz, kTarLz4, k7z, kCpio, kIso };
+enum class ArchiveFormat {
+    kZip,
+    kTar,
+    kTarGz,
+    kTarXz,
+    kTarLz4,
+    kTarZstd,
+    kTarBz2,
+    k7z,
+    kCpio,
+    kIso,
+    kAr,
+    kXar,
+    kWarc,
+    kGz,
+};
 
 struct ArchiveEntry {
     enum class Type { kFile, kDirectory, kSymlink };

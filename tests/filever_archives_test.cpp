@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -136,7 +137,9 @@ TEST(FileverArchives, AMemberAnswersAsAFileOfTheSameBytes) {
         std::string expected = asFile.out;
         const std::string path = "{\"path\":\"" + file + "\"";
         ASSERT_EQ(expected.rfind(path, 0), 0u) << expected;
-        expected.replace(0, path.size(), "{\"path\":\"" + zip + ":m\",\"archive\":\"" + zip + "\",\"member\":\"m\"");
+        expected.replace(0, path.size(),
+                         "{\"path\":\"" + zip + ":m\",\"archive\":\"" + zip + "\",\"archives\":[\"" + zip +
+                             "\"],\"member\":\"m\"");
         EXPECT_EQ(asMember.out, expected);
         std::string err = asFile.err;
         if (!err.empty())
@@ -183,9 +186,10 @@ TEST(FileverArchives, EveryTextOfAMemberInTheOrderOfThePass) {
                "", 0);
 }
 
-// An archive inside an archive is looked into, one level deep: an archive
-// inside that one, and a 7-Zip archive anywhere inside, are members like
-// any other, their bytes searched as they are.
+// Archives inside archives are looked into down to --depth levels: a ZIP
+// and a 7-Zip archive inside another are read from memory, as a file is;
+// below the depth an archive is a member like any other, its bytes
+// searched as they are.
 TEST(FileverArchives, ArchivesInsideArchives) {
     TempDir dir;
     const std::string deep =
@@ -199,45 +203,107 @@ TEST(FileverArchives, ArchivesInsideArchives) {
         "outer.zip", WriteArchive(ArchiveFormat::kZip, {File("a.bin", Signed("FIRST")), File("inner.tar.gz", inner),
                                                         File("empty.tar", onlyDirectory), File("inner.7z", sevenZip)}));
     const std::string in = outer + ":inner.tar.gz";
-    ExpectCommand({{"show", "--archives", "--missing", outer},
-                   SignedLine(outer + ":a.bin", "FIRST") +
-                       Line(in + ":x.dll", "signature", "ACME", "2.10", "2.10", "Serial port driver") +
-                       SignedLine(in + ":deep.zip", "DEEP") + Line(in + ":none.txt", "none", "", "", "", "") +
-                       Line(outer + ":empty.tar", "none", "", "", "", "") + SignedLine(outer + ":inner.7z", "STORED"),
-                   "",
-                   0});
-    // A member names its archive: for a member of the nested archive, that
-    // one under its path in the outer one.
+    const std::string first = SignedLine(outer + ":a.bin", "FIRST");
+    const std::string dll = Line(in + ":x.dll", "signature", "ACME", "2.10", "2.10", "Serial port driver");
+    const std::string none = Line(in + ":none.txt", "none", "", "", "", "");
+    // An archive without regular members is one without a text; a tar of
+    // nothing but a directory yields an entry, and so is an archive.
+    const std::string empty = Line(outer + ":empty.tar", "none", "", "", "", "");
+    const struct {
+        std::vector<std::string> depth;
+        std::string out;
+    } cases[] = {
+        {{},
+         first + dll + SignedLine(in + ":deep.zip:deepest.bin", "DEEP") + none + empty +
+             SignedLine(outer + ":inner.7z:s.bin", "STORED")},
+        {{"--depth=1"},
+         first + dll + SignedLine(in + ":deep.zip", "DEEP") + none + empty +
+             SignedLine(outer + ":inner.7z:s.bin", "STORED")},
+        {{"--depth", "0"},
+         first + Line(outer + ":inner.tar.gz", "none", "", "", "", "") +
+             Line(outer + ":empty.tar", "none", "", "", "", "") + SignedLine(outer + ":inner.7z", "STORED")},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"show", "--archives", "--missing"};
+        args.insert(args.end(), c.depth.begin(), c.depth.end());
+        args.push_back(outer);
+        ExpectCommand({args, c.out, "", 0});
+    }
+    // A member names its archive: for a member of a nested archive, the
+    // chain of archives from the outside in.
     const Record deepRecord{.ulMajor = 1, .szVendor = "DEEP", .szFileVersion = "1.0", .szDescription = "DEEP"};
-    ExpectJson({"show", "--json", "--archives", "--missing", outer},
+    ExpectJson({"show", "--json", "--archives", "--depth=1", outer},
                {{outer + ":a.bin", 0, Q("signature"), Q("@#FIRST:1.0#@ FIRST"),
                  JsonOf({.ulMajor = 1, .szVendor = "FIRST", .szFileVersion = "1.0", .szDescription = "FIRST"}), "null",
                  Q("bytes"), Offset(1), Q(outer), Q("a.bin")},
-                {in + ":x.dll", 0, Q("signature"), Q("@#ACME:2.10#@ Serial port driver"),
-                 JsonOf({.ulMajor = 2,
-                         .ulMinor = 10,
-                         .szVendor = "ACME",
-                         .szFileVersion = "2.10",
-                         .szDescription = "Serial port driver"}),
-                 "null", Q("header"), "null", Q(in), Q("x.dll")},
-                {in + ":deep.zip", 0, Q("signature"), Q("@#DEEP:1.0#@ DEEP"), JsonOf(deepRecord), "null", Q("bytes"),
-                 Offset(deep.find("@#DEEP")), Q(in), Q("deep.zip")},
-                {.path = in + ":none.txt",
-                 .code = 3,
-                 .kind = Q("none"),
-                 .error = Q(kNoText),
+                {.path = in + ":x.dll",
+                 .kind = Q("signature"),
+                 .text = Q("@#ACME:2.10#@ Serial port driver"),
+                 .record = JsonOf({.ulMajor = 2,
+                                   .ulMinor = 10,
+                                   .szVendor = "ACME",
+                                   .szFileVersion = "2.10",
+                                   .szDescription = "Serial port driver"}),
+                 .where = Q("header"),
                  .archive = Q(in),
-                 .member = Q("none.txt")},
-                {.path = outer + ":empty.tar",
-                 .code = 3,
-                 .kind = Q("none"),
-                 .error = Q(kNoText),
-                 .archive = Q(outer),
-                 .member = Q("empty.tar")},
-                {outer + ":inner.7z", 0, Q("signature"), Q("@#STORED:1.0#@ STORED"),
-                 JsonOf({.ulMajor = 1, .szVendor = "STORED", .szFileVersion = "1.0", .szDescription = "STORED"}),
-                 "null", Q("bytes"), Offset(sevenZip.find("@#STORED")), Q(outer), Q("inner.7z")}},
+                 .member = Q("x.dll"),
+                 .archives = "[" + Q(outer) + "," + Q("inner.tar.gz") + "]"},
+                {.path = in + ":deep.zip",
+                 .kind = Q("signature"),
+                 .text = Q("@#DEEP:1.0#@ DEEP"),
+                 .record = JsonOf(deepRecord),
+                 .where = Q("bytes"),
+                 .offset = Offset(deep.find("@#DEEP")),
+                 .archive = Q(in),
+                 .member = Q("deep.zip"),
+                 .archives = "[" + Q(outer) + "," + Q("inner.tar.gz") + "]"},
+                {.path = outer + ":inner.7z:s.bin",
+                 .kind = Q("signature"),
+                 .text = Q("@#STORED:1.0#@ STORED"),
+                 .record =
+                     JsonOf({.ulMajor = 1, .szVendor = "STORED", .szFileVersion = "1.0", .szDescription = "STORED"}),
+                 .where = Q("bytes"),
+                 .offset = Offset(1),
+                 .archive = Q(outer + ":inner.7z"),
+                 .member = Q("s.bin"),
+                 .archives = "[" + Q(outer) + "," + Q("inner.7z") + "]"}},
                "", 0);
+}
+
+// A ZIP of Debian packages: ar archives holding compressed tar archives,
+// each read as it is unpacked, two levels below the ZIP. ar writes modes
+// without a file type, and keeps its symbol table as an entry.
+TEST(FileverArchives, DebianPackagesInsideAZip) {
+    TempDir dir;
+    const auto deb = [](const std::string &vendor) {
+        return WriteArchive(ArchiveFormat::kAr,
+                            {File("debian-binary", "2.0\n"),
+                             File("control.tar.xz", WriteArchive(ArchiveFormat::kTarXz, {File("./control", kNothing)})),
+                             File("data.tar.xz", WriteArchive(ArchiveFormat::kTarXz,
+                                                              {{"./usr", "", Type::kDirectory},
+                                                               File("./usr/bin/tool", Signed(vendor))}))});
+    };
+    const std::string zip =
+        dir.Write("debs.zip", WriteArchive(ArchiveFormat::kZip, {File("a.deb", deb("ADEB")), File("b.deb", deb("BDEB"))}));
+    ExpectCommand({{"show", "--archives", zip},
+                   SignedLine(zip + ":a.deb:data.tar.xz:./usr/bin/tool", "ADEB") +
+                       SignedLine(zip + ":b.deb:data.tar.xz:./usr/bin/tool", "BDEB"),
+                   "",
+                   0});
+    // A static library as ar writes it: a symbol table "/", and members
+    // whose modes hold no file type.
+    std::string library = "!<arch>\n";
+    const auto arMember = [&library](const std::string &name, const std::string &mode, const std::string &bytes) {
+        char header[61];
+        std::snprintf(header, sizeof header, "%-16s%-12s%-6s%-6s%-8s%-10zu`\n", name.c_str(), "0", "0", "0",
+                      mode.c_str(), bytes.size());
+        library += std::string(header, 60) + bytes + (bytes.size() % 2 != 0 ? "\n" : "");
+    };
+    arMember("/", "0", std::string(8, '\0'));
+    arMember("a.o/", "644", Signed("OBJ"));
+    arMember("b.o/", "100644", Signed("OBJB"));
+    const std::string a = dir.Write("libx.a", library);
+    ExpectCommand({{"show", "--archives", a}, SignedLine(a + ":a.o", "OBJ") + SignedLine(a + ":b.o", "OBJB"), "", 0});
 }
 
 // An archive whose members hold no text, or that holds no regular member,
@@ -274,6 +340,7 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
     const std::string truncated = dir.Write("truncated.zip", pair.substr(0, pair.size() / 2 + 1000));
     // A byte of the first member's deflated data flipped: it no longer
     // inflates to what its checksum says, and the next member still reads.
+    // What it inflated to is looked up all the same.
     std::string flippedBytes = WriteArchive(
         ArchiveFormat::kZip, {File("bad.bin", Noise(3000) + Signed("BAD")), File("fine.bin", Signed("FINE"))});
     flippedBytes[flippedBytes.find("bad.bin") + 7 + 100] ^= 0x55;
@@ -283,10 +350,6 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
     const std::string tarGz = WriteArchive(ArchiveFormat::kTarGz, {File("a.bin", Signed("A") + Noise(60000, 1)),
                                                                    File("b.bin", Noise(60000, 2) + Signed("B"))});
     const std::string cutTarGz = dir.Write("cut.tar.gz", tarGz.substr(0, tarGz.size() - 5000));
-    const std::string shortTarGz =
-        WriteArchive(ArchiveFormat::kTarGz, {File("a.bin", Signed("A")), File("b.bin", Noise(4000))});
-    const std::string cutShort = dir.Write("short.tar.gz", shortTarGz.substr(0, shortTarGz.size() - 100));
-    const std::string garbage = dir.Write("garbage.zip", "PK\x03\x04"s + std::string(40, '\xff'));
 
     // At the limit: a member that ends there is read whole, the next one
     // is cut, and nothing behind that is read.
@@ -302,13 +365,6 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
                      {File("in.tar", WriteArchive(ArchiveFormat::kTar, {File("m.bin", Noise(200000) + Signed("M"))})),
                       File("after.bin", Signed("AFTER"))},
                      stored));
-    // lz4 blocks of 4 MiB: libarchive would have to read far more than is
-    // kept for telling whether the member is an archive.
-    const std::string lz4 =
-        WriteArchive(ArchiveFormat::kTarLz4, {File("noise", Noise(std::size_t{2} << 20))}, "lz4:block-size=7");
-    const std::string untold = dir.Write(
-        "untold.zip",
-        WriteArchive(ArchiveFormat::kZip, {File("big.tar.lz4", lz4), File("small.bin", Signed("SMALL"))}, stored));
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -318,22 +374,17 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
          SignedLine(truncated + ":first.bin", "ONE") + SignedLine(good, "NEXT"),
          {"filever: " + truncated + ":second.bin: cannot read member: *"}},
         {{flipped, good},
-         SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
-         {"filever: " + flipped + ":bad.bin: cannot read member: *"}},
+         SignedLine(flipped + ":bad.bin", "BAD") + SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
+         {"filever: " + flipped + ":bad.bin: damaged: ZIP bad CRC*"}},
         {{cutTarGz, good},
          SignedLine(cutTarGz + ":a.bin", "A") + SignedLine(good, "NEXT"),
          {"filever: " + cutTarGz + ":b.bin: cannot read member: *"}},
-        {{cutShort, good}, SignedLine(good, "NEXT"), {"filever: " + cutShort + ": cannot read archive: *"}},
-        {{garbage, good}, SignedLine(good, "NEXT"), {"filever: " + garbage + ": cannot read archive*"}},
         {{"--archive-limit", "1K", limited},
          "",
          {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached"}},
         {{"--archive-limit=100K", nestedLimit, good},
          SignedLine(good, "NEXT"),
          {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached"}},
-        {{untold},
-         SignedLine(untold + ":small.bin", "SMALL"),
-         {"filever: " + untold + ":big.tar.lz4: cannot tell from its first 1048576 bytes whether it is an archive"}},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"show", "--archives"};
@@ -374,8 +425,11 @@ TEST(FileverArchives, EncryptedMembers) {
     }
 }
 
-// Names are shown as stored and escaped as the paths of files are; an
-// absolute name or one with ".." is a name, never a place to write to.
+// Names are shown as stored, but for '\' read as '/' in every format (as
+// libarchive's ZIP reader reads it), and escaped as the paths of files are,
+// ':' too, so that the ':'s left in a path part its names; JSON has them
+// exact, the chain of archives apart. An absolute name or one with ".." is a
+// name, never a place to write to.
 TEST(FileverArchives, NamesAsStored) {
     TempDir dir;
     MakeDir(dir / "in");
@@ -386,19 +440,53 @@ TEST(FileverArchives, NamesAsStored) {
                                 File("../up.bin", Signed("UP")), File("caf\xe9:x.bin", Signed("CAFE"))},
                                "hdrcharset=BINARY"));
     ExpectCommand({{"show", "--archives", tar},
-                   SignedLine(tar + ":ctl\\x09name\\x0a\\x7f\\x5c.bin", "CTL") +
-                       SignedLine(tar + ":/abs/olute.bin", "ABS") + SignedLine(tar + ":../up.bin", "UP") +
-                       SignedLine(tar + ":caf\xe9:x.bin", "CAFE"),
+                   SignedLine(tar + ":ctl\\x09name\\x0a\\x7f/.bin", "CTL") + SignedLine(tar + ":/abs/olute.bin", "ABS") +
+                       SignedLine(tar + ":../up.bin", "UP") + SignedLine(tar + ":caf\xe9\\x3ax.bin", "CAFE"),
                    "",
                    0});
     const ToolRun run = Filever({"show", "--json", "--archives", tar});
     EXPECT_EQ(run.status, 0);
     const std::string readBack = ReadBackJson(run.out);
-    EXPECT_NE(readBack.find(R"("member":"ctl\tname\n\u007f\\.bin")"), std::string::npos) << readBack;
+    EXPECT_NE(readBack.find(R"("member":"ctl\tname\n\u007f/.bin")"), std::string::npos) << readBack;
     EXPECT_NE(readBack.find(R"("member":"caf\ufffd:x.bin","member_base64":")" + Base64("caf\xe9:x.bin") + "\""),
               std::string::npos)
         << readBack;
     EXPECT_FALSE(std::filesystem::exists(dir / "up.bin"));
+
+    // A file whose own name holds ':', holding an archive whose name does:
+    // each ':' of a name is escaped, whatever part of the path it is in.
+    const std::string inner = WriteArchive(ArchiveFormat::kTar, {File("m:1", Signed("INNER"))});
+    const std::string zip = dir.Write("a:b.zip", WriteArchive(ArchiveFormat::kZip, {File("back\\slash.bin", Signed("BS")),
+                                                                                  File("c:d.tar", inner)}));
+    const std::string shown = (dir / "a\\x3ab.zip");
+    const std::string plain = dir.Write("e:f.bin", Signed("PLAIN"));
+    ExpectCommand({{"show", "--archives", zip, plain, dir / "none:here"},
+                   SignedLine(shown + ":back/slash.bin", "BS") + SignedLine(shown + ":c\\x3ad.tar:m\\x3a1", "INNER") +
+                       SignedLine(dir / "e\\x3af.bin", "PLAIN"),
+                   Error(dir / "none\\x3ahere", kMissing),
+                   3});
+    // Without --archives a path is as it was.
+    ExpectCommand({{"show", plain}, SignedLine(plain, "PLAIN"), "", 0});
+    ExpectJson({"show", "--json", "--archives", zip},
+               {{.path = zip + ":back/slash.bin",
+                 .kind = Q("signature"),
+                 .text = Q("@#BS:1.0#@ BS"),
+                 .record = JsonOf({.ulMajor = 1, .szVendor = "BS", .szFileVersion = "1.0", .szDescription = "BS"}),
+                 .where = Q("bytes"),
+                 .offset = Offset(1),
+                 .archive = Q(zip),
+                 .member = Q("back/slash.bin")},
+                {.path = zip + ":c:d.tar:m:1",
+                 .kind = Q("signature"),
+                 .text = Q("@#INNER:1.0#@ INNER"),
+                 .record =
+                     JsonOf({.ulMajor = 1, .szVendor = "INNER", .szFileVersion = "1.0", .szDescription = "INNER"}),
+                 .where = Q("bytes"),
+                 .offset = Offset(1),
+                 .archive = Q(zip + ":c:d.tar"),
+                 .member = Q("m:1"),
+                 .archives = "[" + Q(zip) + "," + Q("c:d.tar") + "]"}},
+               "", 0);
 }
 
 // A compression that libarchive reads only through an outside program is

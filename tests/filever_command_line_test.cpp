@@ -76,8 +76,9 @@ TEST(FileverCommandLine, OddRepeatedAndLongOptions) {
         {{"make", "--plain", "--vendor", "A", "--revision", "1.0", "--"}, "@#A:1.0#@\n", "", 0},
         {{"make", "--plain", "--vendor", "A", "--", "--revision", "1.0"}, "",
          Usage("make: takes options only, not \"--revision\""), 2},
-        // "-" alone is an operand; an option without a subcommand is not.
-        {{"show", "-"}, "", Error("-", kMissing), 3},
+        // "-" alone is an operand, standard input (here empty); an option
+        // without a subcommand is not.
+        {{"show", "-"}, "", "", 1},
         {{"--json", "show", signed_}, "", Usage("unknown option: --json"), 2},
         // The argument an option takes as its value is no option.
         {{"make", "--plain", "--vendor", "A", "--revision", "1.0", "--description", "--help"}, "@#A:1.0#@ --help\n",

@@ -160,7 +160,8 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
                              "                    [--json] [--hash] [-j N] [--no-progress] [--archives]\n"
-                             "                    [--archive-limit=SIZE] [--sbom=cyclonedx] PATH...\n",
+                             "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
+                             "                    [--sbom=cyclonedx] PATH...\n",
                              0),
               0u)
         << help.out;

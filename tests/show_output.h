@@ -98,12 +98,14 @@ struct Answer {
     std::string path;
     uint32_t code = 0;
     std::string kind = "null", text = "null", record = "null", error = "null", where = "null", offset = "null";
-    // A member's archive and name, as JSON strings; empty for a file.
+    // A member's archive and name, as JSON strings; empty for a file. The
+    // chain of archives, a JSON array, is [archive] when left empty.
     std::string archive{}, member{};
     // For a failure of the host's: its errno value and name, in place of a
     // code of the library's.
     int hostErrno = 0;
     std::string errnoName{};
+    std::string archives{};
 };
 
 // "code", "errno" and "errno_name".
@@ -114,7 +116,9 @@ inline std::string CodeKeys(const Answer &a) {
 }
 
 inline std::string JsonLine(const Answer &a) {
-    const std::string names = a.archive.empty() ? "" : ",\"archive\":" + a.archive + ",\"member\":" + a.member;
+    const std::string chain = a.archives.empty() ? "[" + a.archive + "]" : a.archives;
+    const std::string names =
+        a.archive.empty() ? "" : ",\"archive\":" + a.archive + ",\"archives\":" + chain + ",\"member\":" + a.member;
     return "{\"path\":" + Q(a.path) + names + CodeKeys(a) + ",\"kind\":" + a.kind +
            ",\"where\":" + a.where + ",\"offset\":" + a.offset + ",\"text\":" + a.text + ",\"record\":" + a.record +
            ",\"error\":" + a.error + "}\n";
