@@ -60,6 +60,10 @@ void SetFormat(archive *a, ArchiveFormat format) {
     case ArchiveFormat::kCpio:
         Check(a, archive_write_set_format_cpio_newc(a), "cpio");
         return;
+    case ArchiveFormat::kCpioGz:
+        Check(a, archive_write_set_format_cpio_newc(a), "cpio");
+        Check(a, archive_write_add_filter_gzip(a), "gzip");
+        return;
     case ArchiveFormat::kIso:
         Check(a, archive_write_set_format_iso9660(a), "ISO 9660");
         return;

@@ -19,6 +19,7 @@ enum class ArchiveFormat {
     kTarBz2,
     k7z,
     kCpio,
+    kCpioGz,
     kIso,
     kAr,
     kXar,

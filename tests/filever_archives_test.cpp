@@ -4,6 +4,7 @@
 // worker threads. The archives are written by libarchive's writer.
 #include "archive_writer.h"
 #include "filever_tool.h"
+#include "handmade_archives.h"
 #include "module_writer.h"
 #include "show_output.h"
 #include "temp_dir.h"
@@ -100,6 +101,101 @@ TEST(FileverArchives, MembersOfEveryFormat) {
                        "",
                        0});
     }
+}
+
+// Formats that libarchive reads: those its writer writes, and those made
+// here by hand; a single compressed file is an archive of one member, named
+// as the file without its suffix.
+TEST(FileverArchives, EveryFormatThatLibarchiveReads) {
+    TempDir dir;
+    const std::string bytes = Signed("FMT");
+    const std::vector<ArchiveEntry> one = {File("m.bin", bytes)};
+    const auto written = [&](ArchiveFormat format) {
+        try {
+            return WriteArchive(format, one);
+        } catch (const std::runtime_error &e) {
+            ADD_FAILURE() << "libarchive's writer: " << e.what();
+            return std::string();
+        }
+    };
+    const struct {
+        const char *file;
+        std::string archive;
+        const char *member;
+    } cases[] = {
+        {"a.xar", written(ArchiveFormat::kXar), "m.bin"},
+        {"a.warc", written(ArchiveFormat::kWarc), "m.bin"},
+        {"a.ar", written(ArchiveFormat::kAr), "m.bin"},
+        {"a.tar.zst", written(ArchiveFormat::kTarZstd), "m.bin"},
+        {"a.tar.bz2", written(ArchiveFormat::kTarBz2), "m.bin"},
+        {"a.cpio.gz", written(ArchiveFormat::kCpioGz), "m.bin"},
+        {"m.bin.gz", written(ArchiveFormat::kGz), "m.bin"},
+        {"m.tgz", written(ArchiveFormat::kGz), "m.tar"},
+        {"a.lzh", HandmadeLha("m.bin", bytes), "m.bin"},
+        {"a.cab", HandmadeCab("m.bin", bytes), "m.bin"},
+        {"a.rar", HandmadeRar("m.bin", bytes), "m.bin"},
+        {"a.rpm", HandmadeRpm(WriteArchive(ArchiveFormat::kCpioGz, {File("./m.bin", bytes)})), "./m.bin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Write(c.file, c.archive);
+        ExpectCommand({{"show", "--archives", path}, SignedLine(path + ":" + c.member, "FMT"), "", 0});
+    }
+}
+
+// A file is an archive only once libarchive reads an entry of it. One that
+// merely begins as an archive or a compressed stream does (512 NUL bytes,
+// as a tar archive ends and many disk images begin; the first bytes of an
+// lzma, gzip or ZIP stream), and yields no entry, is looked up as a file:
+// named, or as a member of an archive.
+TEST(FileverArchives, AnArchiveOnlyOnceAnEntryIsRead) {
+    TempDir dir;
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"512 NUL bytes", std::string(512, '\0') + Signed("ZERO") + Noise(2000)},
+        {"8 KiB of NUL bytes", std::string(8192, '\0') + Signed("ZEROS")},
+        {"an lzma header", "\x5d\x00\x00\x80\x00\xff\xff\xff\xff\xff\xff\xff\xff"s + Noise(3000) + Signed("LZMA")},
+        {"a gzip header", "\x1f\x8b\x08\x00"s + Noise(100, 3) + Signed("GZ")},
+        {"a ZIP local header", "PK\x03\x04"s + std::string(40, '\xff') + Signed("PK")},
+        {"a tar header of garbage", "ustar"s + std::string(300, ' ') + Signed("TAR")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.Write("data.bin", c.bytes);
+        const ToolRun plain = Filever({"show", "--missing", file});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        ExpectCommand({{"show", "--archives", file}, plain.out, "", 0});
+        const std::string fields = plain.out.substr(file.size());
+        for (const ArchiveFormat format : {ArchiveFormat::kZip, ArchiveFormat::kTarGz}) {
+            const std::string archive = dir.Write("holder", WriteArchive(format, {File("m", c.bytes)}));
+            ExpectCommand({{"show", "--archives", archive}, archive + ":m" + fields, "", 0});
+        }
+    }
+}
+
+// "-" is standard input, read once as one stream: an archive's members, or
+// its bytes.
+TEST(FileverArchives, StandardInputAsOneStream) {
+    TempDir dir;
+    RunOptions tar;
+    tar.input = dir.Write("in.tar", WriteArchive(ArchiveFormat::kTarXz, {File("a.bin", Signed("IN")),
+                                                                         File("b.bin", kNothing)}));
+    RunOptions plain;
+    plain.input = dir.Write("in.bin", Signed("PLAIN"));
+    RunOptions gz;
+    gz.input = dir.Write("in.gz", WriteArchive(ArchiveFormat::kGz, {File("x", Signed("GZ"))}));
+    ExpectCommand({{"show", "--archives", "--missing", "-"},
+                   SignedLine("-:a.bin", "IN") + Line("-:b.bin", "none", "", "", "", ""),
+                   "",
+                   0},
+                  tar);
+    ExpectCommand({{"show", "--archives", "-"}, SignedLine("-", "PLAIN"), "", 0}, plain);
+    ExpectCommand({{"show", "-"}, SignedLine("-", "PLAIN"), "", 0}, plain);
+    ExpectCommand({{"show", "--all", "-"}, "-\tbytes\tsignature\tPLAIN\t1.00\t1.0\tPLAIN\n", "", 0}, plain);
+    ExpectCommand({{"show", "--archives", "-"}, SignedLine("-:-", "GZ"), "", 0}, gz);
+    ExpectCommand({{"show", "--archives", "-"}, "", "", 1});
 }
 
 // A member's answer is that of a file of the same bytes, although the
@@ -395,6 +491,38 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
         ExpectErrorLines(run.err, c.err);
         EXPECT_EQ(run.status, 3);
     }
+}
+
+// Every byte decompressed for an archive counts against its limit, those of
+// a member passed over too: a member whose answer comes with its first
+// bytes is read no further for its answer, but its rest is decompressed to
+// reach the next member, and counted, whatever the compression. A member
+// that the limit cuts keeps the text found before the cut.
+TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
+    TempDir dir;
+    const std::vector<ArchiveEntry> bomb = {File("early.bin", Signed("EARLY") + std::string(std::size_t{32} << 20, '\0')),
+                                            File("after.bin", Signed("AFTER"))};
+    for (const ArchiveFormat format : {ArchiveFormat::kTarZstd, ArchiveFormat::kTarGz, ArchiveFormat::kTarXz,
+                                       ArchiveFormat::kTarBz2, ArchiveFormat::kTarLz4, ArchiveFormat::k7z}) {
+        const std::string path = dir.Write("bomb", WriteArchive(format, bomb));
+        SCOPED_TRACE(path);
+        ExpectCommand({{"show", "--archives", "--archive-limit=1M", path},
+                       SignedLine(path + ":early.bin", "EARLY"),
+                       Error(path, "cut: archive read limit of 1048576 bytes reached"),
+                       3});
+        ExpectCommand({{"show", "--archives", path},
+                       SignedLine(path + ":early.bin", "EARLY") + SignedLine(path + ":after.bin", "AFTER"),
+                       "",
+                       0});
+    }
+    // A VerStamp text answers only once no signature can follow it.
+    const std::string stamp = "\0VerStamp: 1.1 early\0"s + Noise(std::size_t{2} << 20);
+    const std::string zip =
+        dir.Write("cut.zip", WriteArchive(ArchiveFormat::kZip, {File("m", stamp)}, "zip:compression=store"));
+    ExpectCommand({{"show", "--archives", "--archive-limit=1M", zip},
+                   Line(zip + ":m", "verstamp", "", "1.01", "1.1", " 1.1 early"),
+                   Error(zip + ":m", "cut: archive read limit of 1048576 bytes reached"),
+                   3});
 }
 
 // Encrypted members are reported, never asked a passphrase for.

@@ -61,10 +61,11 @@ bool PlaceDescriptor(int fd, int target) {
 
 // The child between fork and exec: async-signal-safe calls only. A failure
 // is reported to the parent as the errno value on `report`.
-[[noreturn]] void ExecChild(char *const argv[], int out, int err, const std::optional<RunAs> &user, int report) {
+[[noreturn]] void ExecChild(char *const argv[], int out, int err, const std::optional<RunAs> &user, const char *input,
+                            int report) {
     bool ok = PlaceDescriptor(out, 1) && PlaceDescriptor(err, 2);
     if (ok) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(input != nullptr ? input : "/dev/null", O_RDONLY);
         ok = in >= 0 && PlaceDescriptor(in, 0);
         if (ok && in != 0)
             close(in);
@@ -82,7 +83,7 @@ bool PlaceDescriptor(int fd, int target) {
 }  // namespace
 
 pid_t SpawnTool(const std::string &program, const std::vector<std::string> &args, int out, int err,
-                const std::optional<RunAs> &user) {
+                const std::optional<RunAs> &user, const std::string &input) {
     const std::vector<std::string> command = CommandFor(program, args);
     std::vector<char *> argv;
     for (const std::string &word : command)
@@ -94,7 +95,7 @@ pid_t SpawnTool(const std::string &program, const std::vector<std::string> &args
     Check(pipe2(report, O_CLOEXEC) == 0, "pipe2");
     const pid_t pid = fork();
     if (pid == 0)
-        ExecChild(argv.data(), out, err, user, report[1]);
+        ExecChild(argv.data(), out, err, user, input.empty() ? nullptr : input.c_str(), report[1]);
     const int forkError = errno;
     close(report[1]);
     if (pid < 0) {
@@ -121,7 +122,7 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     Check(pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0, "pipe2");
     pid_t pid;
     try {
-        pid = SpawnTool(program, args, outPipe[1], errPipe[1], options.user);
+        pid = SpawnTool(program, args, outPipe[1], errPipe[1], options.user, options.input);
     } catch (...) {
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);

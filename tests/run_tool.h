@@ -35,6 +35,7 @@ inline constexpr std::chrono::seconds kToolTimeLimit{30};
 struct RunOptions {
     std::chrono::milliseconds timeLimit = kToolTimeLimit;
     std::optional<RunAs> user;  // run as this user, without supplementary groups
+    std::string input;          // the file read as standard input; empty for /dev/null
 };
 
 // Options for a run that must meet read permissions: as the unprivileged
@@ -44,7 +45,8 @@ RunOptions WithoutPrivileges();
 // Who such a run runs as, in words, for the reason of a skipped test.
 std::string WhoRuns(const RunOptions &options);
 
-// Runs `program` with `args` (argv[1] onward), standard input closed. A run
+// Runs `program` with `args` (argv[1] onward), standard input /dev/null or
+// options.input. A run
 // that outlasts the time limit is killed: timedOut is set and the output is
 // what came before.
 ToolRun RunTool(const std::string &program, const std::vector<std::string> &args, const RunOptions &options = {});
@@ -53,6 +55,6 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
 // and standard error on the descriptors given; returns its process id.
 // Throws when the program cannot be started, also as `user`.
 pid_t SpawnTool(const std::string &program, const std::vector<std::string> &args, int out, int err,
-                const std::optional<RunAs> &user = std::nullopt);
+                const std::optional<RunAs> &user = std::nullopt, const std::string &input = "");
 
 #endif  // TESTS_RUN_TOOL_H

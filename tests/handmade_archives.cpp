@@ -1,0 +1,154 @@
+#include "handmade_archives.h"
+
+#include <cstdint>
+
+using namespace std::string_literals;
+
+namespace {
+
+void Le(std::string &out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void Be(std::string &out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// CRC-16 as LHA keeps it (reflected, polynomial 0xA001).
+uint16_t Crc16(const std::string &bytes) {
+    uint16_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+// CRC-32 as ZIP and RAR keep it.
+uint32_t Crc32(const std::string &bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+std::string HandmadeLha(const std::string &name, const std::string &bytes) {
+    std::string header = "-lh0-";
+    Le(header, bytes.size(), 4);  // compressed size
+    Le(header, bytes.size(), 4);  // original size
+    Le(header, 0x21A96000u, 4);   // an MS-DOS time and date
+    header += '\x20';             // attribute: archive
+    header += '\x00';             // header level 0
+    header += static_cast<char>(name.size());
+    header += name;
+    Le(header, Crc16(bytes), 2);
+    unsigned sum = 0;
+    for (const char c : header)
+        sum += static_cast<unsigned char>(c);
+    std::string out;
+    out += static_cast<char>(header.size());
+    out += static_cast<char>(sum & 0xFF);
+    return out + header + bytes + '\0';
+}
+
+std::string HandmadeCab(const std::string &name, const std::string &bytes) {
+    const std::size_t filesAt = 36 + 8;
+    const std::size_t dataAt = filesAt + 16 + name.size() + 1;
+    const std::size_t total = dataAt + 8 + bytes.size();
+    std::string out = "MSCF";
+    Le(out, 0, 4);
+    Le(out, total, 4);
+    Le(out, 0, 4);
+    Le(out, filesAt, 4);
+    Le(out, 0, 4);
+    out += '\x03';  // version 1.3
+    out += '\x01';
+    Le(out, 1, 2);  // folders
+    Le(out, 1, 2);  // files
+    Le(out, 0, 2);  // flags
+    Le(out, 0, 2);  // set
+    Le(out, 0, 2);  // cabinet
+    // The folder: where its data begins, one data block, no compression.
+    Le(out, dataAt, 4);
+    Le(out, 1, 2);
+    Le(out, 0, 2);
+    // The file.
+    Le(out, bytes.size(), 4);
+    Le(out, 0, 4);
+    Le(out, 0, 2);
+    Le(out, 0x2821, 2);
+    Le(out, 0x6000, 2);
+    Le(out, 0x20, 2);
+    out += name;
+    out += '\0';
+    // The data block, without a checksum.
+    Le(out, 0, 4);
+    Le(out, bytes.size(), 2);
+    Le(out, bytes.size(), 2);
+    return out + bytes;
+}
+
+std::string HandmadeRar(const std::string &name, const std::string &bytes) {
+    // A block: its header's CRC (the low half of the CRC-32 of the rest of
+    // the header), then the rest.
+    const auto block = [](const std::string &rest) {
+        std::string out;
+        Le(out, Crc32(rest) & 0xFFFF, 2);
+        return out + rest;
+    };
+    std::string out = "Rar!\x1a\x07\x00"s;
+    std::string main;
+    main += '\x73';
+    Le(main, 0, 2);
+    Le(main, 13, 2);
+    Le(main, 0, 6);
+    out += block(main);
+    std::string file;
+    file += '\x74';
+    Le(file, 0x8000, 2);  // a block with data behind it
+    Le(file, 32 + name.size(), 2);
+    Le(file, bytes.size(), 4);  // packed
+    Le(file, bytes.size(), 4);  // unpacked
+    file += '\x03';             // made on Unix
+    Le(file, Crc32(bytes), 4);
+    Le(file, 0x21A96000u, 4);
+    file += '\x14';  // version 2.0 to unpack
+    file += '\x30';  // stored
+    Le(file, name.size(), 2);
+    Le(file, 0100644, 4);
+    file += name;
+    out += block(file) + bytes;
+    std::string end;
+    end += '\x7b';
+    Le(end, 0x4000, 2);
+    Le(end, 7, 2);
+    return out + block(end);
+}
+
+std::string HandmadeRpm(const std::string &cpio) {
+    std::string out = "\xed\xab\xee\xdb\x03\x00"s;
+    Be(out, 0, 2);  // a binary package
+    Be(out, 1, 2);  // architecture
+    std::string name = "handmade-1.0-1";
+    name.resize(66, '\0');
+    out += name;
+    Be(out, 1, 2);  // operating system
+    Be(out, 5, 2);  // signature in a header of its own
+    out += std::string(16, '\0');
+    // The signature and the header, each without entries.
+    for (int i = 0; i < 2; ++i) {
+        out += "\x8e\xad\xe8\x01"s;
+        Be(out, 0, 4);
+        Be(out, 0, 4);  // entries
+        Be(out, 0, 4);  // bytes of data
+    }
+    return out + cpio;
+}

@@ -1,0 +1,17 @@
+// Archives of the formats that libarchive reads but does not write, made
+// byte by byte for the tests, each holding one file stored without
+// compression: LHA (a level 0 header, -lh0-), CAB (one folder, no
+// compression), RAR (version 4, stored) and RPM (a lead, two empty headers
+// and a cpio payload, compressed with gzip).
+#ifndef FILEVER_TESTS_HANDMADE_ARCHIVES_H
+#define FILEVER_TESTS_HANDMADE_ARCHIVES_H
+
+#include <string>
+
+std::string HandmadeLha(const std::string &name, const std::string &bytes);
+std::string HandmadeCab(const std::string &name, const std::string &bytes);
+std::string HandmadeRar(const std::string &name, const std::string &bytes);
+// cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
+std::string HandmadeRpm(const std::string &cpio);
+
+#endif  // FILEVER_TESTS_HANDMADE_ARCHIVES_H
