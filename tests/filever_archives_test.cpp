@@ -709,6 +709,24 @@ TEST(FileverArchives, UsageOfTheLimit) {
             usage, 2);
     for (const char *limit : {"--archive-limit=1", "--archive-limit=4g", "--archive-limit=16777215G"})
         ExpectCommand({{"show", "--archives", limit, file}, SignedLine(file, "F"), "", 0});
+    const std::string depthUsage = Usage("show: --depth needs a number of levels, 0 to 16");
+    const std::string memoryUsage =
+        Usage("show: --archive-memory needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+    const struct {
+        std::vector<std::string> args;
+        std::string usage;
+    } bounds[] = {
+        {{"--depth=17"}, depthUsage}, {{"--depth=-1"}, depthUsage},          {{"--depth="}, depthUsage},
+        {{"--depth"}, depthUsage},    {{"--archive-memory=0"}, memoryUsage}, {{"--archive-memory"}, memoryUsage},
+    };
+    for (const auto &b : bounds) {
+        std::vector<std::string> line = {"show", "--archives"};
+        line.insert(line.end(), b.args.begin(), b.args.end());
+        line.push_back(file);
+        ExpectQuietRun(line, b.usage, 2);
+    }
+    for (const char *bound : {"--depth=0", "--depth=16", "--archive-memory=1"})
+        ExpectCommand({{"show", "--archives", bound, file}, SignedLine(file, "F"), "", 0});
 }
 
 }  // namespace
