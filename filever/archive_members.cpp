@@ -2,14 +2,17 @@
 
 #include "archive_library.h"
 #include "command_host.h"
+#include "field_text.h"
 #include "member_bytes.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -196,38 +199,109 @@ public:
 
     // Reads the entries of the archive whose first entry Tell found, in
     // order, counting its regular members in members. rawFirst holds the
-    // first bytes of a single compressed file's one member. False when the
-    // reading is to stop (the limit, or an outer archive that failed).
+    // first bytes of a single compressed file's one member. A ZIP that can
+    // be opened anew is read on past a member that stopped it, and a tar
+    // archive past a damaged header. False when the archive that holds this
+    // one is to be read no further (the limit, or it failed).
     bool ReadEntries(Level &level, std::size_t &members, MemberBlocks *rawFirst) {
-        archive *const a = level.a;
         int r = header_;
         archive_entry *entry = entry_;
+        std::size_t entries = 0;  // the entries read, for a reading anew to pass
+        unsigned reopened = 0;
         for (;;) {
-            const std::string name = NameOf(a, entry, level);
-            const bool regular = IsRegular(a, entry, name);
+            ++entries;
+            const std::string name = NameOf(level.a, entry, level);
+            const bool regular = IsRegular(level.a, entry, name);
             const MemberName member{level.chain, name, regular ? members : 0};
             if (r == ARCHIVE_WARN)
-                walk_.visitor.Warning(&member, level.within, LibarchiveWords(a), false);
+                walk_.visitor.Warning(&member, level.within, LibarchiveWords(level.a), false);
             if (regular) {
                 ++members;
                 ++walk_.met;
-                if (!ReadMember(level, member, entry, rawFirst))
-                    return false;
+                if (!ReadMember(level, member, entry, rawFirst)) {
+                    if (walk_.cut || OuterFailed(level))
+                        return false;
+                    const int anew = ReadAnew(level, entries, reopened, &entry);
+                    if (anew == 0)
+                        walk_.visitor.ArchiveFailed(
+                            level.within, {EIO, "cannot read on behind " + FieldText(name) + ": the rest not read"});
+                    if (anew <= 0)
+                        return true;
+                    r = header_;
+                    continue;
+                }
                 rawFirst = nullptr;
             }
-            r = Libarchive().archive_read_next_header(a, &entry);
-            if (!ChargeStream(level))
+            r = NextHeader(level, &entry);
+            if (walk_.cut)
                 return false;
             if (r == ARCHIVE_EOF)
                 return true;
             if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
                 walk_.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
-                return !(level.source != nullptr && level.source->Fatal()) && !walk_.cut;
+                return !OuterFailed(level);
             }
         }
     }
 
 private:
+    // How often a ZIP is opened anew to read on past members that stopped
+    // it, and how many damaged blocks a tar archive passes over to find its
+    // next header.
+    static constexpr unsigned kMostReadingsAnew = 16;
+    static constexpr unsigned kMostRetries = 1u << 16;
+
+    static bool OuterFailed(const Level &level) { return level.source != nullptr && level.source->Fatal(); }
+
+    // The next header, past damaged ones where libarchive can resync (a tar
+    // archive's checksum that does not match), the damage told.
+    int NextHeader(Level &level, archive_entry **entry) {
+        const la_int64_t from = Libarchive().archive_filter_bytes(level.a, 0);
+        int r = Libarchive().archive_read_next_header(level.a, entry);
+        if (!ChargeStream(level))
+            return ARCHIVE_FATAL;
+        if (r != ARCHIVE_RETRY)
+            return r;
+        const std::string words = LibarchiveWords(level.a);
+        for (unsigned retries = 0; r == ARCHIVE_RETRY && retries < kMostRetries; ++retries) {
+            r = Libarchive().archive_read_next_header(level.a, entry);
+            if (!ChargeStream(level))
+                return ARCHIVE_FATAL;
+        }
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) {
+            const la_int64_t passed = Libarchive().archive_filter_bytes(level.a, 0) - from;
+            walk_.visitor.Warning(nullptr, level.within,
+                                  "damaged: " + (words.empty() ? std::string("a header that cannot be read") : words) +
+                                      "; members not read in the " + std::to_string(passed > 0 ? passed : 0) +
+                                      " bytes passed over to the next header",
+                                  true);
+        }
+        return r;
+    }
+
+    // A ZIP read from a file or memory, which a member's failure stopped,
+    // opened anew and read up to the entry behind that member: 1 with that
+    // entry (its code in header_), -1 when there is none, 0 when that
+    // cannot be done.
+    int ReadAnew(Level &level, std::size_t entries, unsigned &reopened, archive_entry **entry) {
+        if (!level.reopen || (Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP ||
+            reopened++ >= kMostReadingsAnew)
+            return 0;
+        archive *const a = level.reopen();
+        if (a == nullptr)
+            return 0;
+        level.a = a;
+        for (std::size_t i = 0; i < entries; ++i) {
+            const int r = Libarchive().archive_read_next_header(a, entry);
+            if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+                return 0;
+        }
+        header_ = Libarchive().archive_read_next_header(a, entry);
+        if (header_ == ARCHIVE_EOF)
+            return -1;
+        return header_ == ARCHIVE_OK || header_ == ARCHIVE_WARN ? 1 : 0;
+    }
+
     // The bytes of a compressed archive's decompressed stream that lie
     // between its members (headers, padding), counted as they are passed.
     bool ChargeStream(Level &level) {
@@ -350,8 +424,15 @@ private:
         bool goOn = true;
         bool nestedRead = false;
         ArchivePtr inner = blocks.failure ? nullptr : NewReader(true);
+        ArchivePtr again;
         if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
             Level nested = Inside(level, member, inner.get(), nullptr, true);
+            nested.reopen = [&again, &held]() -> archive * {
+                again = NewReader(true);
+                if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
+                    return nullptr;
+                return again.get();
+            };
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 nestedRead = true;
@@ -398,12 +479,13 @@ private:
 // The reading of an archive that a has tried to open, opened being the code
 // of that: false, having told nothing, when it holds none.
 bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, const ArchiveBounds &bounds,
-             MemberVisitor &visitor, std::size_t &met) {
+             MemberVisitor &visitor, std::size_t &met, std::function<archive *()> reopen) {
     Walk walk{visitor, bounds};
     Reading reading(walk);
     if (!reading.Tell(a, opened))
         return false;
     Level level{a, {path}, nullptr, nullptr, bounds.depth, SkipsCheaply(a, seekable)};
+    level.reopen = std::move(reopen);
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -428,14 +510,30 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
     const ArchivePtr a = NewReader(true);
-    return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), file.Handle(), kBlockSize), path, true, bounds_,
-                        visitor, met_);
+    ArchivePtr again;
+    const int fd = file.Handle();
+    const auto reopen = [&again, fd]() -> archive * {
+        again = NewReader(true);
+        if (!again || lseek(fd, 0, SEEK_SET) != 0 || Libarchive().archive_read_open_fd(again.get(), fd, kBlockSize) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), fd, kBlockSize), path, true, bounds_, visitor, met_,
+                        reopen);
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const ArchivePtr a = NewReader(true);
-    return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_);
+    ArchivePtr again;
+    const auto reopen = [&again, data, size]() -> archive * {
+        again = NewReader(true);
+        if (!again || Libarchive().archive_read_open_memory(again.get(), data, size) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_,
+                        reopen);
 }
 
 void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ struct Level {
     bool cheapSkip = false;          // libarchive skips a member here without decompressing it
     uint64_t counted = 0;            // the bytes counted at this level: its members' bytes, and of a
                                      // decompressed stream the bytes between them
+    // A reader of the same archive from its start, for one read from a file
+    // or memory (null elsewhere); a later call frees what an earlier made.
+    std::function<archive *()> reopen{};
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.

@@ -261,14 +261,16 @@ private:
         ++members_.told;
     }
 
-    // A warning goes to standard error; only damage makes the exit status
-    // that of a file that could not be read.
+    // A warning goes to standard error and leaves the exit status be;
+    // damage is reported as a member or an archive that could not be read.
     void Warning(const MemberName *about, const MemberName *within, const std::string &words, bool damage) override {
-        const std::string column = about != nullptr    ? MemberColumn(*about)
-                                   : within != nullptr ? MemberColumn(*within)
-                                                       : FileSubject(*archive_).column;
-        ReportError(column + (damage ? ": " : ": warning: ") + words);
-        tally_.unreadable = tally_.unreadable || damage;
+        const Subject subject = about != nullptr    ? MemberSubject(*about)
+                                : within != nullptr ? MemberSubject(*within)
+                                                    : FileSubject(*archive_);
+        if (damage)
+            Failed(subject, {EIO, words});
+        else
+            ReportError(subject.column + ": warning: " + words);
     }
 
     void MemberDone() {

@@ -468,13 +468,15 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
     } cases[] = {
         {{truncated, good},
          SignedLine(truncated + ":first.bin", "ONE") + SignedLine(good, "NEXT"),
-         {"filever: " + truncated + ":second.bin: cannot read member: *"}},
+         {"filever: " + truncated + ":second.bin: cannot read member: *",
+          "filever: " + truncated + ": cannot read on behind second.bin: the rest not read"}},
         {{flipped, good},
          SignedLine(flipped + ":bad.bin", "BAD") + SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
          {"filever: " + flipped + ":bad.bin: damaged: ZIP bad CRC*"}},
         {{cutTarGz, good},
          SignedLine(cutTarGz + ":a.bin", "A") + SignedLine(good, "NEXT"),
-         {"filever: " + cutTarGz + ":b.bin: cannot read member: *"}},
+         {"filever: " + cutTarGz + ":b.bin: cannot read member: *",
+          "filever: " + cutTarGz + ": cannot read on behind b.bin: the rest not read"}},
         {{"--archive-limit", "1K", limited},
          "",
          {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached"}},
@@ -523,6 +525,79 @@ TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
                    Line(zip + ":m", "verstamp", "", "1.01", "1.1", " 1.1 early"),
                    Error(zip + ":m", "cut: archive read limit of 1048576 bytes reached"),
                    3});
+}
+
+// Damage hides no member that can be read: a ZIP is read on past a member
+// whose deflated data is broken, through its central directory, at the top
+// and inside another; a tar archive past a damaged header, which is said.
+// libarchive's words come without their line break.
+TEST(FileverArchives, DamageHidesNoOtherMember) {
+    TempDir dir;
+    std::string broken = WriteArchive(ArchiveFormat::kZip, {File("a.bin", Signed("A") + std::string(5000, 'x')),
+                                                            File("bad.bin", Noise(3000) + Signed("BAD")),
+                                                            File("c.bin", Signed("C"))});
+    // The local header: 30 bytes, then the name and the extra field, then
+    // the deflated data, whose first bytes become a block of no valid type.
+    const std::size_t local = broken.find("bad.bin") - 30;
+    const auto field = [&broken, local](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(broken[local + at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(broken[local + at + 1])) << 8;
+    };
+    const std::size_t data = local + 30 + field(26) + field(28);
+    for (std::size_t i = data; i < data + 30; ++i)
+        broken[i] = '\xff';
+    const std::string zip = dir.Write("broken.zip", broken);
+    const std::string outer = dir.Write(
+        "outer.zip", WriteArchive(ArchiveFormat::kZip, {File("broken.zip", broken), File("after.bin", Signed("AFTER"))},
+                                  "zip:compression=store"));
+    std::string tarBytes = WriteArchive(ArchiveFormat::kTar, {File("a.bin", Signed("A")),
+                                                              File("b.bin", Signed("B") + std::string(3000, 'q')),
+                                                              File("c.bin", Signed("C"))});
+    tarBytes[tarBytes.find("b.bin") + 148] ^= 0x01;  // its header's checksum
+    const std::string tar = dir.Write("damaged.tar", tarBytes);
+    const std::string tarInZip =
+        dir.Write("tar.zip", WriteArchive(ArchiveFormat::kZip, {File("damaged.tar", tarBytes)}));
+    const struct {
+        std::string path;
+        std::string out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {zip,
+         SignedLine(zip + ":a.bin", "A") + SignedLine(zip + ":c.bin", "C"),
+         {"filever: " + zip + ":bad.bin: cannot read member: *"}},
+        {outer,
+         SignedLine(outer + ":broken.zip:a.bin", "A") + SignedLine(outer + ":broken.zip:c.bin", "C") +
+             SignedLine(outer + ":after.bin", "AFTER"),
+         {"filever: " + outer + ":broken.zip:bad.bin: cannot read member: *"}},
+        {tar,
+         SignedLine(tar + ":a.bin", "A") + SignedLine(tar + ":c.bin", "C"),
+         {"filever: " + tar + ": damaged: *"}},
+        {tarInZip,
+         SignedLine(tarInZip + ":damaged.tar:a.bin", "A") + SignedLine(tarInZip + ":damaged.tar:c.bin", "C"),
+         {"filever: " + tarInZip + ":damaged.tar: damaged: *"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const ToolRun run = Filever({"show", "--archives", c.path});
+        EXPECT_EQ(run.out, c.out);
+        ExpectErrorLines(run.err, c.err);
+        EXPECT_EQ(run.status, 3);
+    }
+
+    // A member shorter than its size in the central directory: libarchive
+    // says so in words that end with a line break, which is not kept.
+    const std::string bytes = Signed("SIZE") + std::string(990, 'k');
+    const std::string wrong = dir.Write("wrong.zip", HandmadeZip("m.bin", bytes, bytes.size() - 1));
+    ExpectCommand({{"show", "--archives", dir.Write("right.zip", HandmadeZip("m.bin", bytes, bytes.size()))},
+                   SignedLine(dir / "right.zip:m.bin", "SIZE"),
+                   "",
+                   0});
+    const ToolRun run = Filever({"show", "--archives", "--json", wrong});
+    EXPECT_NE(run.err.find("wrong size"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\\x0a"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\n"), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out.find("\\n\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 3);
 }
 
 // Encrypted members are reported, never asked a passphrase for.

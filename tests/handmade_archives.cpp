@@ -152,3 +152,47 @@ std::string HandmadeRpm(const std::string &cpio) {
     }
     return out + cpio;
 }
+
+std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared) {
+    // One final deflate block, stored: its length and the length's
+    // complement, then the bytes.
+    std::string deflated = "\x01"s;
+    Le(deflated, bytes.size(), 2);
+    Le(deflated, ~bytes.size() & 0xFFFF, 2);
+    deflated += bytes;
+    const uint32_t crc = Crc32(bytes);
+    const auto common = [&](std::string &out) {
+        Le(out, 20, 2);  // version needed
+        Le(out, 0, 2);   // flags
+        Le(out, 8, 2);   // deflated
+        Le(out, 0x6000, 2);
+        Le(out, 0x2821, 2);
+        Le(out, crc, 4);
+        Le(out, deflated.size(), 4);
+        Le(out, declared, 4);
+        Le(out, name.size(), 2);
+        Le(out, 0, 2);  // extra field
+    };
+    std::string out = "PK\x03\x04";
+    common(out);
+    out += name + deflated;
+    const std::size_t centralAt = out.size();
+    out += "PK\x01\x02";
+    Le(out, 0x0314, 2);  // made by: Unix, 2.0
+    common(out);
+    Le(out, 0, 2);  // comment
+    Le(out, 0, 2);  // disk
+    Le(out, 0, 2);  // internal attributes
+    Le(out, 0, 4);  // external attributes
+    Le(out, 0, 4);  // where the local header is
+    out += name;
+    const std::size_t centralSize = out.size() - centralAt;
+    out += "PK\x05\x06";
+    Le(out, 0, 4);
+    Le(out, 1, 2);
+    Le(out, 1, 2);
+    Le(out, centralSize, 4);
+    Le(out, centralAt, 4);
+    Le(out, 0, 2);
+    return out;
+}
