@@ -7,10 +7,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -37,13 +39,13 @@ using Support = int (*)(archive *);
 
 // The compressions that libarchive reads in the process. One that it could
 // only read through an outside program (it says so with ARCHIVE_WARN) is
-// left out, so that no archive can make the command start a program. Asked
-// once, on a reader of its own.
+// left out, so that no archive can make the command start a program; xz,
+// lzma and lzip streams are decoded before libarchive sees them, within a
+// memory bound (DecodedSupply). Asked once, on a reader of its own.
 const std::vector<Support> &InProcessFilters() {
     static const std::vector<Support> filters = [] {
         const Support all[] = {
             Libarchive().archive_read_support_filter_gzip,  Libarchive().archive_read_support_filter_bzip2, Libarchive().archive_read_support_filter_compress,
-            Libarchive().archive_read_support_filter_xz,    Libarchive().archive_read_support_filter_lzma,  Libarchive().archive_read_support_filter_lzip,
             Libarchive().archive_read_support_filter_zstd,  Libarchive().archive_read_support_filter_lz4,   Libarchive().archive_read_support_filter_lzop,
             Libarchive().archive_read_support_filter_grzip, Libarchive().archive_read_support_filter_lrzip, Libarchive().archive_read_support_filter_uu,
             Libarchive().archive_read_support_filter_rpm,
@@ -179,15 +181,16 @@ public:
 
     // Whether the reader just opened (opened being the code of that) holds
     // an archive: it opened, and yielded an entry that is not merely the
-    // raw format's view of bytes that are not compressed. On true the entry
-    // is in entry_, its code in header_.
-    bool Tell(archive *a, int opened) {
+    // raw format's view of bytes that are not compressed (decoded: they
+    // were, before libarchive saw them). On true the entry is in entry_,
+    // its code in header_.
+    bool Tell(archive *a, int opened, bool decoded = false) {
         if (opened != ARCHIVE_OK)
             return false;
         header_ = Libarchive().archive_read_next_header(a, &entry_);
         if (header_ != ARCHIVE_OK && header_ != ARCHIVE_WARN)
             return false;
-        return !IsRaw(a) || Libarchive().archive_filter_count(a) > 1;
+        return !IsRaw(a) || Libarchive().archive_filter_count(a) > 1 || decoded;
     }
 
     // Whether a told archive is one: a single compressed file (the raw
@@ -362,7 +365,7 @@ private:
 
     // Feeds the lookup begun the member's bytes until it wants no more or
     // they end, and ends it.
-    void FeedRest(ByteSupply &blocks, NestedSource *tee) {
+    void FeedRest(ByteSupply &blocks, TeeSupply *tee) {
         walk_.visitor.Kept();
         const unsigned char *data = nullptr;
         std::size_t size = 0;
@@ -384,6 +387,11 @@ private:
         }
         if (!blocks.Warning().empty())
             walk_.visitor.Warning(&member, level.within, "damaged: " + blocks.Warning(), true);
+        if (blocks.HoleStop() != 0)
+            walk_.visitor.Warning(&member, level.within,
+                                  "not looked at from byte " + std::to_string(blocks.At()) + " on: a sparse hole of " +
+                                      std::to_string(blocks.HoleStop()) + " bytes, more than the holes left to hand on",
+                                  false);
         return !walk_.cut && !blocks.Fatal();
     }
 
@@ -391,10 +399,16 @@ private:
     // it while its lookup is fed the same bytes, the block fetched to look
     // at its first bytes first.
     bool ReadStreamed(Level &level, const MemberName &member, MemberBlocks &blocks) {
-        NestedSource tee(blocks, walk_.visitor);
+        TeeSupply tee(blocks, walk_.visitor);
+        std::unique_ptr<DecodedSupply> decoded;
+        if (const auto kind = DecodedSupply::KindOf(blocks.Pending(), blocks.PendingSize()))
+            decoded = std::make_unique<DecodedSupply>(tee, *kind, walk_);
+        ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : tee};
         ArchivePtr inner = NewReader(false);
-        if (inner && Tell(inner.get(), Libarchive().archive_read_open(inner.get(), &tee, nullptr, NestedSource::Read, nullptr))) {
-            Level nested = Inside(level, member, inner.get(), &blocks, false);
+        if (inner && Tell(inner.get(), Libarchive().archive_read_open(inner.get(), &source, nullptr, ArchiveSource::Read, nullptr),
+                          decoded != nullptr)) {
+            Level nested = Inside(level, member, inner.get(), &source.supply, false);
+            nested.decoded = decoded != nullptr;
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 tee.StopTee();
@@ -402,6 +416,14 @@ private:
             }
         }
         inner.reset();
+        if (decoded && decoded->OverMemory()) {
+            // A stream that is one, but may not be decoded: said so, its
+            // answer being what the bytes looked at so far gave.
+            walk_.visitor.Kept();
+            walk_.visitor.End(&*decoded->failure);
+            return Finished(level, member, blocks);
+        }
+        decoded.reset();
         FeedRest(blocks, &tee);
         return Finished(level, member, blocks);
     }
@@ -449,7 +471,7 @@ private:
     }
 
     // The level of an archive that is the member of level.
-    static Level Inside(const Level &level, const MemberName &member, archive *inner, MemberBlocks *source,
+    static Level Inside(const Level &level, const MemberName &member, archive *inner, ByteSupply *source,
                         bool seekable) {
         std::vector<std::string> chain = level.chain;
         chain.push_back(member.name);
@@ -495,6 +517,59 @@ bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, con
     return true;
 }
 
+// A file that is an xz, lzma or lzip stream, decoded before libarchive
+// reads it; false as for ReadTop, but for a stream that is one and needs
+// more decoder memory than it may take, which is reported.
+bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, const ArchiveBounds &bounds,
+                 MemberVisitor &visitor, std::size_t &met) {
+    Walk walk{visitor, bounds};
+    Reading reading(walk);
+    StreamBlocks file(fd);
+    DecodedSupply decoded(file, kind, walk);
+    ArchiveSource source{decoded};
+    const ArchivePtr a = NewReader(false);
+    if (!a)
+        return false;
+    if (!reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr), true)) {
+        if (!decoded.OverMemory())
+            return false;
+        visitor.ArchiveFailed(nullptr, *decoded.failure);
+        return true;
+    }
+    Level level{a.get(), {path}, nullptr, &decoded, bounds.depth, false};
+    level.decoded = true;
+    MemberBlocks rawFirst(walk, level);
+    if (!Reading::Decompresses(level, rawFirst))
+        return false;
+    std::size_t members = 0;
+    reading.ReadEntries(level, members, IsRaw(a.get()) ? &rawFirst : nullptr);
+    met = walk.met;
+    return true;
+}
+
+// libarchive gives a member's name in the charset of the thread's locale,
+// converting it from the archive's: in the C locale, which the command
+// keeps, a name stored as UTF-8 that is not ASCII cannot be converted, and
+// would be lost. While an archive is read, the thread's locale is C but
+// for its characters, which are UTF-8.
+class Utf8Names {
+public:
+    Utf8Names() {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8 != static_cast<locale_t>(nullptr))
+            before_ = uselocale(utf8);
+    }
+    ~Utf8Names() {
+        if (before_ != static_cast<locale_t>(nullptr))
+            uselocale(before_);
+    }
+    Utf8Names(const Utf8Names &) = delete;
+    Utf8Names &operator=(const Utf8Names &) = delete;
+
+private:
+    locale_t before_ = static_cast<locale_t>(nullptr);
+};
+
 }  // namespace
 
 ArchiveReader::ArchiveReader(const ArchiveBounds &bounds) : bounds_(bounds) {}
@@ -503,10 +578,17 @@ ArchiveReader::~ArchiveReader() = default;
 
 bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
+    const Utf8Names names;
     CommandFile file;
     NameInfo info;
     if (file.OpenFile(path) != 0 || file.Describe(&info) != 0 || info.kind != NameKind::kRegular)
         return false;
+    unsigned char head[16];
+    const ssize_t got = pread(file.Handle(), head, sizeof head, 0);
+    if (got > 0) {
+        if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
+            return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
+    }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
     const ArchivePtr a = NewReader(true);
@@ -524,6 +606,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
+    const Utf8Names names;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
     const auto reopen = [&again, data, size]() -> archive * {
@@ -538,14 +621,22 @@ bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::st
 
 void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {
     met_ = 0;
+    const Utf8Names names;
     StreamBlocks stream(fd);
-    NestedSource tee(stream, visitor);
+    TeeSupply tee(stream, visitor);
     visitor.Begin(nullptr);
     Walk walk{visitor, bounds_};
     Reading reading(walk);
+    std::unique_ptr<DecodedSupply> decoded;
+    const unsigned char *first = stream.Peek();
+    if (const auto kind = DecodedSupply::KindOf(first, stream.PendingSize()))
+        decoded = std::make_unique<DecodedSupply>(tee, *kind, walk);
+    ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : tee};
     ArchivePtr a = NewReader(false);
-    if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &tee, nullptr, NestedSource::Read, nullptr))) {
-        Level level{a.get(), {name}, nullptr, nullptr, bounds_.depth, false};
+    if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
+                          decoded != nullptr)) {
+        Level level{a.get(), {name}, nullptr, &source.supply, bounds_.depth, false};
+        level.decoded = decoded != nullptr;
         MemberBlocks rawFirst(walk, level);
         if (Reading::Decompresses(level, rawFirst)) {
             tee.StopTee();
@@ -556,10 +647,15 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
             return;
         }
     }
-    // No archive: the bytes that libarchive read were looked up as they
-    // came, and the rest follow.
     a.reset();
     visitor.Kept();
+    if (decoded && decoded->OverMemory()) {
+        visitor.End(&*decoded->failure);
+        return;
+    }
+    decoded.reset();
+    // No archive: the bytes that libarchive read were looked up as they
+    // came, and the rest follow.
     const unsigned char *data = nullptr;
     std::size_t size = 0;
     bool wanted = tee.Wanted();

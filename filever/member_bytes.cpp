@@ -3,6 +3,7 @@
 #include "archive_library.h"
 #include "field_text.h"
 
+#include <lzma.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,21 +78,26 @@ bool MemberBlocks::Fetch() {
 }
 
 bool MemberBlocks::Next(const unsigned char **data, std::size_t *size) {
-    if (failure || ended_)
+    if (failure || ended_ || holeStop_ != 0)
         return false;
     while (blockSize_ == 0 || blockAt_ > at_) {
         if (blockSize_ == 0 && blockAt_ <= at_ && !Fetch())
             return false;
         if (blockAt_ > at_) {
-            // A sparse hole: zeros, which cost no decompression and are
-            // counted apart from the bytes read.
-            if (walk_.holes >= walk_.bounds.limit) {
-                failure = walk_.Cut();
-                return false;
+            // A sparse hole: zeros, which cost no decompression and count
+            // apart from the bytes read. One that is more than the holes
+            // left to hand on ends the bytes given here.
+            if (holeLeft_ == 0) {
+                const auto hole = static_cast<uint64_t>(blockAt_ - at_);
+                if (hole > walk_.bounds.limit - walk_.holes) {
+                    holeStop_ = hole;
+                    return false;
+                }
+                walk_.holes += hole;
+                holeLeft_ = hole;
             }
-            const auto n = static_cast<std::size_t>(
-                std::min<uint64_t>({static_cast<uint64_t>(blockAt_ - at_), kZerosSize, walk_.bounds.limit - walk_.holes}));
-            walk_.holes += n;
+            const auto n = static_cast<std::size_t>(std::min<uint64_t>(holeLeft_, kZerosSize));
+            holeLeft_ -= n;
             at_ += static_cast<int64_t>(n);
             *data = kZeros;
             *size = n;
@@ -109,8 +115,10 @@ bool MemberBlocks::Next(const unsigned char **data, std::size_t *size) {
     blockSize_ -= n;
     blockAt_ += static_cast<int64_t>(n);
     at_ += static_cast<int64_t>(n);
-    walk_.used += n;
-    level_.counted += n;
+    if (!level_.decoded) {
+        walk_.used += n;
+        level_.counted += n;
+    }
     return true;
 }
 
@@ -124,7 +132,7 @@ bool MemberBlocks::Drain() {
     if (failure)
         return false;
     while (!ended_) {
-        if (blockSize_ > 0) {
+        if (blockSize_ > 0 && !level_.decoded) {
             if (blockSize_ > walk_.Left()) {
                 walk_.used = walk_.bounds.limit;
                 failure = walk_.Cut();
@@ -132,20 +140,19 @@ bool MemberBlocks::Drain() {
             }
             walk_.used += blockSize_;
             level_.counted += blockSize_;
-            blockSize_ = 0;
         }
+        blockSize_ = 0;
         if (!Fetch())
             return !failure;
     }
     return true;
 }
 
-bool StreamBlocks::Next(const unsigned char **data, std::size_t *size) {
+bool StreamBlocks::Read() {
     while (!ended_ && !failure) {
         const ssize_t n = read(fd_, buffer_.get(), kBlockSize);
         if (n > 0) {
-            *data = buffer_.get();
-            *size = static_cast<std::size_t>(n);
+            pending_ = static_cast<std::size_t>(n);
             return true;
         }
         if (n == 0)
@@ -156,16 +163,167 @@ bool StreamBlocks::Next(const unsigned char **data, std::size_t *size) {
     return false;
 }
 
-la_ssize_t NestedSource::Next(archive *inner, const void **block) {
+const unsigned char *StreamBlocks::Peek() {
+    if (pending_ == 0 && !Read())
+        return nullptr;
+    return buffer_.get();
+}
+
+bool StreamBlocks::Next(const unsigned char **data, std::size_t *size) {
+    if (pending_ == 0 && !Read())
+        return false;
+    *data = buffer_.get();
+    *size = pending_;
+    pending_ = 0;
+    return true;
+}
+
+bool TeeSupply::Next(const unsigned char **data, std::size_t *size) {
+    if (!in_.Next(data, size)) {
+        failure = in_.failure;
+        return false;
+    }
+    if (Wanted())
+        wanted_ = visitor_.Feed(*data, *size);
+    return true;
+}
+
+la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
+    ByteSupply &supply = static_cast<ArchiveSource *>(self)->supply;
     const unsigned char *data = nullptr;
     std::size_t size = 0;
-    if (!blocks_.Next(&data, &size)) {
-        if (!blocks_.failure)
+    if (!supply.Next(&data, &size)) {
+        if (!supply.failure)
             return 0;
-        Libarchive().archive_set_error(inner, static_cast<int>(blocks_.failure->code), "%s", blocks_.failure->reason.c_str());
+        Libarchive().archive_set_error(a, static_cast<int>(supply.failure->code), "%s", supply.failure->reason.c_str());
         return ARCHIVE_FATAL;
     }
-    Feed(data, size);
     *block = data;
     return static_cast<la_ssize_t>(size);
+}
+
+struct DecodedSupply::State {
+    lzma_stream stream = LZMA_STREAM_INIT;
+    unsigned char out[kBlockSize];
+};
+
+std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *data, std::size_t size) {
+    static const unsigned char xz[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+    if (size >= sizeof xz && std::memcmp(data, xz, sizeof xz) == 0)
+        return Kind::kXz;
+    if (size >= 5 && std::memcmp(data, "LZIP", 4) == 0 && data[4] == 1)
+        return Kind::kLzip;
+    // The .lzma header has no magic: properties that fit (lc + lp * 9 +
+    // pb * 45 below 225), a dictionary of 2^n or 2^n + 2^(n-1) bytes, and
+    // an unpacked size that is unknown or below 256 GiB.
+    if (size >= 13 && data[0] < 225) {
+        uint32_t dictionary = 0;
+        for (int i = 4; i >= 1; --i)
+            dictionary = dictionary << 8 | data[i];
+        uint64_t unpacked = 0;
+        for (int i = 12; i >= 5; --i)
+            unpacked = unpacked << 8 | data[i];
+        const uint32_t low = dictionary & (~dictionary + 1);  // its lowest bit
+        const bool shaped = dictionary >= 4096 && (dictionary == low || dictionary == low * 3);
+        if (shaped && (unpacked == UINT64_MAX || unpacked < (uint64_t{1} << 38)))
+            return Kind::kLzma;
+    }
+    return std::nullopt;
+}
+
+const char *DecodedSupply::NameOf(Kind kind) {
+    switch (kind) {
+    case Kind::kXz:
+        return "xz";
+    case Kind::kLzma:
+        return "lzma";
+    case Kind::kLzip:
+        return "lzip";
+    }
+    return "";
+}
+
+DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
+    : in_(in), kind_(kind), walk_(walk), state_(new State) {
+    const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 1;
+    lzma_ret r = LZMA_PROG_ERROR;
+    switch (kind_) {
+    case Kind::kXz:
+        r = lzma_stream_decoder(&state_->stream, room, LZMA_CONCATENATED);
+        break;
+    case Kind::kLzma:
+        r = lzma_alone_decoder(&state_->stream, room);
+        break;
+    case Kind::kLzip:
+        r = lzma_lzip_decoder(&state_->stream, room, LZMA_CONCATENATED);
+        break;
+    }
+    if (r != LZMA_OK)
+        failure = ReadFailure{ENOMEM, std::string("cannot decode ") + NameOf(kind_) + ": out of memory"};
+}
+
+DecodedSupply::~DecodedSupply() {
+    lzma_end(&state_->stream);
+    walk_.held -= held_;
+}
+
+void DecodedSupply::Held(uint64_t usage) {
+    walk_.held = walk_.held - held_ + usage;
+    held_ = usage;
+}
+
+bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
+    if (failure || ended_)
+        return false;
+    lzma_stream &s = state_->stream;
+    for (;;) {
+        if (s.avail_in == 0 && !inEnded_) {
+            const unsigned char *in = nullptr;
+            std::size_t n = 0;
+            if (in_.Next(&in, &n)) {
+                s.next_in = in;
+                s.avail_in = n;
+            } else if (in_.failure) {
+                failure = in_.failure;
+                return false;
+            } else {
+                inEnded_ = true;
+            }
+        }
+        // One byte beyond the bound tells a stream that ends there from one
+        // that the bound cuts.
+        const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, walk_.Left() + 1));
+        s.next_out = state_->out;
+        s.avail_out = room;
+        const lzma_ret r = lzma_code(&s, inEnded_ ? LZMA_FINISH : LZMA_RUN);
+        Held(lzma_memusage(&s));
+        const std::size_t made = room - s.avail_out;
+        if (r == LZMA_MEMLIMIT_ERROR) {
+            overMemory_ = true;
+            failure = ReadFailure{ENOMEM, std::string(NameOf(kind_)) + " stream needs " +
+                                              std::to_string(lzma_memusage(&s)) +
+                                              " bytes of decoder memory, more than the " +
+                                              std::to_string(lzma_memlimit_get(&s)) + " bytes left it (--archive-memory)"};
+            return false;
+        }
+        if (r != LZMA_OK && r != LZMA_STREAM_END) {
+            failure = ReadFailure{EIO, std::string("cannot decode ") + NameOf(kind_) +
+                                           (r == LZMA_BUF_ERROR ? ": the stream is cut short" : ": damaged data")};
+            return false;
+        }
+        if (made > walk_.Left()) {
+            walk_.used = walk_.bounds.limit;
+            failure = walk_.Cut();
+            return false;
+        }
+        walk_.used += made;
+        ended_ = r == LZMA_STREAM_END;
+        if (made > 0) {
+            *data = state_->out;
+            *size = made;
+            return true;
+        }
+        if (ended_)
+            return false;
+    }
 }

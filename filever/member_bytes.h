@@ -34,7 +34,7 @@ struct Walk {
     MemberVisitor &visitor;
     const ArchiveBounds &bounds;
     uint64_t used = 0;   // bytes decompressed or read for it, never beyond the limit
-    uint64_t holes = 0;  // bytes of sparse holes handed on, which count apart
+    uint64_t holes = 0;  // bytes of sparse holes handed on, which count apart, up to the limit
     uint64_t held = 0;   // bytes of nested archives held in memory
     bool cut = false;    // the limit is reached: nothing more is read
     std::size_t met = 0;
@@ -55,6 +55,8 @@ public:
     // The next block: true with its bytes, valid until the next call; false
     // at the end or once the bytes stopped coming (failure set).
     virtual bool Next(const unsigned char **data, std::size_t *size) = 0;
+    // The archive that the bytes come from can be read no further.
+    virtual bool Fatal() const { return false; }
 
     std::optional<ReadFailure> failure;
 
@@ -67,10 +69,17 @@ class StreamBlocks final : public ByteSupply {
 public:
     explicit StreamBlocks(int fd) : fd_(fd), buffer_(new unsigned char[kBlockSize]) {}
     bool Next(const unsigned char **data, std::size_t *size) override;
+    // Reads the first block without giving it: its bytes (null at once at
+    // the end), PendingSize of them.
+    const unsigned char *Peek();
+    std::size_t PendingSize() const { return pending_; }
 
 private:
+    bool Read();
+
     int fd_;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t pending_ = 0;  // bytes read ahead by Peek
     bool ended_ = false;
 };
 
@@ -80,9 +89,10 @@ struct Level {
     archive *a;
     std::vector<std::string> chain;  // the archives from the outside in, this one last
     const MemberName *within = nullptr;
-    MemberBlocks *source = nullptr;  // a nested archive read as a stream: its bytes
+    ByteSupply *source = nullptr;    // a nested archive read as a stream: its bytes
     unsigned depthLeft = 0;          // levels of archives inside it still looked into
     bool cheapSkip = false;          // libarchive skips a member here without decompressing it
+    bool decoded = false;            // its bytes are decoded (and counted) by a DecodedSupply
     uint64_t counted = 0;            // the bytes counted at this level: its members' bytes, and of a
                                      // decompressed stream the bytes between them
     // A reader of the same archive from its start, for one read from a file
@@ -116,9 +126,13 @@ public:
     std::size_t PendingSize() const { return blockSize_; }
     // The last warning libarchive gave while reading the member, or "".
     const std::string &Warning() const { return warning_; }
+    // The bytes given ended at a sparse hole of this many bytes, more than
+    // the walk had left to hand on; 0 when they did not.
+    uint64_t HoleStop() const { return holeStop_; }
+    // The offset of the next byte to give.
+    int64_t At() const { return at_; }
 
-    // The archive can be read no further.
-    bool Fatal() const { return fatal_; }
+    bool Fatal() const override { return fatal_; }
 
 private:
     bool Fetch();
@@ -130,39 +144,79 @@ private:
     std::size_t blockSize_ = 0;
     int64_t at_ = 0;      // the offset in the member of the next byte to give
     int64_t blockAt_ = 0; // the offset of block_
+    uint64_t holeLeft_ = 0;  // of the hole being given, the zeros still to give
+    uint64_t holeStop_ = 0;
     bool ended_ = false;
     bool fatal_ = false;
     std::string warning_;
 };
 
-// The bytes of a member handed to a nested reader of libarchive: each block
-// is also fed to the member's lookup as plain bytes while tee is on and the
-// lookup wants more, so that a member that is no archive has been looked at
-// as far as libarchive read it.
-class NestedSource {
+// Bytes passed on as they come, each block also fed to the lookup of the
+// member (or stream) they are while tee is on and the lookup wants more: so
+// that one that is no archive has been looked at as far as libarchive read
+// it.
+class TeeSupply final : public ByteSupply {
 public:
-    NestedSource(ByteSupply &blocks, MemberVisitor &visitor) : blocks_(blocks), visitor_(visitor) {}
+    TeeSupply(ByteSupply &in, MemberVisitor &visitor) : in_(in), visitor_(visitor) {}
 
-    static la_ssize_t Read(archive *inner, void *self, const void **block) {
-        return static_cast<NestedSource *>(self)->Next(inner, block);
-    }
+    bool Next(const unsigned char **data, std::size_t *size) override;
+    bool Fatal() const override { return in_.Fatal(); }
 
     // Libarchive has told that it is an archive: its bytes go to it alone.
     void StopTee() { tee_ = false; }
     // The lookup still wants bytes.
     bool Wanted() const { return tee_ && wanted_; }
-    void Feed(const unsigned char *data, std::size_t size) {
-        if (Wanted())
-            wanted_ = visitor_.Feed(data, size);
-    }
 
 private:
-    la_ssize_t Next(archive *inner, const void **block);
-
-    ByteSupply &blocks_;
+    ByteSupply &in_;
     MemberVisitor &visitor_;
     bool tee_ = true;
     bool wanted_ = true;
+};
+
+// The bytes of an xz, lzma or lzip stream, decoded by liblzma: every byte
+// decoded counts against the read bound, and the decoder may take no more
+// memory than the bound of the walk leaves, which liblzma checks against
+// the dictionary size that the stream's headers declare before it takes
+// any.
+class DecodedSupply final : public ByteSupply {
+public:
+    enum class Kind { kXz, kLzma, kLzip };
+
+    // The kind of stream that the first bytes begin, if any.
+    static std::optional<Kind> KindOf(const unsigned char *data, std::size_t size);
+    static const char *NameOf(Kind kind);
+
+    DecodedSupply(ByteSupply &in, Kind kind, Walk &walk);
+    ~DecodedSupply();
+    DecodedSupply(const DecodedSupply &) = delete;
+    DecodedSupply &operator=(const DecodedSupply &) = delete;
+
+    bool Next(const unsigned char **data, std::size_t *size) override;
+    bool Fatal() const override { return in_.Fatal(); }
+    // The stream needs more decoder memory than it may take.
+    bool OverMemory() const { return overMemory_; }
+
+private:
+    struct State;
+    void Held(uint64_t usage);
+
+    ByteSupply &in_;
+    Kind kind_;
+    Walk &walk_;
+    std::unique_ptr<State> state_;
+    uint64_t held_ = 0;  // the decoder memory counted in walk_.held
+    bool inEnded_ = false;
+    bool ended_ = false;
+    bool overMemory_ = false;
+};
+
+// The read callback of a libarchive reader over bytes that come block by
+// block.
+struct ArchiveSource {
+    ByteSupply &supply;
+
+    static la_ssize_t Read(archive *a, void *self, const void **block);
 };
 
 #endif  // FILEVER_COMMAND_MEMBER_BYTES_H

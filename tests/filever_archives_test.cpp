@@ -527,6 +527,44 @@ TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
                    3});
 }
 
+// The memory that an xz or lzma stream's decoder would take is checked
+// against --archive-memory from the dictionary size its header declares,
+// before any is taken: a stream of a few bytes that asks for 1.5 GiB is
+// refused at once, in words, as a file or a member.
+TEST(FileverArchives, DecoderMemoryIsCheckedBeforeDecoding) {
+    TempDir dir;
+    const std::string xz = dir.Write("huge.xz", HandmadeXzStart(37));
+    const std::string lzma = dir.Write("huge.lzma", HandmadeLzmaStart(0x60000000u));
+    const std::string zip = dir.Write("huge.zip", WriteArchive(ArchiveFormat::kZip, {File("m.lzma", HandmadeLzmaStart(0x60000000u)),
+                                                                                    File("after.bin", Signed("AFTER"))}));
+    const auto says = [](const std::string &err, const std::string &path, const std::string &kind) {
+        const std::string front = "filever: " + path + ": " + kind + " stream needs ";
+        EXPECT_EQ(err.rfind(front, 0), 0u) << err;
+        EXPECT_NE(err.find(" bytes of decoder memory, more than the 268435456 bytes left it (--archive-memory)\n"),
+                  std::string::npos)
+            << err;
+    };
+    ToolRun run = Filever({"show", "--archives", xz});
+    says(run.err, xz, "xz");
+    EXPECT_EQ(run.status, 3);
+    run = Filever({"show", "--archives", lzma});
+    says(run.err, lzma, "lzma");
+    EXPECT_EQ(run.status, 3);
+    run = Filever({"show", "--archives", zip});
+    EXPECT_EQ(run.out, SignedLine(zip + ":after.bin", "AFTER"));
+    says(run.err, zip + ":m.lzma", "lzma");
+    EXPECT_EQ(run.status, 3);
+    // A real one: xz -9 takes a dictionary of 64 MiB.
+    const std::string tarXz = dir.Write(
+        "nine.tar.xz", WriteArchive(ArchiveFormat::kTarXz, {File("m.bin", Signed("NINE"))}, "xz:compression-level=9"));
+    ExpectCommand({{"show", "--archives", tarXz}, SignedLine(tarXz + ":m.bin", "NINE"), "", 0});
+    run = Filever({"show", "--archives", "--archive-memory=16M", tarXz});
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("xz stream needs "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("more than the 16777216 bytes left it (--archive-memory)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 3);
+}
+
 // Damage hides no member that can be read: a ZIP is read on past a member
 // whose deflated data is broken, through its central directory, at the top
 // and inside another; a tar archive past a damaged header, which is said.
@@ -670,6 +708,10 @@ TEST(FileverArchives, NamesAsStored) {
                    3});
     // Without --archives a path is as it was.
     ExpectCommand({{"show", plain}, SignedLine(plain, "PLAIN"), "", 0});
+    // A name that the ZIP says is UTF-8, whatever the locale.
+    const std::string utf8 = Signed("UTF8");
+    const std::string cafe = dir.Write("utf8.zip", HandmadeZip("caf\xc3\xa9.bin", utf8, utf8.size(), 0x800));
+    ExpectCommand({{"show", "--archives", cafe}, SignedLine(cafe + ":caf\xc3\xa9.bin", "UTF8"), "", 0});
     ExpectJson({"show", "--json", "--archives", zip},
                {{.path = zip + ":back/slash.bin",
                  .kind = Q("signature"),

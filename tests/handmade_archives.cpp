@@ -153,7 +153,7 @@ std::string HandmadeRpm(const std::string &cpio) {
     return out + cpio;
 }
 
-std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared) {
+std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {
     // One final deflate block, stored: its length and the length's
     // complement, then the bytes.
     std::string deflated = "\x01"s;
@@ -163,7 +163,7 @@ std::string HandmadeZip(const std::string &name, const std::string &bytes, std::
     const uint32_t crc = Crc32(bytes);
     const auto common = [&](std::string &out) {
         Le(out, 20, 2);  // version needed
-        Le(out, 0, 2);   // flags
+        Le(out, flags, 2);
         Le(out, 8, 2);   // deflated
         Le(out, 0x6000, 2);
         Le(out, 0x2821, 2);
@@ -195,4 +195,25 @@ std::string HandmadeZip(const std::string &name, const std::string &bytes, std::
     Le(out, centralAt, 4);
     Le(out, 0, 2);
     return out;
+}
+
+std::string HandmadeXzStart(unsigned char dictionary) {
+    std::string out = "\xfd" "7zXZ"s + '\0';
+    const std::string flags("\x00\x01", 2);  // CRC32 checks
+    out += flags;
+    Le(out, Crc32(flags), 4);
+    // The block header: its size in 4-byte units less one, no sizes, one
+    // filter (LZMA2, one byte of properties), padding, its CRC32.
+    std::string header("\x02\x00\x21\x01", 4);
+    header += static_cast<char>(dictionary);
+    header.append(3, '\0');
+    Le(header, Crc32(header), 4);
+    return out + header + std::string(64, '\0');
+}
+
+std::string HandmadeLzmaStart(uint32_t dictionary) {
+    std::string out = "\x5d"s;
+    Le(out, dictionary, 4);
+    Le(out, UINT64_MAX, 8);
+    return out + std::string(64, '\0');
 }

@@ -8,6 +8,7 @@
 #define FILEVER_TESTS_HANDMADE_ARCHIVES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 std::string HandmadeLha(const std::string &name, const std::string &bytes);
@@ -15,8 +16,15 @@ std::string HandmadeCab(const std::string &name, const std::string &bytes);
 std::string HandmadeRar(const std::string &name, const std::string &bytes);
 // A ZIP of one member deflated in a stored block, whose sizes say it
 // unpacks to declared bytes: a member whose size is wrong when declared is
-// not bytes.size().
-std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared);
+// not bytes.size(). flags are its general purpose bits (0x800: the name is
+// UTF-8).
+std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags = 0);
+// The start of an xz stream whose one block's LZMA2 dictionary is of the
+// size that property byte dictionary declares (37: 1.5 GiB), without data:
+// enough for a decoder to learn what memory it would need.
+std::string HandmadeXzStart(unsigned char dictionary);
+// The same for an lzma stream (.lzma), declaring dictionary bytes.
+std::string HandmadeLzmaStart(uint32_t dictionary);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
 
