@@ -105,6 +105,8 @@ std::string WriteArchive(ArchiveFormat format, const std::vector<ArchiveEntry> &
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_perm(entry.get(), 0644);
             archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.bytes.size()));
+            for (const auto &[offset, length] : e.data)
+                archive_entry_sparse_add_entry(entry.get(), offset, length);
             break;
         case ArchiveEntry::Type::kDirectory:
             archive_entry_set_filetype(entry.get(), AE_IFDIR);

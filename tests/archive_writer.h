@@ -6,7 +6,9 @@
 #ifndef FILEVER_TESTS_ARCHIVE_WRITER_H
 #define FILEVER_TESTS_ARCHIVE_WRITER_H
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class ArchiveFormat {
@@ -32,6 +34,9 @@ struct ArchiveEntry {
     std::string name;
     std::string bytes;  // a file's bytes, or a link's target
     Type type = Type::kFile;
+    // For a sparse file in a tar archive: the ranges (offset, length) that
+    // hold data; the bytes between them, zeros, are holes.
+    std::vector<std::pair<int64_t, int64_t>> data{};
 };
 
 // The archive's bytes. options are those of libarchive's writer, such as

@@ -527,6 +527,40 @@ TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
                    3});
 }
 
+// Sparse holes cost no decompression and count apart from the limit: a
+// member of 768 KiB of hole and 300 KiB of data is read whole under a limit
+// of 1 MiB, the text behind the hole at its offset. Holes beyond what the
+// walk may hand on (as many bytes as the limit) end that member's lookup at
+// the hole, with a warning, and the archive is read on.
+TEST(FileverArchives, SparseHolesCountApart) {
+    TempDir dir;
+    const std::size_t hole = std::size_t{768} << 10;
+    std::string bytes(4096, 'd');
+    bytes += std::string(hole, '\0') + Noise(300 << 10) + Signed("SPARSE");
+    const auto dataAt = static_cast<int64_t>(4096 + hole);
+    const std::vector<ArchiveEntry> entries = {
+        {"sparse.img", bytes, Type::kFile, {{0, 4096}, {dataAt, static_cast<int64_t>(bytes.size()) - dataAt}}},
+        File("after.bin", Signed("AFTER"))};
+    const std::string tar = dir.Write("sparse.tar", WriteArchive(ArchiveFormat::kTar, entries));
+    ASSERT_LT(tar.size(), bytes.size());
+    const std::string tarGz = dir.Write("sparse.tar.gz", WriteArchive(ArchiveFormat::kTarGz, entries));
+    for (const std::string &path : {tar, tarGz}) {
+        SCOPED_TRACE(path);
+        const ToolRun run = Filever({"show", "--archives", "--json", "--archive-limit=1M", path});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("\"offset\":" + std::to_string(bytes.find("@#SPARSE")) +
+                               ",\"text\":\"@#SPARSE:1.0#@ SPARSE\""),
+                  std::string::npos)
+            << run.out;
+        ExpectCommand({{"show", "--archives", "--archive-limit=700K", path},
+                       SignedLine(path + ":after.bin", "AFTER"),
+                       "filever: " + path + ":sparse.img: warning: not looked at from byte 4096 on: a sparse hole of " +
+                           std::to_string(hole) + " bytes, more than the holes left to hand on\n",
+                       0});
+    }
+}
+
 // The memory that an xz or lzma stream's decoder would take is checked
 // against --archive-memory from the dictionary size its header declares,
 // before any is taken: a stream of a few bytes that asks for 1.5 GiB is
