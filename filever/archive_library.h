@@ -22,6 +22,8 @@
     F(entry_pathname_utf8)           \
     F(entry_size)                    \
     F(entry_size_is_set)             \
+    F(entry_xattr_next)              \
+    F(entry_xattr_reset)             \
     F(errno)                         \
     F(error_string)                  \
     F(filter_bytes)                  \

@@ -1,6 +1,7 @@
 #include "archive_members.h"
 
 #include "archive_library.h"
+#include "attribute_namespace.h"
 #include "command_host.h"
 #include "field_text.h"
 #include "member_bytes.h"
@@ -333,6 +334,7 @@ private:
         MemberBlocks own(walk_, level);
         MemberBlocks &blocks = rawFirst != nullptr ? *rawFirst : own;
         walk_.visitor.Begin(&member);
+        HandAttributes(entry);
         if (level.depthLeft > 0 && !IsRaw(level.a)) {
             if (!blocks.Peek()) {
                 walk_.visitor.End(&*blocks.failure);
@@ -361,6 +363,31 @@ private:
         }
         FeedRest(blocks, nullptr);
         return Finished(level, member, blocks);
+    }
+
+    // The library's attributes that the member carries (a tar archive keeps
+    // a file's extended attributes), handed to its lookup: in the order of
+    // the sources, whatever their order in the archive.
+    void HandAttributes(archive_entry *entry) {
+        if (Libarchive().archive_entry_xattr_reset(entry) == 0)
+            return;
+        static const struct {
+            uint32_t source;
+            const char *name;
+        } attributes[] = {{FILEVER_SOURCE_ENHVERSION, ".ENHVERSION"}, {FILEVER_SOURCE_VERSION, ".VERSION"}};
+        for (const auto &attribute : attributes) {
+            const std::string wanted = std::string(kUserNamespace) + attribute.name;
+            Libarchive().archive_entry_xattr_reset(entry);
+            const char *name = nullptr;
+            const void *value = nullptr;
+            std::size_t size = 0;
+            while (Libarchive().archive_entry_xattr_next(entry, &name, &value, &size) == ARCHIVE_OK) {
+                if (name != nullptr && wanted == name) {
+                    walk_.visitor.Attribute(attribute.source, value, size);
+                    break;
+                }
+            }
+        }
     }
 
     // Feeds the lookup begun the member's bytes until it wants no more or

@@ -85,6 +85,10 @@ public:
     // A lookup of the member's bytes; member is null for the top-level
     // stream itself (standard input that is no archive).
     virtual void Begin(const MemberName *member) = 0;
+    // An attribute that the member carries in its archive, before its
+    // bytes: source is FILEVER_SOURCE_ENHVERSION or FILEVER_SOURCE_VERSION,
+    // the value as a file system keeps it.
+    virtual void Attribute(uint32_t source, const void *value, std::size_t size) = 0;
     // The next bytes of the lookup begun; false once it needs no more.
     virtual bool Feed(const unsigned char *data, std::size_t size) = 0;
     // The bytes ended (failure null) or stopped coming for that reason;

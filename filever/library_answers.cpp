@@ -273,6 +273,12 @@ void FedLookup::Begin(std::function<void(const FileAnswer &text)> each) {
         FileVerFeedBegin(&context_, FILEVER_FEED_ANSWER, nullptr, nullptr);
 }
 
+void FedLookup::Attribute(uint32_t source, const void *value, std::size_t size) {
+    // A value is far smaller than 4 GiB; a larger one holds no text.
+    if (size <= UINT32_MAX)
+        FileVerFeedAttribute(&context_, source, value, static_cast<uint32_t>(size));
+}
+
 int FedLookup::Take(void *self, const FILEVERTEXT *found) {
     auto &lookup = *static_cast<FedLookup *>(self);
     FILEVERANSWER judged;

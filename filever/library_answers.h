@@ -142,6 +142,9 @@ public:
 
     // Begins a lookup, of the answer (each null) or of every text.
     void Begin(std::function<void(const FileAnswer &text)> each);
+    // The value of an attribute of the bytes (FILEVER_SOURCE_ENHVERSION or
+    // FILEVER_SOURCE_VERSION), before the bytes: ranked as a file's.
+    void Attribute(uint32_t source, const void *value, std::size_t size);
     // The next bytes; false once the lookup wants no more.
     bool Feed(const unsigned char *data, std::size_t size);
     // The bytes ended (or stopped coming): the answer of those fed, or for

@@ -109,6 +109,10 @@ private:
         fed_.Begin(nullptr);
     }
 
+    void Attribute(uint32_t source, const void *value, std::size_t size) override {
+        fed_.Attribute(source, value, size);
+    }
+
     bool Feed(const unsigned char *data, std::size_t size) override {
         memberHash_.Update(data, size);
         fed_.Feed(data, size);

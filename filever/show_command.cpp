@@ -198,6 +198,10 @@ private:
         fed_.Begin(options_.all ? EachText(subject_) : nullptr);
     }
 
+    void Attribute(uint32_t source, const void *value, std::size_t size) override {
+        fed_.Attribute(source, value, size);
+    }
+
     // With --hash every byte is wanted, the lookup's answer decided or not.
     bool Feed(const unsigned char *data, std::size_t size) override {
         if (hash_)

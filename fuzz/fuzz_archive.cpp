@@ -46,6 +46,12 @@ public:
         lookup_.Begin(everyText_ ? [](const FileAnswer &) {} : std::function<void(const FileAnswer &)>());
     }
 
+    void Attribute(uint32_t source, const void *value, std::size_t size) override {
+        FUZZ_CHECK(begun_ && fed_ == 0 && (value != nullptr || size == 0));
+        FUZZ_CHECK(source == FILEVER_SOURCE_ENHVERSION || source == FILEVER_SOURCE_VERSION);
+        lookup_.Attribute(source, value, size);
+    }
+
     bool Feed(const unsigned char *data, std::size_t size) override {
         FUZZ_CHECK(begun_ && size > 0 && data != nullptr);
         fed_ += size;

@@ -29,6 +29,17 @@ uint32_t FetchByPath(void *context, const char *name, unsigned char *dest, uint3
     return HostGetPathAttribute(static_cast<const char *>(context), name, dest, room, length);
 }
 
+// The text of a value behind its header ends at its first NUL, if it holds
+// one; false when that leaves it empty.
+bool TextUpToNul(ByteView *text) {
+    if (text->size == 0)
+        return false;
+    const auto *nul = static_cast<const unsigned char *>(std::memchr(text->data, '\0', text->size));
+    if (nul != nullptr)
+        text->size = static_cast<std::size_t>(nul - text->data);
+    return text->size != 0;
+}
+
 // Builds the query in block (query record, name list, reply list with the
 // rest of the block as its room), answers it from the lookup's file, and
 // takes the text from the reply's first entry.
@@ -51,16 +62,26 @@ SourceText ReadVersionAttribute(LookupFile &file, char *room, std::string_view n
 
     // A reply whose entry would reach outside the block holds no text.
     ByteView text;
-    if (!FirstValueText(ByteView{bytes + replyAt, kEABufSize - replyAt}, &text) || text.size == 0 ||
-        text.data[0] == '\0')
+    if (!FirstValueText(ByteView{bytes + replyAt, kEABufSize - replyAt}, &text) || !TextUpToNul(&text))
         return {};
-    // The text ends at its first NUL, if it holds one.
     std::memcpy(room, text.data, text.size);
     room[text.size] = '\0';
     return TextInRoom(FILEVER_OK, room);
 }
 
 }  // namespace
+
+bool AttributeValueText(std::string_view name, ByteView value, ByteView *text) {
+    // The reply as the query's block lays it out: behind the query record
+    // and the name list, the list header, the entry header and the name.
+    const std::size_t replyAt = sizeof(EAOP2) + NameListSize(name.size());
+    const std::size_t valueAt = replyAt + kListHeaderSize + kReplyEntryHeaderSize + name.size() + 1;
+    if (valueAt > kEABufSize || value.size > kEABufSize - valueAt || value.size > UINT16_MAX ||
+        value.size <= kValueHeaderSize)
+        return false;
+    *text = value.From(kValueHeaderSize);
+    return TextUpToNul(text);
+}
 
 // ".ENHVERSION" passes the whole block as the size of its query; ".VERSION"
 // the query record alone.

@@ -495,6 +495,20 @@ FILEVER_API uint32_t FileVerGetAnswerFromStream(PFNFILEVERREAD pfnRead, void *pS
  * FILEVER_ERROR_BAD_CONTEXT when no lookup was begun in the context (or it
  * has ended).
  *
+ * FileVerFeedAttribute hands the lookup the value of one attribute of the
+ * bytes, for bytes that had attributes where they were kept (a tar archive's
+ * member): ulSource FILEVER_SOURCE_ENHVERSION for ".ENHVERSION",
+ * FILEVER_SOURCE_VERSION for ".VERSION", and the value as the file system
+ * keeps it (a file's user..ENHVERSION value). Its text is read as a file's
+ * attribute source reads it, and the answer and the texts take it as that
+ * source of a file: FileVerFeedGetAnswer gives what FileVerGetAnswerFromFile
+ * gives for a file of the same bytes and attributes; pfnText gets it at
+ * once. Call it after FileVerFeedBegin and before the first FileVerFeedBytes.
+ * Returns 0 (also for a value that holds no text); FILEVER_ERROR_BAD_CONTEXT
+ * without a lookup begun, once bytes were fed, or once it has ended;
+ * FILEVER_ERROR_INFO_LEVEL for another ulSource; FILEVER_ERROR_BAD_STREAM for
+ * a null pvValue with a cbValue.
+ *
  * After FileVerFeedEnd, or once *pfDone is 1, the answers wanted: the
  * stream's version signature (FILEVER_FEED_SIGNATURE, as
  * FileVerGetVersionStringFromStream, with the caller buffer protocol), its
@@ -512,6 +526,8 @@ FILEVER_API uint32_t FileVerFeedBegin(FILEVERCONTEXT *pContext, uint32_t flWants
                                       void *pUser);
 FILEVER_API uint32_t FileVerFeedBytes(FILEVERCONTEXT *pContext, const void *pvData, uint32_t cbData,
                                       uint32_t *pfDone);
+FILEVER_API uint32_t FileVerFeedAttribute(FILEVERCONTEXT *pContext, uint32_t ulSource, const void *pvValue,
+                                          uint32_t cbValue);
 FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext);
 FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);
 FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);

@@ -7,8 +7,10 @@
 // for is decided.
 #include "byte_pipeline.h"
 #include "context.h"
+#include "ea_sources.h"
 #include "pass_answers.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -33,6 +35,7 @@ struct StreamLookup {
 
     PassAnswers answers;
     BytePipeline pass;
+    bool bytesFed = false;  // FileVerFeedBytes was called
 };
 
 // The stream lookup of a context, in the second half of its read buffer;
@@ -228,11 +231,39 @@ extern "C" FILEVER_API uint32_t FileVerFeedBytes(FILEVERCONTEXT *pContext, const
     if (pvData == nullptr && cbData != 0)
         return FILEVER_ERROR_BAD_STREAM;
     const uint32_t code = StepPass(pContext, [&](BytePipeline &pass) {
+        LookupRoom(*StateOf(pContext))->bytesFed = true;
         pass.Feed(static_cast<const unsigned char *>(pvData), cbData);
         if (pfDone != nullptr)
             *pfDone = pass.Done() ? 1u : 0u;
     });
     return code;
+}
+
+extern "C" FILEVER_API uint32_t FileVerFeedAttribute(FILEVERCONTEXT *pContext, uint32_t ulSource, const void *pvValue,
+                                                    uint32_t cbValue) {
+    const char *name = ulSource == FILEVER_SOURCE_ENHVERSION ? ".ENHVERSION"
+                       : ulSource == FILEVER_SOURCE_VERSION  ? ".VERSION"
+                                                             : nullptr;
+    ContextState *context = nullptr;
+    StreamLookup *lookup = BegunPass(pContext, &context);
+    if (lookup == nullptr || lookup->pass.Ended() || lookup->bytesFed)
+        return FILEVER_ERROR_BAD_CONTEXT;
+    if (name == nullptr)
+        return FILEVER_ERROR_INFO_LEVEL;
+    if (pvValue == nullptr && cbValue != 0)
+        return FILEVER_ERROR_BAD_STREAM;
+    ByteView text;
+    if (!AttributeValueText(name, ByteView{static_cast<const unsigned char *>(pvValue), cbValue}, &text))
+        return FILEVER_OK;
+    // The text is handed over as the file's source hands it: NUL-terminated,
+    // in the context's room for a found text.
+    char *room = context->cVersionBuf;
+    std::memcpy(room, text.data, text.size);
+    room[text.size] = '\0';
+    context->enumerating = true;
+    lookup->answers.Take(ulSource, 0, room, text.size);
+    context->enumerating = false;
+    return FILEVER_OK;
 }
 
 extern "C" FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext) {

@@ -107,6 +107,8 @@ std::string WriteArchive(ArchiveFormat format, const std::vector<ArchiveEntry> &
             archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.bytes.size()));
             for (const auto &[offset, length] : e.data)
                 archive_entry_sparse_add_entry(entry.get(), offset, length);
+            for (const auto &[name, value] : e.xattrs)
+                archive_entry_xattr_add_entry(entry.get(), name.c_str(), value.data(), value.size());
             break;
         case ArchiveEntry::Type::kDirectory:
             archive_entry_set_filetype(entry.get(), AE_IFDIR);

@@ -37,6 +37,8 @@ struct ArchiveEntry {
     // For a sparse file in a tar archive: the ranges (offset, length) that
     // hold data; the bytes between them, zeros, are holes.
     std::vector<std::pair<int64_t, int64_t>> data{};
+    // Extended attributes (name, value), as a tar archive keeps a file's.
+    std::vector<std::pair<std::string, std::string>> xattrs{};
 };
 
 // The archive's bytes. options are those of libarchive's writer, such as

@@ -290,6 +290,64 @@ static void CheckFed(FILEVERCONTEXT *pContext, const char *pszFile) {
     CHECK(FileVerFeedEnd(pContext) == FILEVER_ERROR_BAD_CONTEXT);
 }
 
+/* A fed lookup handed its bytes' attribute values: the value as the file
+ * system keeps it (a ten-byte multi-valued header, then the text), ranked as
+ * a file's attribute sources: .ENHVERSION before the bytes, .VERSION
+ * behind them. */
+static size_t AttributeValue(unsigned char *pbValue, const char *pszText) {
+    const size_t cch = strlen(pszText);
+    static const unsigned char abHeader[8] = {0xDF, 0xFF, 0, 0, 1, 0, 0xFD, 0xFF};
+    memcpy(pbValue, abHeader, sizeof abHeader);
+    pbValue[8] = (unsigned char)(cch & 0xFF);
+    pbValue[9] = (unsigned char)(cch >> 8);
+    memcpy(pbValue + 10, pszText, cch);
+    return 10 + cch;
+}
+
+static void CheckFedAttributes(FILEVERCONTEXT *pContext) {
+    static const char abSigned[] = "\0@#BYTES:1.0#@ among the bytes\0";
+    static const char abPlain[] = "no text here";
+    static FILEVERANSWER answer;
+    unsigned char abEnh[64], abOld[64];
+    const uint32_t cbEnh = (uint32_t)AttributeValue(abEnh, "@#ENH:2.0#@ attribute");
+    const uint32_t cbOld = (uint32_t)AttributeValue(abOld, "@#OLD:3.0#@ old attribute");
+    uint32_t fDone = 0;
+
+    /* .ENHVERSION outranks the bytes, and decides the answer at once. */
+    CHECK(FileVerFeedBegin(pContext, FILEVER_FEED_ANSWER, NULL, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_ENHVERSION, abEnh, cbEnh) == FILEVER_OK);
+    CHECK(FileVerFeedBytes(pContext, abSigned, sizeof abSigned - 1, &fDone) == FILEVER_OK);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    CHECK(FileVerFeedGetAnswer(pContext, &answer) == FILEVER_OK);
+    CHECK(answer.ulSource == FILEVER_SOURCE_ENHVERSION && strcmp(answer.szText, "@#ENH:2.0#@ attribute") == 0);
+    CHECK(answer.ulKind == FILEVER_KIND_SIGNATURE && strcmp(answer.fvi.szVendor, "ENH") == 0);
+
+    /* The bytes outrank .VERSION, which answers where they hold no text. */
+    CHECK(FileVerFeedBegin(pContext, FILEVER_FEED_ANSWER, NULL, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_VERSION, abOld, cbOld) == FILEVER_OK);
+    CHECK(FileVerFeedBytes(pContext, abSigned, sizeof abSigned - 1, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    CHECK(FileVerFeedGetAnswer(pContext, &answer) == FILEVER_OK && answer.ulSource == FILEVER_SOURCE_BYTES);
+    CHECK(FileVerFeedBegin(pContext, FILEVER_FEED_ANSWER, NULL, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_VERSION, abOld, cbOld) == FILEVER_OK);
+    CHECK(FileVerFeedBytes(pContext, abPlain, sizeof abPlain - 1, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    CHECK(FileVerFeedGetAnswer(pContext, &answer) == FILEVER_OK && answer.ulSource == FILEVER_SOURCE_VERSION);
+    CHECK(strcmp(answer.szText, "@#OLD:3.0#@ old attribute") == 0);
+
+    /* A value too short for its header holds no text; the codes of misuse. */
+    CHECK(FileVerFeedBegin(pContext, FILEVER_FEED_ANSWER, NULL, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_ENHVERSION, abEnh, 10) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_BYTES, abEnh, cbEnh) == FILEVER_ERROR_INFO_LEVEL);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_ENHVERSION, NULL, 1) == FILEVER_ERROR_BAD_STREAM);
+    CHECK(FileVerFeedBytes(pContext, abPlain, sizeof abPlain - 1, NULL) == FILEVER_OK);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_ENHVERSION, abEnh, cbEnh) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerFeedEnd(pContext) == FILEVER_OK);
+    CHECK(FileVerFeedGetAnswer(pContext, &answer) == FILEVER_ERROR_NOT_FOUND);
+    CHECK(FileVerFeedAttribute(pContext, FILEVER_SOURCE_ENHVERSION, abEnh, cbEnh) == FILEVER_ERROR_BAD_CONTEXT);
+    CHECK(FileVerFeedAttribute(NULL, FILEVER_SOURCE_ENHVERSION, abEnh, cbEnh) == FILEVER_ERROR_BAD_CONTEXT);
+}
+
 static void CheckTexts(FILEVERCONTEXT *pContext) {
     static const char *const texts[] = {"@#ACME:1.2#@ d", "@#acme:1.2.7#@ e", "@#B:2.0#@ f", "1.5", "", "@#A:x#@"};
     const size_t count = sizeof texts / sizeof texts[0];
@@ -503,6 +561,7 @@ int main(int argc, char *argv[]) {
     CheckAnswer(&staticContext, argv[1]);
     CheckAnswerAt(&staticContext, argv[1]);
     CheckFed(&staticContext, argv[1]);
+    CheckFedAttributes(&staticContext);
     CheckAnswerRule(&staticContext);
     CheckReleaseOrder(&staticContext);
     CheckChunkObserver(&staticContext, argv[1]);

@@ -8,11 +8,13 @@
 #include "module_writer.h"
 #include "show_output.h"
 #include "temp_dir.h"
+#include "user_attribute.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +198,74 @@ TEST(FileverArchives, StandardInputAsOneStream) {
     ExpectCommand({{"show", "--all", "-"}, "-\tbytes\tsignature\tPLAIN\t1.00\t1.0\tPLAIN\n", "", 0}, plain);
     ExpectCommand({{"show", "--archives", "-"}, SignedLine("-:-", "GZ"), "", 0}, gz);
     ExpectCommand({{"show", "--archives", "-"}, "", "", 1});
+}
+
+// The attributes that a tar archive keeps of a file (tar --xattrs):
+// user..ENHVERSION and user..VERSION are the member's attribute sources, as
+// they are a file's, ranked the same: .ENHVERSION before the bytes, .VERSION
+// behind them.
+TEST(FileverArchives, AMembersAttributesAreItsSources) {
+    TempDir dir;
+    // The value as the file system keeps it: five 16-bit words (multi-valued,
+    // code page 0, one entry, text, its length), then the text.
+    const auto value = [](const std::string &text) {
+        std::string v = "\xdf\xff\x00\x00\x01\x00\xfd\xff"s;
+        v += static_cast<char>(text.size());
+        v += '\0';
+        return v + text;
+    };
+    const std::string enh = value("@#ENH:2.0#@ attribute");
+    const std::string old = value("@#OLD:3.0#@ old attribute");
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::vector<std::pair<std::string, std::string>> xattrs;
+    } cases[] = {
+        {".ENHVERSION before the bytes", Signed("BYTES"), {{"user..ENHVERSION", enh}}},
+        {"the bytes before .VERSION", Signed("BYTES"), {{"user..VERSION", old}}},
+        {".VERSION where the bytes hold none", kNothing, {{"user..VERSION", old}, {"user.other", "x"}}},
+        {"both", kNothing, {{"user..VERSION", old}, {"user..ENHVERSION", enh}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.Write("member", c.bytes);
+        bool kept = true;
+        for (const auto &[name, v] : c.xattrs)
+            kept = kept && SetUserAttribute(file, name.substr(5), v);
+        if (!kept)
+            GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no user. attributes";
+        ArchiveEntry entry = File("m", c.bytes);
+        entry.xattrs = c.xattrs;
+        const std::string tar = dir.Write("attrs.tar", WriteArchive(ArchiveFormat::kTar, {entry}));
+        for (const bool all : {false, true}) {
+            std::vector<std::string> args = {"show", "--json", "--missing"};
+            if (all)
+                args.push_back("--all");
+            args.push_back(file);
+            const ToolRun asFile = Filever(args);
+            args.back() = tar;
+            args.insert(args.begin() + 1, "--archives");
+            const ToolRun asMember = Filever(args);
+            std::string expected = asFile.out;
+            const std::string path = "\"path\":\"" + file + "\"";
+            for (std::size_t at = expected.find(path); at != std::string::npos; at = expected.find(path, at))
+                expected.replace(at, path.size(),
+                                 "\"path\":\"" + tar + ":m\",\"archive\":\"" + tar + "\",\"archives\":[\"" + tar +
+                                     "\"],\"member\":\"m\"");
+            // --all hands a member's attribute texts before its bytes'.
+            const auto lines = [all](const std::string &out) {
+                std::vector<std::string> split;
+                for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+                    split.push_back(out.substr(at, end - at));
+                if (all)
+                    std::sort(split.begin(), split.end());
+                return split;
+            };
+            EXPECT_EQ(lines(asMember.out), lines(expected)) << (all ? "--all" : "");
+            EXPECT_EQ(asMember.status, asFile.status);
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 // A member's answer is that of a file of the same bytes, although the

@@ -55,7 +55,7 @@ exported=$(nm -D --defined-only "$prefix/$libdir/libfilever.so" | awk '$2 == "T"
 expected="BaseModuleDependencyCheckPrerequisite BaseModuleDependencyCheckPrerequisiteCtx FileVerCompareReleases \
 FileVerCompareReleasesCtx FileVerCompareVersions FileVerCompareVersionsCtx FileVerCreateModuleVersion FileVerCreateModuleVersionCtx FileVerEnumVersionStrings \
 FileVerEnumVersionStringsCtx FileVerEnumVersionStringsFromStream FileVerEnumVersionStringsFromStreamCtx \
-FileVerFeedBegin FileVerFeedBytes FileVerFeedEnd FileVerFeedGetAnswer FileVerFeedGetLANVerString \
+FileVerFeedAttribute FileVerFeedBegin FileVerFeedBytes FileVerFeedEnd FileVerFeedGetAnswer FileVerFeedGetLANVerString \
 FileVerFeedGetVersionString FileVerGetAnswerFromFile FileVerGetAnswerFromFileAt FileVerGetAnswerFromFileAtCtx \
 FileVerGetAnswerFromFileCtx FileVerGetAnswerFromStream \
 FileVerGetAnswerFromStreamCtx FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
