@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets `filever show --archives` on a ZIP against the way round it: unpacking
-# the ZIP and looking at the files with `filever show -r`.
+# Sets `filever show --archives` against the way round it, unpacking and
+# looking at the files with `filever show -r`: on a ZIP, on a collection of
+# Debian packages, and on a tar.xz; and measures the peak memory of
+# `--archives -j 8` over a folder of compression bombs against its bound.
 #   - the tree: 1,000 files (ARCHIVE_BENCH_FILES) written by
 #     bench/make_tree.py, as for bench/compare_tree.sh, and a ZIP of it made
 #     by bsdtar, every file deflated, the members named from the tree's top
@@ -20,11 +22,14 @@
 # script measures and reports: a missed goal or a difference in the texts is
 # printed, never an error. It exits non-zero only for a bad argument, or
 # when filever (with show --archives), python3 (which writes the tree) or
-# bsdtar (which makes and unpacks the ZIP) is missing.
+# bsdtar (which makes and unpacks the ZIP) is missing; without dpkg-deb the
+# packages, without GNU time (/usr/bin/time) the peak memory, are not
+# measured.
 # Usage: bench/compare_archive.sh [BUILD_DIR]   (default build/release)
 # The modules are written by the tests' make_module, found as
-# bench/compare_tree.sh finds it. The tree, the ZIP and the unpacked copy go
-# in a temporary directory under TMPDIR (default /tmp), about 16 MiB.
+# bench/compare_tree.sh finds it. The tree, the archives and the unpacked
+# copies go in a temporary directory under TMPDIR (default /tmp), about
+# 40 MiB.
 set -euo pipefail
 
 if (($# > 1)) || [[ ${1:-} == -* ]]; then
@@ -141,3 +146,109 @@ echo "goal: filever show --archives faster than bsdtar -xf plus filever show -r"
 goal_header
 goal_row "--archives / unpack + -r" "$(ratio "$t_par" "$t_both")" "<" 1
 printf '%-30s %8s  %s\n' "--archives -j 1 / unpack + -r" "$(ratio "$t_seq" "$t_both")" "(no goal)"
+
+# The way round for several archives: each unpacked into a directory of its
+# own under DIR, then one show -r over DIR.
+unpack_debs() {
+    local deb
+    for deb in "$debs"/*.deb; do
+        dpkg-deb -x "$deb" "$unpacked/$(basename "$deb" .deb)" || return 2
+    done
+}
+unpack_debs_and_show() { unpack_debs && "$filever" show -r "$unpacked"; }
+txz=$tmp/tree.tar.xz
+unpack_txz() { bsdtar -xf "$txz" -C "$unpacked" || return 2; }
+unpack_txz_and_show() { unpack_txz && "$filever" show -r "$unpacked"; }
+
+# compare_counts WHAT A B: the number of texts of two listings.
+compare_counts() {
+    local a b
+    a=$(wc -l <"$2")
+    b=$(wc -l <"$3")
+    if ((a == b)); then
+        echo "$1: the same number of texts, $a"
+    else
+        echo "$1: DIFFERENT numbers of texts, $a from --archives, $b unpacked"
+    fi
+}
+
+echo
+if command -v dpkg-deb >/dev/null; then
+    debs=$tmp/debs
+    mkdir -p "$debs"
+    n=0
+    for entry in "$tree"/*; do
+        [[ -d $entry ]] || continue
+        name=${entry##*/}
+        root=$tmp/pkg/$name
+        mkdir -p "$root/DEBIAN" "$root/usr/share/bench"
+        cp -r "$entry" "$root/usr/share/bench/"
+        printf 'Package: bench-%s\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@example.org>\nDescription: files of the benchmark tree\n' \
+            "$(echo "$name" | tr -c 'a-z0-9\n' '-')" >"$root/DEBIAN/control"
+        dpkg-deb --root-owner-group -Zxz --build "$root" "$debs/$name.deb" >/dev/null
+        n=$((n + 1))
+    done
+    t_debs=$(best_of --warm --quiet "$tmp/debs.out" "$filever" show --archives "$debs"/*.deb)
+    t_debs_both=$(best_of --warm --quiet --before fresh_dir "$tmp/debs.both" unpack_debs_and_show)
+    echo "$n Debian packages built by dpkg-deb (data.tar.xz), $(du -sk "$debs" | cut -f 1) KiB, best of $runs runs"
+    printf '%-44s %10s\n' "filever show --archives DEBS" "$t_debs"
+    printf '%-44s %10s\n' "dpkg-deb -x each + filever show -r DIR" "$t_debs_both"
+    compare_counts "packages" "$tmp/debs.out" "$tmp/debs.both"
+else
+    missing dpkg-deb dpkg "the packages"
+fi
+
+bsdtar -cJf "$txz" -C "$tree" "${top[@]}"
+t_txz=$(best_of --warm --quiet "$tmp/txz.out" "$filever" show --archives "$txz")
+t_txz_both=$(best_of --warm --quiet --before fresh_dir "$tmp/txz.both" unpack_txz_and_show)
+echo
+echo "one tar.xz made by bsdtar, $(($(stat -c %s "$txz") / 1024)) KiB, best of $runs runs"
+printf '%-44s %10s\n' "filever show --archives TAR.XZ" "$t_txz"
+printf '%-44s %10s\n' "bsdtar -xf TAR.XZ -C DIR + filever show -r DIR" "$t_txz_both"
+compare_counts "tar.xz" "$tmp/txz.out" "$tmp/txz.both"
+
+# Bombs: each unpacks into 64 MiB of zeros.
+bombs=$tmp/bombs
+mkdir -p "$bombs/src"
+head -c $((64 << 20)) /dev/zero >"$bombs/src/zeros"
+bsdtar -cf "$bombs/a.tar.xz" --options xz:compression-level=9 -J -C "$bombs/src" zeros
+bsdtar -cf "$bombs/b.tar.zst" --zstd -C "$bombs/src" zeros
+bsdtar -czf "$bombs/c.tar.gz" -C "$bombs/src" zeros
+bsdtar -cjf "$bombs/d.tar.bz2" -C "$bombs/src" zeros
+bsdtar --format 7zip --options 7zip:compression=lzma2,7zip:compression-level=9 -cf "$bombs/e.7z" -C "$bombs/src" zeros
+bsdtar --format zip -cf "$bombs/inner.zip" -C "$bombs/src" zeros
+bsdtar --format zip -cf "$bombs/f.zip" -C "$bombs" inner.zip
+rm "$bombs/inner.zip"
+if command -v dpkg-deb >/dev/null; then
+    mkdir -p "$tmp/bombpkg/DEBIAN" "$tmp/bombpkg/usr/share"
+    cp "$bombs/src/zeros" "$tmp/bombpkg/usr/share/"
+    printf 'Package: bomb\nVersion: 1.0\nArchitecture: all\nMaintainer: bench <bench@example.org>\nDescription: zeros\n' \
+        >"$tmp/bombpkg/DEBIAN/control"
+    dpkg-deb --root-owner-group -Zxz -z9 --build "$tmp/bombpkg" "$bombs/g.deb" >/dev/null
+fi
+# An lzma header that declares a dictionary of 1.5 GiB.
+printf '\x5d\x00\x00\x00\x60\xff\xff\xff\xff\xff\xff\xff\xff' >"$bombs/h.lzma"
+head -c 300000 /dev/zero >>"$bombs/h.lzma"
+rm -r "$bombs/src"
+echo
+echo "bombs: $(find "$bombs" -type f | wc -l) archives, $(du -sk "$bombs" | cut -f 1) KiB, each 64 MiB of zeros unpacked"
+if [[ -x /usr/bin/time ]]; then
+    /usr/bin/time -f '%M %e' -o "$tmp/bombs.time" "$filever" show --archives -j 8 -r "$bombs" >/dev/null 2>"$tmp/bombs.err" || true
+    # GNU time writes "Command exited with non-zero status N" first when the
+    # command failed, as a bomb cut by a bound makes it.
+    read -r peak_kib bomb_seconds < <(tail -n 1 "$tmp/bombs.time")
+    bound_kib=$((256 * 1024 * 8))
+    printf '%-44s %10s   %s\n' "filever show --archives -j 8 -r BOMBS" "$bomb_seconds" \
+        "peak resident $((peak_kib / 1024)) MiB; bound 256 MiB x 8 workers = $((bound_kib / 1024)) MiB"
+    sed 's/^/    /' "$tmp/bombs.err" | head -n 4
+else
+    missing "GNU time" time "the peak memory"
+fi
+
+echo
+echo "goals: filever show --archives faster than unpacking plus filever show -r; bombs within the memory bound"
+goal_header
+[[ -n ${t_debs:-} ]] && goal_row "debs / dpkg-deb -x + -r" "$(ratio "$t_debs" "$t_debs_both")" "<" 1
+goal_row "tar.xz / bsdtar -xf + -r" "$(ratio "$t_txz" "$t_txz_both")" "<" 1
+[[ -n ${peak_kib:-} ]] && goal_row "bombs: peak memory / bound" "$(ratio "$peak_kib" "$bound_kib")" "<" 1
+exit 0
