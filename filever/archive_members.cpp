@@ -656,9 +656,71 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
     Reading reading(walk);
     std::unique_ptr<DecodedSupply> decoded;
     const unsigned char *first = stream.Peek();
-    if (const auto kind = DecodedSupply::KindOf(first, stream.PendingSize()))
-        decoded = std::make_unique<DecodedSupply>(tee, *kind, walk);
-    ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : tee};
+    const std::size_t firstSize = stream.PendingSize();
+    // A ZIP or 7-Zip archive is read from memory, as a file is, when it fits
+    // in the archive memory: it is read ahead into it.
+    std::vector<unsigned char> held;
+    const unsigned char *over = nullptr;
+    std::size_t overSize = 0;
+    const bool sevenZip = first != nullptr && BeginsWith(first, firstSize, k7zMagic);
+    if (first != nullptr && (sevenZip || BeginsWith(first, firstSize, kZipMagic))) {
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        while (tee.Next(&data, &size)) {
+            if (size > bounds_.memory - held.size()) {
+                over = data;
+                overSize = size;
+                break;
+            }
+            held.insert(held.end(), data, data + size);
+        }
+        if (over == nullptr && !tee.failure) {
+            walk.held = held.size();
+            ArchivePtr again;
+            ArchivePtr inMemory = NewReader(true);
+            if (inMemory &&
+                reading.Tell(inMemory.get(), Libarchive().archive_read_open_memory(inMemory.get(), held.data(), held.size()))) {
+                Level level{inMemory.get(), {name}, nullptr, nullptr, bounds_.depth,
+                            SkipsCheaply(inMemory.get(), true)};
+                level.reopen = [&again, &held]() -> archive * {
+                    again = NewReader(true);
+                    if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
+                        return nullptr;
+                    return again.get();
+                };
+                visitor.Drop();
+                std::size_t members = 0;
+                reading.ReadEntries(level, members, nullptr);
+                met_ = walk.met;
+                return;
+            }
+            visitor.Kept();
+            visitor.End(nullptr);
+            return;
+        }
+        if (over != nullptr) {
+            visitor.Warning(nullptr, nullptr,
+                            std::string(sevenZip ? "a 7-Zip archive" : "a ZIP archive") +
+                                " of more than the archive memory (" + SizeWords(bounds_.memory) +
+                                (sevenZip ? "): looked up as plain bytes" : "): read by its local headers"),
+                            false);
+        }
+        if (sevenZip || tee.failure) {
+            visitor.Kept();
+            const unsigned char *data = nullptr;
+            std::size_t size = 0;
+            bool wanted = tee.Wanted();
+            while (wanted && tee.Next(&data, &size))
+                wanted = tee.Wanted();
+            visitor.End(tee.failure ? &*tee.failure : nullptr);
+            return;
+        }
+    }
+    ReplaySupply replay(held, over, overSize, tee);
+    ByteSupply &raw = held.empty() && over == nullptr ? static_cast<ByteSupply &>(tee) : replay;
+    if (const auto kind = DecodedSupply::KindOf(first, firstSize))
+        decoded = std::make_unique<DecodedSupply>(raw, *kind, walk);
+    ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : raw};
     ArchivePtr a = NewReader(false);
     if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
                           decoded != nullptr)) {

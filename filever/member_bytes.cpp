@@ -188,6 +188,30 @@ bool TeeSupply::Next(const unsigned char **data, std::size_t *size) {
     return true;
 }
 
+bool ReplaySupply::Next(const unsigned char **data, std::size_t *size) {
+    if (stage_ == 0) {
+        stage_ = 1;
+        if (!kept_.empty()) {
+            *data = kept_.data();
+            *size = kept_.size();
+            return true;
+        }
+    }
+    if (stage_ == 1) {
+        stage_ = 2;
+        if (blockSize_ > 0) {
+            *data = block_;
+            *size = blockSize_;
+            return true;
+        }
+    }
+    if (!rest_.Next(data, size)) {
+        failure = rest_.failure;
+        return false;
+    }
+    return true;
+}
+
 la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
     ByteSupply &supply = static_cast<ArchiveSource *>(self)->supply;
     const unsigned char *data = nullptr;

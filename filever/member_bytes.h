@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The blocks in which a top-level archive's file is read.
 constexpr std::size_t kBlockSize = 64 * 1024;
@@ -209,6 +210,25 @@ private:
     bool inEnded_ = false;
     bool ended_ = false;
     bool overMemory_ = false;
+};
+
+// Bytes kept in memory first, then a block already read, then the rest of
+// a supply: a stream read ahead, read again from its start.
+class ReplaySupply final : public ByteSupply {
+public:
+    ReplaySupply(const std::vector<unsigned char> &kept, const unsigned char *block, std::size_t blockSize,
+                 ByteSupply &rest)
+        : kept_(kept), block_(block), blockSize_(blockSize), rest_(rest) {}
+
+    bool Next(const unsigned char **data, std::size_t *size) override;
+    bool Fatal() const override { return rest_.Fatal(); }
+
+private:
+    const std::vector<unsigned char> &kept_;
+    const unsigned char *block_;
+    std::size_t blockSize_;
+    ByteSupply &rest_;
+    int stage_ = 0;  // 0: the bytes kept, 1: the block, 2: the rest
 };
 
 // The read callback of a libarchive reader over bytes that come block by

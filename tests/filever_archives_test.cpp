@@ -198,6 +198,30 @@ TEST(FileverArchives, StandardInputAsOneStream) {
     ExpectCommand({{"show", "--all", "-"}, "-\tbytes\tsignature\tPLAIN\t1.00\t1.0\tPLAIN\n", "", 0}, plain);
     ExpectCommand({{"show", "--archives", "-"}, SignedLine("-:-", "GZ"), "", 0}, gz);
     ExpectCommand({{"show", "--archives", "-"}, "", "", 1});
+    // A ZIP or a 7-Zip archive is read ahead into memory, and read from
+    // there as a file is; one larger than the archive memory is read by its
+    // local headers, or (7-Zip) looked up as plain bytes.
+    RunOptions zip;
+    zip.input = dir.Write("in.zip", WriteArchive(ArchiveFormat::kZip, {File("z.bin", Signed("ZIP")),
+                                                                       File("pad", Noise(4000))}));
+    RunOptions sevenZip;
+    sevenZip.input = dir.Write("in.7z", WriteArchive(ArchiveFormat::k7z, {File("s.bin", Signed("SEVEN")),
+                                                                          File("pad", Noise(4000))},
+                                                     "7zip:compression=store"));
+    ExpectCommand({{"show", "--archives", "-"}, SignedLine("-:z.bin", "ZIP"), "", 0}, zip);
+    ExpectCommand({{"show", "--archives", "-"}, SignedLine("-:s.bin", "SEVEN"), "", 0}, sevenZip);
+    ExpectCommand({{"show", "--archives", "--archive-memory=1K", "-"},
+                   SignedLine("-:z.bin", "ZIP"),
+                   "filever: -: warning: a ZIP archive of more than the archive memory (1024 bytes): read by its "
+                   "local headers\n",
+                   0},
+                  zip);
+    ExpectCommand({{"show", "--archives", "--archive-memory=1K", "-"},
+                   SignedLine("-", "SEVEN"),
+                   "filever: -: warning: a 7-Zip archive of more than the archive memory (1024 bytes): looked up "
+                   "as plain bytes\n",
+                   0},
+                  sevenZip);
 }
 
 // The attributes that a tar archive keeps of a file (tar --xattrs):
