@@ -8,7 +8,13 @@
 // the same major version.
 static_assert(ARCHIVE_VERSION_NUMBER / 1000000 == 3, "the command is built for libarchive 3 (libarchive.so.13)");
 
-bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::string *error) {
+namespace {
+
+// Loads the shared library soname and fills a table of its functions, which
+// lookUpAll asks for by name through its argument: false, with the
+// loader's words, when it cannot be loaded or lacks one of them.
+template <typename Table, typename LookUpAll>
+bool LoadTable(const char *soname, Table *functions, std::string *error, LookUpAll lookUpAll) {
     // Its symbols stay its own, so that nothing else of the process binds to
     // them; they are all bound now, not at first call.
     void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -17,7 +23,7 @@ bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::stri
         *error = words != nullptr ? words : std::string(soname) + ": cannot be loaded";
         return false;
     }
-    ArchiveLibrary found;
+    Table found;
     bool complete = true;
     const auto lookUp = [&](auto &function, const char *name) {
         if (!complete)
@@ -35,9 +41,7 @@ bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::stri
         static_assert(sizeof function == sizeof symbol);
         std::memcpy(&function, &symbol, sizeof symbol);
     };
-#define FILEVER_ARCHIVE_LOOK_UP(name) lookUp(found.archive_##name, "archive_" #name);
-    FILEVER_ARCHIVE_FUNCTIONS(FILEVER_ARCHIVE_LOOK_UP)
-#undef FILEVER_ARCHIVE_LOOK_UP
+    lookUpAll(found, lookUp);
     if (!complete) {
         dlclose(library);
         return false;
@@ -46,10 +50,29 @@ bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::stri
     return true;
 }
 
+}  // namespace
+
+bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::string *error) {
+    return LoadTable(soname, functions, error, [](ArchiveLibrary &found, const auto &lookUp) {
+#define FILEVER_ARCHIVE_LOOK_UP(name) lookUp(found.archive_##name, "archive_" #name);
+        FILEVER_ARCHIVE_FUNCTIONS(FILEVER_ARCHIVE_LOOK_UP)
+#undef FILEVER_ARCHIVE_LOOK_UP
+    });
+}
+
+bool LoadLzmaLibrary(const char *soname, LzmaLibrary *functions, std::string *error) {
+    return LoadTable(soname, functions, error, [](LzmaLibrary &found, const auto &lookUp) {
+#define FILEVER_LZMA_LOOK_UP(name) lookUp(found.lzma_##name, "lzma_" #name);
+        FILEVER_LZMA_FUNCTIONS(FILEVER_LZMA_LOOK_UP)
+#undef FILEVER_LZMA_LOOK_UP
+    });
+}
+
 namespace {
 
 struct Loaded {
     ArchiveLibrary functions;
+    LzmaLibrary lzma;
     std::string error;
     bool ok = false;
 };
@@ -58,7 +81,8 @@ struct Loaded {
 const Loaded &TheLibrary() {
     static const Loaded loaded = [] {
         Loaded l;
-        l.ok = LoadArchiveLibrary(kArchiveLibraryName, &l.functions, &l.error);
+        l.ok = LoadArchiveLibrary(kArchiveLibraryName, &l.functions, &l.error) &&
+               LoadLzmaLibrary(kLzmaLibraryName, &l.lzma, &l.error);
         return l;
     }();
     return loaded;
@@ -74,3 +98,5 @@ const ArchiveLibrary *LoadedArchiveLibrary(std::string *error) {
 }
 
 const ArchiveLibrary &Libarchive() { return TheLibrary().functions; }
+
+const LzmaLibrary &Liblzma() { return TheLibrary().lzma; }

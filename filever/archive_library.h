@@ -1,4 +1,5 @@
-// libarchive, loaded when an archive is first to be read. Only show
+// libarchive, loaded when an archive is first to be read, and liblzma with
+// it. Only show
 // --archives reads archives, and libarchive brings a dozen libraries of its
 // own (compressions, XML, ICU's data); loading them at every start of the
 // command would cost each run more than the lookups of a small tree. The
@@ -9,6 +10,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <lzma.h>
 
 #include <string>
 
@@ -71,6 +73,26 @@ struct ArchiveLibrary {
 #undef FILEVER_ARCHIVE_MEMBER
 };
 
+// The liblzma functions with which the command decodes xz, lzma and lzip
+// streams itself, within a memory bound (member_bytes.h); libarchive needs
+// liblzma too, so loading it with libarchive costs nothing more.
+#define FILEVER_LZMA_FUNCTIONS(F) \
+    F(alone_decoder)              \
+    F(code)                       \
+    F(end)                        \
+    F(lzip_decoder)               \
+    F(memlimit_get)               \
+    F(memusage)                   \
+    F(stream_decoder)
+
+struct LzmaLibrary {
+#define FILEVER_LZMA_MEMBER(name) decltype(&::lzma_##name) lzma_##name = nullptr;
+    FILEVER_LZMA_FUNCTIONS(FILEVER_LZMA_MEMBER)
+#undef FILEVER_LZMA_MEMBER
+};
+
+inline constexpr char kLzmaLibraryName[] = "liblzma.so.5";
+
 // The shared library the functions come from: the name that libarchive 3,
 // whose header the command is built with, has on every host.
 inline constexpr char kArchiveLibraryName[] = "libarchive.so.13";
@@ -80,14 +102,18 @@ inline constexpr char kArchiveLibraryName[] = "libarchive.so.13";
 // and what is wrong), when it cannot be loaded or lacks a function; the
 // library is then not kept loaded. A library that was loaded stays so.
 bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::string *error);
+// The same for liblzma.
+bool LoadLzmaLibrary(const char *soname, LzmaLibrary *functions, std::string *error);
 
 // libarchive's functions, loaded from kArchiveLibraryName on the first call
-// of any thread and kept for the process: null when it cannot be loaded,
-// with the reason in *error when error is not null.
+// of any thread and kept for the process, with liblzma's from
+// kLzmaLibraryName: null when either cannot be loaded, with the reason in
+// *error when error is not null.
 const ArchiveLibrary *LoadedArchiveLibrary(std::string *error = nullptr);
 
 // The functions once LoadedArchiveLibrary has given them; only the readers
 // of archives call it, after that.
 const ArchiveLibrary &Libarchive();
+const LzmaLibrary &Liblzma();
 
 #endif  // FILEVER_COMMAND_ARCHIVE_LIBRARY_H

@@ -3,7 +3,6 @@
 #include "archive_library.h"
 #include "field_text.h"
 
-#include <lzma.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -273,13 +272,13 @@ DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
     lzma_ret r = LZMA_PROG_ERROR;
     switch (kind_) {
     case Kind::kXz:
-        r = lzma_stream_decoder(&state_->stream, room, LZMA_CONCATENATED);
+        r = Liblzma().lzma_stream_decoder(&state_->stream, room, LZMA_CONCATENATED);
         break;
     case Kind::kLzma:
-        r = lzma_alone_decoder(&state_->stream, room);
+        r = Liblzma().lzma_alone_decoder(&state_->stream, room);
         break;
     case Kind::kLzip:
-        r = lzma_lzip_decoder(&state_->stream, room, LZMA_CONCATENATED);
+        r = Liblzma().lzma_lzip_decoder(&state_->stream, room, LZMA_CONCATENATED);
         break;
     }
     if (r != LZMA_OK)
@@ -287,7 +286,7 @@ DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
 }
 
 DecodedSupply::~DecodedSupply() {
-    lzma_end(&state_->stream);
+    Liblzma().lzma_end(&state_->stream);
     walk_.held -= held_;
 }
 
@@ -319,15 +318,15 @@ bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
         const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, walk_.Left() + 1));
         s.next_out = state_->out;
         s.avail_out = room;
-        const lzma_ret r = lzma_code(&s, inEnded_ ? LZMA_FINISH : LZMA_RUN);
-        Held(lzma_memusage(&s));
+        const lzma_ret r = Liblzma().lzma_code(&s, inEnded_ ? LZMA_FINISH : LZMA_RUN);
+        Held(Liblzma().lzma_memusage(&s));
         const std::size_t made = room - s.avail_out;
         if (r == LZMA_MEMLIMIT_ERROR) {
             overMemory_ = true;
             failure = ReadFailure{ENOMEM, std::string(NameOf(kind_)) + " stream needs " +
-                                              std::to_string(lzma_memusage(&s)) +
+                                              std::to_string(Liblzma().lzma_memusage(&s)) +
                                               " bytes of decoder memory, more than the " +
-                                              std::to_string(lzma_memlimit_get(&s)) + " bytes left it (--archive-memory)"};
+                                              std::to_string(Liblzma().lzma_memlimit_get(&s)) + " bytes left it (--archive-memory)"};
             return false;
         }
         if (r != LZMA_OK && r != LZMA_STREAM_END) {

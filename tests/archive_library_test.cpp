@@ -1,5 +1,5 @@
-// The loading of libarchive for show --archives: every function of the
-// table is found in the real library, and a library that is missing or is
+// The loading of libarchive and liblzma for show --archives: every function
+// of the tables is found in the real libraries, and a library that is missing or is
 // not libarchive is refused with the loader's words, which name it.
 #include "archive_library.h"
 
@@ -20,6 +20,12 @@ TEST(ArchiveLibrary, LoadsEveryFunction) {
     ASSERT_NE(LoadedArchiveLibrary(), nullptr);
     EXPECT_EQ(LoadedArchiveLibrary(), &Libarchive());
     EXPECT_EQ(Libarchive().archive_read_new, functions.archive_read_new);
+    LzmaLibrary lzma;
+    ASSERT_TRUE(LoadLzmaLibrary(kLzmaLibraryName, &lzma, &error)) << error;
+#define EXPECT_LZMA_FOUND(name) EXPECT_NE(lzma.lzma_##name, nullptr) << "lzma_" #name;
+    FILEVER_LZMA_FUNCTIONS(EXPECT_LZMA_FOUND)
+#undef EXPECT_LZMA_FOUND
+    EXPECT_EQ(Liblzma().lzma_code, lzma.lzma_code);
 }
 
 TEST(ArchiveLibrary, RefusesWhatIsNotThere) {
@@ -40,6 +46,10 @@ TEST(ArchiveLibrary, RefusesWhatIsNotThere) {
         EXPECT_NE(error.find(c.words), std::string::npos) << error;
         EXPECT_EQ(functions.archive_read_new, nullptr);
     }
+    LzmaLibrary lzma;
+    std::string error;
+    EXPECT_FALSE(LoadLzmaLibrary("libm.so.6", &lzma, &error));
+    EXPECT_NE(error.find("lzma_"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ LD_DEBUG=files "$filever" show "$work/plain" >"$work/out" 2>"$work/plain.log" ||
 if grep -q 'file=libarchive' "$work/plain.log"; then
     fail "show without --archives loads libarchive"
 fi
+if grep -q 'file=liblzma' "$work/plain.log"; then
+    fail "show without --archives loads liblzma"
+fi
 LD_DEBUG=files "$filever" show --archives "$work/plain" >"$work/out" 2>"$work/archives.log" \
     || fail "show --archives: status $?"
 grep -q 'file=libarchive' "$work/archives.log" || fail "show --archives does not load libarchive"
+grep -q 'file=liblzma' "$work/archives.log" || fail "show --archives does not load liblzma"
 grep -q 'ACME' "$work/out" || fail "show --archives does not show the plain file's text"
 
 if ((failures != 0)); then
