@@ -766,6 +766,30 @@ TEST(FileverArchives, DamageHidesNoOtherMember) {
     EXPECT_EQ(run.status, 3);
 }
 
+// A ZIP is read the same way at every depth: through its central
+// directory, so that a member that its local headers hold but its central
+// directory does not is hidden alike at the top and inside another archive.
+// A nested ZIP too large to be held in memory is read by its local headers,
+// and a warning says so.
+TEST(FileverArchives, AZipIsReadAlikeAtEveryDepth) {
+    TempDir dir;
+    const std::string hiding = HandmadeZipHiding("hidden.bin", Signed("HIDDEN"), "shown.bin", Signed("SHOWN"));
+    const std::string top = dir.Write("hiding.zip", hiding);
+    const std::string outer = dir.Write(
+        "outer.tar", WriteArchive(ArchiveFormat::kTar, {File("hiding.zip", hiding), File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "", 0});
+    ExpectCommand({{"show", "--archives", outer},
+                   SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
+                   "",
+                   0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=100", outer},
+                   SignedLine(outer + ":hiding.zip:hidden.bin", "HIDDEN") +
+                       SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
+                   "filever: " + outer + ":hiding.zip: warning: a ZIP archive " + std::to_string(hiding.size()) +
+                       " bytes, more than the archive memory left (100 bytes): read by its local headers\n",
+                   0});
+}
+
 // Encrypted members are reported, never asked a passphrase for.
 TEST(FileverArchives, EncryptedMembers) {
     TempDir dir;
@@ -836,6 +860,9 @@ TEST(FileverArchives, NamesAsStored) {
                    3});
     // Without --archives a path is as it was.
     ExpectCommand({{"show", plain}, SignedLine(plain, "PLAIN"), "", 0});
+    // A name that holds a NUL byte is shown up to it.
+    const std::string nul = dir.Write("nul.zip", HandmadeZip("nul\0name.bin"s, Signed("NUL"), Signed("NUL").size()));
+    ExpectCommand({{"show", "--archives", nul}, SignedLine(nul + ":nul", "NUL"), "", 0});
     // A name that the ZIP says is UTF-8, whatever the locale.
     const std::string utf8 = Signed("UTF8");
     const std::string cafe = dir.Write("utf8.zip", HandmadeZip("caf\xc3\xa9.bin", utf8, utf8.size(), 0x800));

@@ -153,9 +153,16 @@ std::string HandmadeRpm(const std::string &cpio) {
     return out + cpio;
 }
 
-std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {
-    // One final deflate block, stored: its length and the length's
-    // complement, then the bytes.
+namespace {
+
+// A member deflated in a stored block: its local header with the data, and
+// its central directory entry pointing at offset.
+struct ZipMember {
+    std::string local, central;
+};
+
+ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
+                        std::size_t offset) {
     std::string deflated = "\x01"s;
     Le(deflated, bytes.size(), 2);
     Le(deflated, ~bytes.size() & 0xFFFF, 2);
@@ -164,7 +171,7 @@ std::string HandmadeZip(const std::string &name, const std::string &bytes, std::
     const auto common = [&](std::string &out) {
         Le(out, 20, 2);  // version needed
         Le(out, flags, 2);
-        Le(out, 8, 2);   // deflated
+        Le(out, 8, 2);  // deflated
         Le(out, 0x6000, 2);
         Le(out, 0x2821, 2);
         Le(out, crc, 4);
@@ -173,29 +180,48 @@ std::string HandmadeZip(const std::string &name, const std::string &bytes, std::
         Le(out, name.size(), 2);
         Le(out, 0, 2);  // extra field
     };
-    std::string out = "PK\x03\x04";
-    common(out);
-    out += name + deflated;
-    const std::size_t centralAt = out.size();
-    out += "PK\x01\x02";
-    Le(out, 0x0314, 2);  // made by: Unix, 2.0
-    common(out);
-    Le(out, 0, 2);  // comment
-    Le(out, 0, 2);  // disk
-    Le(out, 0, 2);  // internal attributes
-    Le(out, 0, 4);  // external attributes
-    Le(out, 0, 4);  // where the local header is
-    out += name;
-    const std::size_t centralSize = out.size() - centralAt;
-    out += "PK\x05\x06";
+    ZipMember m;
+    m.local = "PK\x03\x04";
+    common(m.local);
+    m.local += name + deflated;
+    m.central = "PK\x01\x02";
+    Le(m.central, 0x0314, 2);  // made by: Unix, 2.0
+    common(m.central);
+    Le(m.central, 0, 2);  // comment
+    Le(m.central, 0, 2);  // disk
+    Le(m.central, 0, 2);  // internal attributes
+    Le(m.central, 0, 4);  // external attributes
+    Le(m.central, offset, 4);
+    m.central += name;
+    return m;
+}
+
+std::string EndOfCentralDirectory(std::size_t entries, std::size_t size, std::size_t at) {
+    std::string out = "PK\x05\x06";
     Le(out, 0, 4);
-    Le(out, 1, 2);
-    Le(out, 1, 2);
-    Le(out, centralSize, 4);
-    Le(out, centralAt, 4);
+    Le(out, entries, 2);
+    Le(out, entries, 2);
+    Le(out, size, 4);
+    Le(out, at, 4);
     Le(out, 0, 2);
     return out;
 }
+
+}  // namespace
+
+std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &hidden, const std::string &name,
+                              const std::string &bytes) {
+    const ZipMember first = MakeZipMember(hiddenName, hidden, hidden.size(), 0, 0);
+    const ZipMember second = MakeZipMember(name, bytes, bytes.size(), 0, first.local.size());
+    const std::string locals = first.local + second.local;
+    return locals + second.central + EndOfCentralDirectory(1, second.central.size(), locals.size());
+}
+
+std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {
+    const ZipMember m = MakeZipMember(name, bytes, declared, flags, 0);
+    return m.local + m.central + EndOfCentralDirectory(1, m.central.size(), m.local.size());
+}
+
 
 std::string HandmadeXzStart(unsigned char dictionary) {
     std::string out = "\xfd" "7zXZ"s + '\0';

@@ -19,6 +19,11 @@ std::string HandmadeRar(const std::string &name, const std::string &bytes);
 // not bytes.size(). flags are its general purpose bits (0x800: the name is
 // UTF-8).
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags = 0);
+// A ZIP whose local headers hold two members, but whose central directory
+// lists only the second: the first is hidden from a reader that goes by the
+// central directory.
+std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &hidden, const std::string &name,
+                              const std::string &bytes);
 // The start of an xz stream whose one block's LZMA2 dictionary is of the
 // size that property byte dictionary declares (37: 1.5 GiB), without data:
 // enough for a decoder to learn what memory it would need.
