@@ -346,7 +346,7 @@ private:
             const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
             if (zip || sevenZip) {
                 const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
-                const uint64_t room = walk_.bounds.memory - walk_.held;
+                const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
                 const std::string size = declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size";
