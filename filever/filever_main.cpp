@@ -15,6 +15,7 @@
 #include "field_text.h"
 #include "lint_command.h"
 #include "make_command.h"
+#include "marker_text.h"
 #include "options.h"
 #include "output.h"
 #include "diff_command.h"
@@ -142,13 +143,15 @@ constexpr char kHelpText[] =
     "    --revision R    MAJOR.MINOR in decimal (required); more parts are\n"
     "                    allowed, with a warning, as nothing but sigview shows them\n"
     "    --description D at most 79 characters\n"
-    "    --plain         the plain form: @";
-// The help text is kept in pieces, each cut right behind the '@' of an
-// example signature or inside the example "VerStamp:". In the executable
-// each piece is followed by its own NUL, so the file scanner finds no
-// example there, only the command's own signature.
+    "    --plain         the plain form: ";
+// The help text is kept in pieces, cut where an example signature's "@#"
+// or the example "VerStamp:" stands; HelpText puts those markers in at run
+// time (marker_text.h). The pieces may lie next to each other in the
+// executable without their NULs, which the compiler need not keep, so no
+// piece ends with part of a marker: the file scanner finds no example in
+// the command, only its own signature.
 constexpr char kHelpFromPlainForm[] =
-    "#V:R#@ D; without it the extended form,\n"
+    "V:R#@ D; without it the extended form,\n"
     "                    with these fields:\n"
     "    --date @SECONDS | --date YYYY-MM-DD[Thh:mm[:ss[.fff]]][Z|+hh:mm|-hh:mm]\n"
     "      | --date 'Www Mmm dd hh:mm:ss yyyy'\n"
@@ -172,12 +175,12 @@ constexpr char kHelpFromPlainForm[] =
     "  unset FILE      remove that attribute\n"
     "    --old         the .VERSION attribute (user..VERSION) instead\n"
     "\n"
-    "A, B and TEXT are version texts (\"@";
+    "A, B and TEXT are version texts (\"";
 constexpr char kHelpFromExamples[] =
-    "#VENDOR:1.2#@ description\", \"1.2\",\n"
-    "\"VerStamp";
+    "VENDOR:1.2#@ description\", \"1.2\",\n"
+    "\"";
 constexpr char kHelpFromPath[] =
-    ": ...\"), or @PATH for the version signature of the file PATH\n"
+    " ...\"), or @PATH for the version signature of the file PATH\n"
     "(a file whose name starts with '#' is given as @./#name).\n"
     "\n"
     "Options may stand before, between or behind the operands; \"--\" ends them,\n"
@@ -200,8 +203,16 @@ constexpr char kHelpFromPath[] =
     "  4  for test, a side without a version: an operand that is no version,\n"
     "     or a file named by @PATH without a signature\n";
 
-// The help text, its pieces joined again.
-std::string HelpText() { return std::string(kHelpText) + kHelpFromPlainForm + kHelpFromExamples + kHelpFromPath; }
+// The help text, its pieces joined again with the markers between them.
+std::string HelpText() {
+    const auto marks = marker_text::SignatureMarks();
+    const auto verStamp = marker_text::VerStamp();
+    std::string text(kHelpText);
+    text.append(marks.View()).append(kHelpFromPlainForm);
+    text.append(marks.View()).append(kHelpFromExamples);
+    text.append(verStamp.View()).append(kHelpFromPath);
+    return text;
+}
 
 int PrintVersion() { return Print("filever " FILEVER_COMMAND_VERSION "\n"); }
 
