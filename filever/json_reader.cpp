@@ -85,7 +85,7 @@ private:
             // A name given twice is no object of ours.
             if (value.Member(key) != nullptr)
                 return false;
-            value.members.emplace_back(std::move(key), std::move(member));
+            value.members.push_back(JsonMember{std::move(key), std::move(member)});
             Blanks();
             if (at_ >= text_.size())
                 return false;

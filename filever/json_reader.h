@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
     Type type = Type::kNull;
@@ -24,7 +26,7 @@ struct JsonValue {
     std::vector<JsonValue> items;
     // An object's members in their order: a line of ours has a few dozen,
     // which a search along them finds as fast as any index.
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;
     std::string firstKey;    // an object's first member's name
 
     const JsonValue *Member(const std::string &name) const;
@@ -34,6 +36,13 @@ struct JsonValue {
     // A whole number member; nothing when missing or another type.
     std::optional<uint64_t> NumberMember(const std::string &name) const;
     bool IsNullMember(const std::string &name) const;
+};
+
+// One member of an object: a name and its value. A type of its own, since a
+// pair of a value not yet complete may not be made.
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 // The value the text holds, with nothing but blanks around it; nothing
