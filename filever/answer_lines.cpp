@@ -80,12 +80,9 @@ void AppendFields(std::string &out, const FileAnswer &answer) {
         return;
     }
     const FILEVERINFO &record = answer.record;
-    char revision[32];
-    std::snprintf(revision, sizeof revision, "%u.%02u", static_cast<unsigned>(record.ulMajor),
-                  static_cast<unsigned>(record.ulMinor));
     AppendFieldText(out, FieldOf(record.szVendor));
     out += '\t';
-    out += revision;
+    out += RevisionText(record.ulMajor, record.ulMinor);
     out += '\t';
     AppendFieldText(out, FieldOf(record.szFileVersion));
     out += '\t';

@@ -90,10 +90,7 @@ std::string WrittenThirdPart(const SideFile &file) {
 // (two digits) and the third part behind a '.', then " build N" for a build
 // other than 0.
 std::string DisplayedVersion(const SideFile &file) {
-    char revision[32];
-    std::snprintf(revision, sizeof revision, "%u.%02u", static_cast<unsigned>(file.record.ulMajor),
-                  static_cast<unsigned>(file.record.ulMinor));
-    std::string shown = revision;
+    std::string shown = RevisionText(file.record.ulMajor, file.record.ulMinor);
     if (const std::string third = WrittenThirdPart(file); !third.empty())
         shown += "." + third;
     if (file.record.ulBuild != 0)

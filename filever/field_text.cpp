@@ -1,5 +1,7 @@
 #include "field_text.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -36,4 +38,10 @@ std::string Quoted(std::string_view bytes) {
     AppendFieldText(quoted, bytes);
     quoted += '"';
     return quoted;
+}
+
+std::string RevisionText(uint32_t major, uint32_t minor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(major), static_cast<unsigned>(minor));
+    return text;
 }

@@ -3,6 +3,7 @@
 #ifndef FILEVER_COMMAND_FIELD_TEXT_H
 #define FILEVER_COMMAND_FIELD_TEXT_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ std::string FieldText(std::string_view bytes);
 
 // The bytes as AppendFieldText writes them, between double quotes.
 std::string Quoted(std::string_view bytes);
+
+// A revision as the command shows it: the major, a '.', and the minor with
+// at least two digits (2.01).
+std::string RevisionText(uint32_t major, uint32_t minor);
 
 #endif  // FILEVER_COMMAND_FIELD_TEXT_H

@@ -79,12 +79,6 @@ std::string MarksQuoted() {
     return quoted;
 }
 
-std::string MajorMinor(uint32_t major, uint32_t minor) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(major), static_cast<unsigned>(minor));
-    return text;
-}
-
 }  // namespace
 
 std::string FullFileVersion(const FILEVERINFO &record) {
@@ -261,25 +255,25 @@ private:
         if (!decimal) {
             Add(FindingKind::kRevision, "revision", revision,
                 "not decimal numbers of at most 2147483647 separated by '.'" +
-                    (parsed ? ": it reads as " + MajorMinor(record_.ulMajor, record_.ulMinor) : std::string()));
+                    (parsed ? ": it reads as " + RevisionText(record_.ulMajor, record_.ulMinor) : std::string()));
             return;
         }
         if (!parsed)
             return;
-        const std::string shown = MajorMinor(record_.ulMajor, record_.ulMinor) + SigviewSuffix(text_);
+        const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(text_);
         if (parts > 2) {
             Add(FindingKind::kRevisionParts, "revision", revision,
                 "parts beyond major.minor, which neither the packing nor the comparison keep: it packs as " +
                     WordText(packed_.word) + " (" + std::to_string(record_.ulMajor) + "." +
                     std::to_string(record_.ulMinor) + ", build " + std::to_string(record_.ulBuild) +
-                    "), sigview shows " + shown + ", filever show " + MajorMinor(record_.ulMajor, record_.ulMinor) +
+                    "), sigview shows " + shown + ", filever show " + RevisionText(record_.ulMajor, record_.ulMinor) +
                     " with the file version " + FullFileVersion(record_));
         }
         // The tool's report takes its suffix from the whole text, so a '.'
         // elsewhere can change what it shows.
         const std::string alone =
             std::string(marker_text::SignatureMarks().View()) + "x:" + std::string(revision) + "#@";
-        const std::string meant = MajorMinor(record_.ulMajor, record_.ulMinor) + SigviewSuffix(alone);
+        const std::string meant = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(alone);
         if (shown != meant) {
             const std::size_t first = text_.find('.');
             const bool inVendor = first != npos && first < At(revision);

@@ -2,6 +2,7 @@
 
 #include "answer_lines.h"
 #include "content_hash.h"
+#include "field_text.h"
 #include "json_writer.h"
 
 #include <cstdio>
@@ -82,10 +83,7 @@ void WriteComponent(JsonWriter &json, const SideFile &file, const std::string &n
     }
     if (answer && file.hasVersion) {
         const FILEVERINFO &r = file.record;
-        char revision[32];
-        std::snprintf(revision, sizeof revision, "%u.%02u", static_cast<unsigned>(r.ulMajor),
-                      static_cast<unsigned>(r.ulMinor));
-        Property(json, "filever:revision", revision, exact);
+        Property(json, "filever:revision", RevisionText(r.ulMajor, r.ulMinor), exact);
         if (r.ulBuild != 0)
             Property(json, "filever:build", std::to_string(r.ulBuild), exact);
         const std::pair<const char *, std::string_view> fields[] = {
