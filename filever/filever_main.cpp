@@ -260,6 +260,21 @@ std::optional<unsigned> ParseJobs(const std::string &text) {
     return static_cast<unsigned>(*value);
 }
 
+// The value of an option NAME that takes one: behind "NAME=" in arg, or the
+// argument after NAME, which i then steps over; empty when NAME ends the
+// command line. Call it only when arg is NAME or begins with "NAME=".
+std::string OptionValue(const std::vector<std::string> &args, std::size_t &i, std::string_view name) {
+    const std::string &arg = args[i];
+    if (arg.size() > name.size())
+        return arg.substr(name.size() + 1);
+    return i + 1 < args.size() ? args[++i] : std::string();
+}
+
+// Whether arg is the option NAME, alone or with "=VALUE".
+bool IsOption(const std::string &arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
 // The -j of a subcommand, its N the argument behind it: takes it into jobs
 // and steps i over it, or reports the usage error and returns false.
 bool TakeJobs(const std::string &command, const std::vector<std::string> &args, std::size_t &i, unsigned &jobs) {
@@ -333,35 +348,22 @@ int Show(const std::vector<std::string> &args) {
         } else if (arg.starts_with("--sbom")) {
             Usage("show: --sbom takes one format: --sbom=cyclonedx");
             return false;
-        } else if (arg == "--archive-limit" || arg.starts_with("--archive-limit=")) {
-            // The size behind '=' or as the next argument.
-            std::optional<uint64_t> limit;
-            if (arg != "--archive-limit")
-                limit = ParseSize(std::string_view(arg).substr(std::string_view("--archive-limit=").size()));
-            else if (i + 1 < args.size())
-                limit = ParseSize(args[++i]);
+        } else if (IsOption(arg, "--archive-limit")) {
+            const std::optional<uint64_t> limit = ParseSize(OptionValue(args, i, "--archive-limit"));
             if (!limit) {
                 Usage("show: --archive-limit needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
                 return false;
             }
             options.archiveLimit = *limit;
-        } else if (arg == "--archive-memory" || arg.starts_with("--archive-memory=")) {
-            std::optional<uint64_t> memory;
-            if (arg != "--archive-memory")
-                memory = ParseSize(std::string_view(arg).substr(std::string_view("--archive-memory=").size()));
-            else if (i + 1 < args.size())
-                memory = ParseSize(args[++i]);
+        } else if (IsOption(arg, "--archive-memory")) {
+            const std::optional<uint64_t> memory = ParseSize(OptionValue(args, i, "--archive-memory"));
             if (!memory) {
                 Usage("show: --archive-memory needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
                 return false;
             }
             options.archiveMemory = *memory;
-        } else if (arg == "--depth" || arg.starts_with("--depth=")) {
-            std::optional<uint64_t> depth;
-            if (arg != "--depth")
-                depth = DecimalDigits(std::string_view(arg).substr(std::string_view("--depth=").size()));
-            else if (i + 1 < args.size())
-                depth = DecimalDigits(args[++i]);
+        } else if (IsOption(arg, "--depth")) {
+            const std::optional<uint64_t> depth = DecimalDigits(OptionValue(args, i, "--depth"));
             if (!depth || *depth > kMaxArchiveDepth) {
                 Usage("show: --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
                 return false;
@@ -402,12 +404,8 @@ int Diff(const std::vector<std::string> &args) {
             options.json = true;
         } else if (arg == "--html") {
             options.html = true;
-        } else if (arg == "--fail-on" || arg.starts_with("--fail-on=")) {
-            std::string list;
-            if (arg != "--fail-on")
-                list = arg.substr(std::string_view("--fail-on=").size());
-            else if (i + 1 < args.size())
-                list = args[++i];
+        } else if (IsOption(arg, "--fail-on")) {
+            const std::string list = OptionValue(args, i, "--fail-on");
             std::string wrong;
             options.failOn.clear();
             if (!ParseChangeKinds(list, options.failOn, wrong)) {
