@@ -575,11 +575,12 @@ typedef int (*PFNFILEVERLINT)(void *pUser, const FILEVERFINDING *pFinding);
  * order of the text's fields, one call each; a clean text has none. A text
  * that the parser refuses has one FILEVER_LINT_REFUSED finding first, which
  * names the rule that refuses it (an empty text is refused so). Nothing is
- * allocated; the callback may parse texts and lint others.
+ * left to free; the callback may parse texts and lint others.
  *
  * Returns 0 when every finding was handed over or the callback ended the
  * walk; 4 when pszVersion is null and 111 when pfnFinding is null (nothing
- * is called then). Touches no shared storage.
+ * is called then); the host's ENOMEM when memory ran out. Touches no shared
+ * storage.
  */
 FILEVER_API uint32_t FileVerLintVersionString(const char *pszVersion, PFNFILEVERLINT pfnFinding, void *pUser);
 
@@ -676,7 +677,8 @@ typedef struct FILEVERMAKE {
  * 124 for an ulForm other than FILEVER_MAKE_PLAIN and FILEVER_MAKE_EXTENDED
  * or unknown bits in flMake (*pulPart FILEVER_PART_FORM); 111 when pMake or
  * pcbBuffer is null, or the text and its NUL do not fit (the size needed
- * stored in *pcbBuffer). Touches no shared storage.
+ * stored in *pcbBuffer); the host's ENOMEM when memory ran out. Nothing is
+ * left to free, and no shared storage is touched.
  */
 FILEVER_API uint32_t FileVerMakeVersionString(const FILEVERMAKE *pMake, char *pszBuffer, uint32_t *pcbBuffer,
                                               uint32_t *pulPart, char *pszWhy, uint32_t *pcbWhy,
