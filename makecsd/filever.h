@@ -29,9 +29,9 @@
  * storage, nor do FileVerLintVersionString and FileVerMakeVersionString,
  * which therefore have no Ctx twin.
  *
- * Every other operation has a twin with the suffix Ctx that works in a context of
- * the caller's (FILEVERCONTEXT) instead: operations on different contexts
- * may run at the same time on different threads.
+ * Every other operation has a twin with the suffix Ctx that works in a
+ * context of the caller's (FILEVERCONTEXT) instead: operations on different
+ * contexts may run at the same time on different threads.
  *
  * This header is valid C99 and C++.
  */
@@ -654,14 +654,15 @@ typedef struct FILEVERMAKE {
  * The checks stop at the first that refuses. First each part on its own, in
  * the alphabetical order of their names (ASD feature, build, country, date,
  * description, FixPak, language, machine, revision, vendor): no text holds
- * control bytes or bytes of 0x80 and above; none is longer than its field
- * in FILEVERINFO; none but the description holds ':'; the vendor is not
- * empty, holds no '#' or '.' and does not begin with '@'; the description
- * holds no '#' and does not begin with a blank or '@'; the build machine
- * does not begin with a blank; the FixPak version does not end in '@'; the
- * build and each part of the revision are decimal numbers of at most
- * 2147483647, and the revision has a minor number. In the plain form a
- * field of the extended form is refused. Then the date: the seconds within
+ * control bytes or bytes of 0x80 and above; the vendor, the description,
+ * the build machine, ASD feature, language, country and FixPak version fit
+ * their fields in FILEVERINFO, and none of them but the description holds
+ * ':'; the vendor is not empty, holds no '#' or '.' and does not begin
+ * with '@'; the description holds no '#' and does not begin with a blank or
+ * '@'; the build machine does not begin with a blank; the FixPak version
+ * does not end in '@'; the build and each part of the revision are decimal
+ * numbers of at most 2147483647, and the revision has a minor number. In
+ * the plain form a field of the extended form is refused. Then the date: the seconds within
  * their range, or the field a date and time of its form whose weekday is
  * that of the date. Then the text as a whole, as said above.
  * On a refusal *pulPart (when not null) is set to the FILEVER_PART_* of the
