@@ -19,12 +19,12 @@
 #include "options.h"
 #include "output.h"
 #include "diff_command.h"
-
-#include <decimal_value.h>
 #include "show_command.h"
 #include "subcommand_help.h"
 #include "version_commands.h"
 #include "worker_threads.h"
+
+#include <decimal_value.h>
 
 #include <fcntl.h>
 #include <unistd.h>
