@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -223,12 +224,13 @@ public:
                 ++members;
                 ++walk_.met;
                 if (!ReadMember(level, member, entry, rawFirst)) {
-                    if (walk_.cut || OuterFailed(level))
+                    if (walk_.cut || OuterFailed(level)) {
+                        Stopped(level, entries, walk_.cut ? walk_.LimitReached() : level.FailureOf("cannot read archive"));
                         return false;
+                    }
                     const int anew = ReadAnew(level, entries, reopened, &entry);
                     if (anew == 0)
-                        walk_.visitor.ArchiveFailed(
-                            level.within, {EIO, "cannot read on behind " + FieldText(name) + ": the rest not read"});
+                        Stopped(level, entries, {EIO, "cannot read on behind " + FieldText(name)});
                     if (anew <= 0)
                         return true;
                     r = header_;
@@ -237,12 +239,14 @@ public:
                 rawFirst = nullptr;
             }
             r = NextHeader(level, &entry);
-            if (walk_.cut)
+            if (walk_.cut) {
+                Stopped(level, entries, walk_.LimitReached());
                 return false;
+            }
             if (r == ARCHIVE_EOF)
                 return true;
             if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-                walk_.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
+                Stopped(level, entries, level.FailureOf("cannot read archive"));
                 return !OuterFailed(level);
             }
         }
@@ -256,6 +260,50 @@ private:
     static constexpr unsigned kMostRetries = 1u << 16;
 
     static bool OuterFailed(const Level &level) { return level.source != nullptr && level.source->Fatal(); }
+
+    // The reading of the archive at level stops before its end, having read
+    // entries of its entries, for the reason given: said once, with how many
+    // of its members were not read where its index tells (a ZIP's central
+    // directory, a 7-Zip header), else from which byte of its stream on.
+    // An archive that the stop leaves nothing of is read to its end.
+    void Stopped(Level &level, std::size_t entries, ReadFailure failure) {
+        const la_int64_t at = damagedAt_.value_or(Libarchive().archive_filter_bytes(level.a, 0));
+        damagedAt_.reset();
+        const std::optional<std::size_t> left = MembersLeft(level, entries);
+        if (left == 0)
+            return;
+        if (left)
+            failure.reason += ": " + std::to_string(*left) + (*left == 1 ? " member" : " members") + " not read";
+        else
+            failure.reason += ": the rest from byte " + std::to_string(std::max<la_int64_t>(at, 0)) + " on not read";
+        walk_.visitor.ArchiveFailed(level.within, failure);
+    }
+
+    // The regular members behind the first entries of the archive at level,
+    // counted by its index where that costs no decompression: a ZIP or a
+    // 7-Zip archive in a file or memory, opened anew and its headers read
+    // without their data (a 7-Zip archive passes over its solid blocks so).
+    // Nothing where they cannot be counted so.
+    std::optional<std::size_t> MembersLeft(Level &level, std::size_t entries) {
+        const int format = Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK;
+        if (!level.reopen || (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_7ZIP))
+            return std::nullopt;
+        archive *const a = level.reopen();
+        if (a == nullptr)
+            return std::nullopt;
+        level.a = a;
+        archive_entry *entry = nullptr;
+        std::size_t left = 0;
+        for (std::size_t i = 0;; ++i) {
+            const int r = Libarchive().archive_read_next_header(a, &entry);
+            if (r == ARCHIVE_EOF)
+                return left;
+            if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+                return std::nullopt;
+            if (i >= entries && IsRegular(a, entry, NameOf(a, entry, level)))
+                ++left;
+        }
+    }
 
     // The next header, past damaged ones where libarchive can resync (a tar
     // archive's checksum that does not match), the damage told.
@@ -272,7 +320,9 @@ private:
             if (!ChargeStream(level))
                 return ARCHIVE_FATAL;
         }
-        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) {
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN && r != ARCHIVE_EOF) {
+            damagedAt_ = from;  // no header found behind the damage: all from it on is lost
+        } else {
             const la_int64_t passed = Libarchive().archive_filter_bytes(level.a, 0) - from;
             walk_.visitor.Warning(nullptr, level.within,
                                   "damaged: " + (words.empty() ? std::string("a header that cannot be read") : words) +
@@ -318,7 +368,7 @@ private:
         level.counted = position;
         if (more > walk_.Left()) {
             walk_.used = walk_.bounds.limit;
-            walk_.visitor.ArchiveFailed(level.within, walk_.Cut());
+            walk_.Cut();
             return false;
         }
         walk_.used += more;
@@ -406,12 +456,10 @@ private:
     // pass it, its warnings told. False when the reading is to stop.
     bool Finished(Level &level, const MemberName &member, MemberBlocks &blocks) {
         const bool failedBefore = blocks.failure.has_value();
-        if (!failedBefore && !level.cheapSkip && !blocks.Drain()) {
-            if (walk_.cut)
-                walk_.visitor.ArchiveFailed(level.within, *blocks.failure);
-            else
-                walk_.visitor.Warning(&member, level.within, "its rest: " + blocks.failure->reason, true);
-        }
+        // The limit reached in passing over the member's rest stops its
+        // archive, which says so; the member's answer stands.
+        if (!failedBefore && !level.cheapSkip && !blocks.Drain() && !walk_.cut)
+            walk_.visitor.Warning(&member, level.within, "its rest: " + blocks.failure->reason, true);
         if (!blocks.Warning().empty())
             walk_.visitor.Warning(&member, level.within, "damaged: " + blocks.Warning(), true);
         if (blocks.HoleStop() != 0)
@@ -523,6 +571,7 @@ private:
     Walk &walk_;
     int header_ = ARCHIVE_OK;
     archive_entry *entry_ = nullptr;
+    std::optional<la_int64_t> damagedAt_;  // where the damage began that no header could be found behind
 };
 
 // The reading of an archive that a has tried to open, opened being the code

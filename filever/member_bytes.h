@@ -42,9 +42,16 @@ struct Walk {
 
     uint64_t Left() const { return bounds.limit - used; }
 
+    // Why the reading stops at the limit: of the member that it cuts, and
+    // of each archive whose rest it leaves unread.
+    ReadFailure LimitReached() const {
+        return {EFBIG, "archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+    }
     ReadFailure Cut() {
         cut = true;
-        return {EFBIG, "cut: archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+        ReadFailure failure = LimitReached();
+        failure.reason.insert(0, "cut: ");
+        return failure;
     }
 };
 

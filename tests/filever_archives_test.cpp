@@ -520,7 +520,9 @@ TEST(FileverArchives, ArchivesWithoutAText) {
 // Damaged, truncated and encrypted archives and members, the read limit,
 // and members too long to tell whether they are archives: each an error
 // line in words, status 3, and the walk goes on with the next member or
-// file where it can.
+// file where it can. An archive whose reading stops says why, and how many
+// of its members were not read where its index tells (a ZIP's central
+// directory), else from which byte of its stream on.
 TEST(FileverArchives, MembersThatCannotBeRead) {
     TempDir dir;
     const std::string good = dir.Write("good.bin", Signed("NEXT"));
@@ -563,20 +565,23 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
         {{truncated, good},
          SignedLine(truncated + ":first.bin", "ONE") + SignedLine(good, "NEXT"),
          {"filever: " + truncated + ":second.bin: cannot read member: *",
-          "filever: " + truncated + ": cannot read on behind second.bin: the rest not read"}},
+          "filever: " + truncated + ": cannot read on behind second.bin: the rest from byte 5178 on not read"}},
         {{flipped, good},
          SignedLine(flipped + ":bad.bin", "BAD") + SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
          {"filever: " + flipped + ":bad.bin: damaged: ZIP bad CRC*"}},
         {{cutTarGz, good},
          SignedLine(cutTarGz + ":a.bin", "A") + SignedLine(good, "NEXT"),
          {"filever: " + cutTarGz + ":b.bin: cannot read member: *",
-          "filever: " + cutTarGz + ": cannot read on behind b.bin: the rest not read"}},
+          "filever: " + cutTarGz + ": cannot read on behind b.bin: the rest from byte 65536 on not read"}},
         {{"--archive-limit", "1K", limited},
          "",
-         {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached"}},
+         {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached",
+          "filever: " + limited + ": archive read limit of 1024 bytes reached: 1 member not read"}},
         {{"--archive-limit=100K", nestedLimit, good},
          SignedLine(good, "NEXT"),
-         {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached"}},
+         {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached",
+          "filever: " + nestedLimit + ":in.tar: archive read limit of 102400 bytes reached: the rest from byte 512 on not read",
+          "filever: " + nestedLimit + ": archive read limit of 102400 bytes reached: 1 member not read"}},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"show", "--archives"};
@@ -587,6 +592,22 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
         ExpectErrorLines(run.err, c.err);
         EXPECT_EQ(run.status, 3);
     }
+
+    // A tar archive damaged from a header to its end has no header to read
+    // on from: all from the damage on is lost, and said so, in JSON too as
+    // the archive's error.
+    const std::string tarBytes = WriteArchive(ArchiveFormat::kTar, {File("a.bin", Signed("A")), File("b.bin", Signed("B"))});
+    const std::size_t damage = tarBytes.find("b.bin");
+    const std::string ruined = dir.Write("ruined.tar", tarBytes.substr(0, damage) + Noise(20000, 3));
+    const std::string rest = ": the rest from byte " + std::to_string(damage) + " on not read";
+    ToolRun run = Filever({"show", "--archives", ruined});
+    EXPECT_EQ(run.out, SignedLine(ruined + ":a.bin", "A"));
+    ExpectErrorLines(run.err, {"filever: " + ruined + ": cannot read archive: *"});
+    EXPECT_TRUE(run.err.ends_with(rest + "\n")) << run.err;
+    EXPECT_EQ(run.status, 3);
+    run = Filever({"show", "--archives", "--json", ruined});
+    EXPECT_NE(run.out.find("{\"path\":\"" + ruined + "\",\"code\":null,\"errno\":5,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(rest + "\"}\n"), std::string::npos) << run.out;
 }
 
 // Every byte decompressed for an archive counts against its limit, those of
@@ -598,13 +619,24 @@ TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
     TempDir dir;
     const std::vector<ArchiveEntry> bomb = {File("early.bin", Signed("EARLY") + std::string(std::size_t{32} << 20, '\0')),
                                             File("after.bin", Signed("AFTER"))};
-    for (const ArchiveFormat format : {ArchiveFormat::kTarZstd, ArchiveFormat::kTarGz, ArchiveFormat::kTarXz,
-                                       ArchiveFormat::kTarBz2, ArchiveFormat::kTarLz4, ArchiveFormat::k7z}) {
+    // The rest of a tar stream is not read from where the limit stops it
+    // (lz4's first block is more than the limit: from early.bin's data on);
+    // a 7-Zip header counts the members left.
+    const struct {
+        ArchiveFormat format;
+        std::string rest;
+    } formats[] = {{ArchiveFormat::kTarZstd, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarGz, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarXz, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarBz2, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarLz4, "the rest from byte 512 on"},
+                   {ArchiveFormat::k7z, "1 member"}};
+    for (const auto &[format, rest] : formats) {
         const std::string path = dir.Write("bomb", WriteArchive(format, bomb));
         SCOPED_TRACE(path);
         ExpectCommand({{"show", "--archives", "--archive-limit=1M", path},
                        SignedLine(path + ":early.bin", "EARLY"),
-                       Error(path, "cut: archive read limit of 1048576 bytes reached"),
+                       Error(path, "archive read limit of 1048576 bytes reached: " + rest + " not read"),
                        3});
         ExpectCommand({{"show", "--archives", path},
                        SignedLine(path + ":early.bin", "EARLY") + SignedLine(path + ":after.bin", "AFTER"),
