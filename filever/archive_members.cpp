@@ -177,6 +177,50 @@ constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
 
 std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
+// An archive held whole in memory, at level: read anew from its start (by
+// a reader that again holds), and its bytes read at an offset.
+void HeldWhole(Level &level, const void *data, std::size_t size, ArchivePtr &again) {
+    level.reopen = [&again, data, size]() -> archive * {
+        again = NewReader(true);
+        if (!again || Libarchive().archive_read_open_memory(again.get(), data, size) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    level.readAt = [data, size](uint64_t offset, void *into, std::size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
+        return true;
+    };
+    level.size = size;
+}
+
+// The same for an archive that is the regular file open at fd, of size
+// bytes.
+void FileWhole(Level &level, int fd, uint64_t size, ArchivePtr &again) {
+    level.reopen = [&again, fd]() -> archive * {
+        again = NewReader(true);
+        if (!again || lseek(fd, 0, SEEK_SET) != 0 || Libarchive().archive_read_open_fd(again.get(), fd, kBlockSize) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    level.readAt = [fd](uint64_t offset, void *into, std::size_t count) {
+        auto *bytes = static_cast<unsigned char *>(into);
+        while (count > 0) {
+            const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            bytes += got;
+            count -= static_cast<std::size_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    };
+    level.size = size;
+}
+
 class Reading {
 public:
     explicit Reading(Walk &walk) : walk_(walk) {}
@@ -213,6 +257,7 @@ public:
         archive_entry *entry = entry_;
         std::size_t entries = 0;  // the entries read, for a reading anew to pass
         unsigned reopened = 0;
+        CompareZipIndexes(level);
         for (;;) {
             ++entries;
             const std::string name = NameOf(level.a, entry, level);
@@ -258,6 +303,17 @@ private:
     // next header.
     static constexpr unsigned kMostReadingsAnew = 16;
     static constexpr unsigned kMostRetries = 1u << 16;
+
+    // A ZIP whose bytes are all at hand is read through its central
+    // directory; a reader of a stream would go by its local headers. Where
+    // the two disagree, a member is hidden from one of them: said, naming
+    // the members.
+    void CompareZipIndexes(const Level &level) {
+        if (!level.readAt || (Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+            return;
+        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size))
+            walk_.visitor.Warning(nullptr, level.within, *words, false);
+    }
 
     static bool OuterFailed(const Level &level) { return level.source != nullptr && level.source->Fatal(); }
 
@@ -524,12 +580,7 @@ private:
         ArchivePtr again;
         if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
             Level nested = Inside(level, member, inner.get(), nullptr, true);
-            nested.reopen = [&again, &held]() -> archive * {
-                again = NewReader(true);
-                if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
-                    return nullptr;
-                return again.get();
-            };
+            HeldWhole(nested, held.data(), held.size(), again);
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 nestedRead = true;
@@ -576,14 +627,15 @@ private:
 
 // The reading of an archive that a has tried to open, opened being the code
 // of that: false, having told nothing, when it holds none.
+// whole makes the level one of an archive whose bytes are all at hand.
 bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, const ArchiveBounds &bounds,
-             MemberVisitor &visitor, std::size_t &met, std::function<archive *()> reopen) {
+             MemberVisitor &visitor, std::size_t &met, const std::function<void(Level &)> &whole) {
     Walk walk{visitor, bounds};
     Reading reading(walk);
     if (!reading.Tell(a, opened))
         return false;
     Level level{a, {path}, nullptr, nullptr, bounds.depth, SkipsCheaply(a, seekable)};
-    level.reopen = std::move(reopen);
+    whole(level);
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -670,14 +722,8 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
     const int fd = file.Handle();
-    const auto reopen = [&again, fd]() -> archive * {
-        again = NewReader(true);
-        if (!again || lseek(fd, 0, SEEK_SET) != 0 || Libarchive().archive_read_open_fd(again.get(), fd, kBlockSize) != ARCHIVE_OK)
-            return nullptr;
-        return again.get();
-    };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), fd, kBlockSize), path, true, bounds_, visitor, met_,
-                        reopen);
+                        [&](Level &level) { FileWhole(level, fd, info.size, again); });
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
@@ -685,14 +731,8 @@ bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::st
     const Utf8Names names;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
-    const auto reopen = [&again, data, size]() -> archive * {
-        again = NewReader(true);
-        if (!again || Libarchive().archive_read_open_memory(again.get(), data, size) != ARCHIVE_OK)
-            return nullptr;
-        return again.get();
-    };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_,
-                        reopen);
+                        [&](Level &level) { HeldWhole(level, data, size, again); });
 }
 
 void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {
@@ -731,12 +771,7 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
                 reading.Tell(inMemory.get(), Libarchive().archive_read_open_memory(inMemory.get(), held.data(), held.size()))) {
                 Level level{inMemory.get(), {name}, nullptr, nullptr, bounds_.depth,
                             SkipsCheaply(inMemory.get(), true)};
-                level.reopen = [&again, &held]() -> archive * {
-                    again = NewReader(true);
-                    if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
-                        return nullptr;
-                    return again.get();
-                };
+                HeldWhole(level, held.data(), held.size(), again);
                 visitor.Drop();
                 std::size_t members = 0;
                 reading.ReadEntries(level, members, nullptr);

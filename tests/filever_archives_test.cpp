@@ -799,26 +799,51 @@ TEST(FileverArchives, DamageHidesNoOtherMember) {
 }
 
 // A ZIP is read the same way at every depth: through its central
-// directory, so that a member that its local headers hold but its central
-// directory does not is hidden alike at the top and inside another archive.
-// A nested ZIP too large to be held in memory is read by its local headers,
-// and a warning says so.
+// directory, where a reader of a stream goes by its local headers. Where the
+// two disagree, a member could hide from one reading: a warning names the
+// members in question (a few, then how many more), at the top and inside
+// another archive. A nested ZIP too large to be held in memory is read by
+// its local headers, and a warning says so.
 TEST(FileverArchives, AZipIsReadAlikeAtEveryDepth) {
     TempDir dir;
     const std::string hiding = HandmadeZipHiding("hidden.bin", Signed("HIDDEN"), "shown.bin", Signed("SHOWN"));
     const std::string top = dir.Write("hiding.zip", hiding);
     const std::string outer = dir.Write(
         "outer.tar", WriteArchive(ArchiveFormat::kTar, {File("hiding.zip", hiding), File("after.bin", Signed("AFTER"))}));
-    ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "", 0});
+    const std::string hidden = ": warning: the central directory and the local headers disagree on 1 member: "
+                               "hidden.bin (local headers only)\n";
+    ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "filever: " + top + hidden, 0});
     ExpectCommand({{"show", "--archives", outer},
                    SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
-                   "",
+                   "filever: " + outer + ":hiding.zip" + hidden,
                    0});
     ExpectCommand({{"show", "--archives", "--archive-memory=100", outer},
                    SignedLine(outer + ":hiding.zip:hidden.bin", "HIDDEN") +
                        SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
                    "filever: " + outer + ":hiding.zip: warning: a ZIP archive " + std::to_string(hiding.size()) +
                        " bytes, more than the archive memory left (100 bytes): read by its local headers\n",
+                   0});
+
+    // A member named otherwise in its local header than in the central
+    // directory; seven hidden ones, of which five are named.
+    const std::string renamed = dir.Write(
+        "renamed.zip", HandmadeZipIndexes({{"a.bin", Signed("A"), "a.bin"}, {"real.exe", Signed("REAL"), "decoy.txt"}}));
+    const ToolRun run = Filever({"show", "--archives", renamed});
+    EXPECT_EQ(run.err, "filever: " + renamed +
+                           ": warning: the central directory and the local headers disagree on 1 member: decoy.txt "
+                           "(named real.exe in its local header)\n");
+    EXPECT_EQ(run.status, 0);
+    std::vector<IndexedMember> many;
+    for (int i = 0; i < 7; ++i)
+        many.push_back({"h" + std::to_string(i), Signed("H"), std::nullopt});
+    many.push_back({"listed.bin", Signed("LISTED"), "listed.bin"});
+    const std::string manyHidden = dir.Write("many.zip", HandmadeZipIndexes(many));
+    ExpectCommand({{"show", "--archives", manyHidden},
+                   SignedLine(manyHidden + ":listed.bin", "LISTED"),
+                   "filever: " + manyHidden +
+                       ": warning: the central directory and the local headers disagree on 7 members: h0 (local "
+                       "headers only), h1 (local headers only), h2 (local headers only), h3 (local headers only), h4 "
+                       "(local headers only), and 2 more\n",
                    0});
 }
 
