@@ -5,6 +5,7 @@
 #include "command_host.h"
 #include "field_text.h"
 #include "member_bytes.h"
+#include "program_image.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -174,6 +175,25 @@ bool BeginsWith(const unsigned char *data, std::size_t size, std::string_view ma
 }
 constexpr std::string_view kZipMagic("PK\x03\x04", 4);
 constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
+// The first bytes of the programs to which an archive may be appended.
+constexpr std::string_view kDosMagic("MZ", 2);
+constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
+
+// A ZIP's end record lies within its last bytes: 22, and a comment of up
+// to 65535.
+constexpr std::size_t kZipEndSearch = 22 + 0xFFFF;
+
+// Whether the last bytes of a file, up to kZipEndSearch of them, hold the
+// end record of a ZIP archive: its signature, with the comment that it
+// says follows it ending within them.
+bool EndsAsZip(const unsigned char *data, std::size_t size) {
+    for (std::size_t at = size >= 22 ? size - 22 + 1 : 0; at-- > 0;) {
+        if (std::memcmp(data + at, "PK\x05\x06", 4) == 0 &&
+            at + 22 + (static_cast<std::size_t>(data[at + 20]) | static_cast<std::size_t>(data[at + 21]) << 8) <= size)
+            return true;
+    }
+    return false;
+}
 
 std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
@@ -450,8 +470,8 @@ private:
             const std::size_t firstSize = blocks.PendingSize();
             const bool zip = BeginsWith(first, firstSize, kZipMagic);
             const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
+            const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
             if (zip || sevenZip) {
-                const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
                 const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
@@ -463,6 +483,13 @@ private:
                                                : "a ZIP archive " + size + ", more than the archive memory left (" +
                                                      SizeWords(room) + "): read by its local headers",
                                       false);
+            }
+            if (BeginsWith(first, firstSize, kDosMagic) || BeginsWith(first, firstSize, kElfMagic)) {
+                // Only one with bytes behind its image may have an archive
+                // appended; one whose headers do not tell may too.
+                const std::optional<uint64_t> image = ProgramImageEnd(first, firstSize);
+                if (!image || declared < 0 || static_cast<uint64_t>(declared) > *image)
+                    return ReadProgram(level, member, blocks, declared);
             }
             if (!sevenZip)
                 return ReadStreamed(level, member, blocks);
@@ -563,37 +590,87 @@ private:
     // memory whole (its lookup fed as it comes), then read from there.
     bool ReadHeld(Level &level, const MemberName &member, MemberBlocks &blocks, uint64_t declared) {
         std::vector<unsigned char> held;
-        held.reserve(static_cast<std::size_t>(declared));
         walk_.held += declared;
-        const unsigned char *data = nullptr;
-        std::size_t size = 0;
-        bool wanted = true;
-        while (held.size() < declared && blocks.Next(&data, &size)) {
-            size = std::min<std::size_t>(size, static_cast<std::size_t>(declared - held.size()));
-            held.insert(held.end(), data, data + size);
-            if (wanted)
-                wanted = walk_.visitor.Feed(data, size);
-        }
-        bool goOn = true;
-        bool nestedRead = false;
-        ArchivePtr inner = blocks.failure ? nullptr : NewReader(true);
-        ArchivePtr again;
-        if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
-            Level nested = Inside(level, member, inner.get(), nullptr, true);
-            HeldWhole(nested, held.data(), held.size(), again);
-            MemberBlocks rawFirst(walk_, nested);
-            if (Decompresses(nested, rawFirst)) {
-                nestedRead = true;
-                goOn = ReadNested(level, member, blocks, nested, &rawFirst);
-            }
-        }
-        if (!nestedRead) {
-            inner.reset();
+        HoldFed(blocks, held, declared, false);
+        std::optional<bool> goOn;
+        if (!blocks.failure)
+            goOn = ReadInMemory(level, member, blocks, held, false);
+        if (!goOn) {
             walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
             goOn = Finished(level, member, blocks);
         }
         walk_.held -= declared;
-        return goOn;
+        return *goOn;
+    }
+
+    // A member that is a program (an executable of DOS and Windows, or an
+    // ELF one), which may carry an archive appended to it, as a
+    // self-extracting program does. Its bytes are looked up as a file's;
+    // where they fit in the archive memory they are held, and read as an
+    // archive from there, its members following the program's own answer.
+    // The appended ZIP of one too large to hold is said not to be read.
+    bool ReadProgram(Level &level, const MemberName &member, MemberBlocks &blocks, la_int64_t declared) {
+        const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
+        const bool hold = declared >= 0 && static_cast<uint64_t>(declared) <= room;
+        const uint64_t holding = hold ? static_cast<uint64_t>(declared) : 0;
+        std::vector<unsigned char> bytes;  // held whole, or the last of them, where a ZIP's end record lies
+        walk_.held += holding;
+        walk_.visitor.Kept();
+        HoldFed(blocks, bytes, holding, !hold);
+        walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+        std::optional<bool> goOn;
+        if (!blocks.failure && hold) {
+            goOn = ReadInMemory(level, member, blocks, bytes, true);
+        } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
+            walk_.visitor.Warning(&member, level.within,
+                                  "the ZIP archive appended to this program not read: the program is " +
+                                      (declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size") +
+                                      ", more than the archive memory left (" + SizeWords(room) + ")",
+                                  false);
+        }
+        if (!goOn)
+            goOn = Finished(level, member, blocks);
+        walk_.held -= holding;
+        return *goOn;
+    }
+
+    // Feeds the lookup begun the member's bytes as they come until it wants
+    // no more, reading them to their end all the same, and holds the first
+    // hold of them in held; with tail, held keeps the last of them instead,
+    // as many as a ZIP's end record may need.
+    void HoldFed(MemberBlocks &blocks, std::vector<unsigned char> &held, uint64_t hold, bool tail) {
+        held.reserve(static_cast<std::size_t>(hold));
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = true;
+        while ((tail || held.size() < hold) && blocks.Next(&data, &size)) {
+            if (wanted)
+                wanted = walk_.visitor.Feed(data, size);
+            if (!tail) {
+                held.insert(held.end(), data, data + std::min<std::size_t>(size, static_cast<std::size_t>(hold - held.size())));
+                continue;
+            }
+            held.insert(held.end(), data, data + size);
+            if (held.size() > 2 * kZipEndSearch)
+                held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(kZipEndSearch));
+        }
+    }
+
+    // The member held at held read as the archive it is (a program's
+    // appended one), its members told; nothing, having told nothing, when it
+    // is none. False when the reading is to stop.
+    std::optional<bool> ReadInMemory(Level &level, const MemberName &member, MemberBlocks &blocks,
+                                     const std::vector<unsigned char> &held, bool program) {
+        ArchivePtr inner = NewReader(true);
+        ArchivePtr again;
+        if (!inner || !Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size())))
+            return std::nullopt;
+        Level nested = Inside(level, member, inner.get(), nullptr, true);
+        HeldWhole(nested, held.data(), held.size(), again);
+        MemberBlocks rawFirst(walk_, nested);
+        if (!Decompresses(nested, rawFirst))
+            return std::nullopt;
+        return ReadNested(level, member, blocks, nested, &rawFirst, program);
     }
 
     // The level of an archive that is the member of level.
@@ -607,12 +684,13 @@ private:
     // The member is the archive told at nested: its members, then the rest
     // of the member passed.
     bool ReadNested(Level &level, const MemberName &member, MemberBlocks &blocks, Level &nested,
-                    MemberBlocks *rawFirst) {
-        walk_.visitor.Drop();
+                    MemberBlocks *rawFirst, bool program = false) {
+        if (!program)
+            walk_.visitor.Drop();
         walk_.visitor.Nested(member);
         std::size_t members = 0;
         const bool goOn = ReadEntries(nested, members, IsRaw(nested.a) ? rawFirst : nullptr);
-        if (goOn && members == 0)
+        if (goOn && members == 0 && !program)
             walk_.visitor.Empty(member);
         if (!goOn)
             return false;

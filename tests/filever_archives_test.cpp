@@ -460,6 +460,38 @@ TEST(FileverArchives, ArchivesInsideArchives) {
                "", 0);
 }
 
+// A self-extracting program inside an archive (a program with a ZIP
+// appended) is looked up as a file of its bytes, and its appended archive
+// read from memory, its members behind the program's own line, for a DOS
+// program and an ELF one alike. One too large for the archive memory is
+// looked up as bytes alone, and a warning says that its ZIP was not read.
+TEST(FileverArchives, SelfExtractingProgramsInsideArchives) {
+    TempDir dir;
+    const std::string zip = WriteArchive(ArchiveFormat::kZip, {File("inner.bin", Signed("INNER"))});
+    const std::string dos = "MZ" + Signed("STUB") + Noise(3000) + zip;
+    // An ELF program whose section header table (none) would stand at its
+    // 2000th byte, where its image ends.
+    std::string elf = "\x7f" "ELF\x02\x01\x01"s + std::string(57, '\0') + Noise(2000 - 64);
+    elf[0x28] = static_cast<char>(2000 & 0xFF);
+    elf[0x29] = static_cast<char>(2000 >> 8);
+    elf += zip;
+    const std::string tar = dir.Write(
+        "setup.tar", WriteArchive(ArchiveFormat::kTar, {File("setup.exe", dos), File("setup.elf", elf),
+                                                        File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", tar},
+                   SignedLine(tar + ":setup.exe", "STUB") + SignedLine(tar + ":setup.exe:inner.bin", "INNER") +
+                       SignedLine(tar + ":setup.elf:inner.bin", "INNER") + SignedLine(tar + ":after.bin", "AFTER"),
+                   "",
+                   0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=2K", tar},
+                   SignedLine(tar + ":setup.exe", "STUB") + SignedLine(tar + ":after.bin", "AFTER"),
+                   "filever: " + tar + ":setup.exe: warning: the ZIP archive appended to this program not read: the "
+                   "program is " + std::to_string(dos.size()) + " bytes, more than the archive memory left (2048 bytes)\n"
+                   "filever: " + tar + ":setup.elf: warning: the ZIP archive appended to this program not read: the "
+                   "program is " + std::to_string(elf.size()) + " bytes, more than the archive memory left (2048 bytes)\n",
+                   0});
+}
+
 // A ZIP of Debian packages: ar archives holding compressed tar archives,
 // each read as it is unpacked, two levels below the ZIP. ar writes modes
 // without a file type, and keeps its symbol table as an entry.
