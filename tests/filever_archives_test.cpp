@@ -492,6 +492,35 @@ TEST(FileverArchives, SelfExtractingProgramsInsideArchives) {
                    0});
 }
 
+// diff --archives and show --sbom take the bounds of --archives as show
+// does: at --depth=0 a ZIP inside a ZIP is a member like any other, its
+// bytes compared and searched as they are.
+TEST(FileverArchives, DiffAndTheSbomTakeTheBounds) {
+    TempDir dir;
+    const auto release = [&dir](const std::string &name, const std::string &version) {
+        const std::string inner = WriteArchive(ArchiveFormat::kZip, {File("m.bin", "\0@#M:"s + version + "#@ m\0"s)},
+                                               "zip:compression=store");
+        return dir.Write(name, WriteArchive(ArchiveFormat::kZip, {File("inner.zip", inner)}, "zip:compression=store"));
+    };
+    const std::string before = release("old.zip", "1.0");
+    const std::string after = release("new.zip", "2.0");
+    const std::string summary = "filever: diff: up 1, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, "
+                                "removed 0, same 0\n";
+    ExpectCommand({{"diff", "--archives", before, after}, "up\tinner.zip:m.bin\tM 1.00\tM 2.00\n", summary, 1});
+    ExpectCommand({{"diff", "--archives", "--depth", "0", "--archive-memory=1M", "--archive-limit=1M", before, after},
+                   "up\tinner.zip\tM 1.00\tM 2.00\n",
+                   summary,
+                   1});
+    ExpectQuietRun({"diff", "--archives", "--depth=17", before, after},
+                   Usage("diff: --depth needs a number of levels, 0 to 16"), 2);
+    const ToolRun deep = Filever({"show", "--archives", "--sbom=cyclonedx", before});
+    const ToolRun flat = Filever({"show", "--archives", "--sbom=cyclonedx", "--depth=0", before});
+    EXPECT_NE(deep.out.find("\"name\":\"inner.zip:m.bin\""), std::string::npos) << deep.out;
+    EXPECT_EQ(flat.out.find("m.bin"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("\"inner.zip\""), std::string::npos) << flat.out;
+    EXPECT_EQ(flat.status, 0) << flat.err;
+}
+
 // A ZIP of Debian packages: ar archives holding compressed tar archives,
 // each read as it is unpacked, two levels below the ZIP. ar writes modes
 // without a file type, and keeps its symbol table as an entry.
