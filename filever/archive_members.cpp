@@ -209,7 +209,8 @@ void HeldWhole(Level &level, const void *data, std::size_t size, ArchivePtr &aga
     level.readAt = [data, size](uint64_t offset, void *into, std::size_t count) {
         if (offset > size || count > size - offset)
             return false;
-        std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
+        if (count > 0)
+            std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
         return true;
     };
     level.size = size;

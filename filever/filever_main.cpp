@@ -333,30 +333,27 @@ enum class BoundTaken { kNone, kTaken, kWrong };
 BoundTaken TakeArchiveBound(const std::string &command, const std::vector<std::string> &args, std::size_t &i,
                             ArchiveBounds &bounds) {
     const std::string &arg = args[i];
-    if (IsOption(arg, "--archive-limit")) {
-        const std::optional<uint64_t> limit = ParseSize(OptionValue(args, i, "--archive-limit"));
-        if (!limit) {
-            Usage(command + ": --archive-limit needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+    const std::pair<const char *, uint64_t *> sizes[] = {{"--archive-limit", &bounds.limit},
+                                                         {"--archive-memory", &bounds.memory}};
+    for (const auto &[name, size] : sizes) {
+        if (!IsOption(arg, name))
+            continue;
+        const std::optional<uint64_t> value = ParseSize(OptionValue(args, i, name));
+        if (!value) {
+            Usage(command + ": " + name + " needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
             return BoundTaken::kWrong;
         }
-        bounds.limit = *limit;
-    } else if (IsOption(arg, "--archive-memory")) {
-        const std::optional<uint64_t> memory = ParseSize(OptionValue(args, i, "--archive-memory"));
-        if (!memory) {
-            Usage(command + ": --archive-memory needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
-            return BoundTaken::kWrong;
-        }
-        bounds.memory = *memory;
-    } else if (IsOption(arg, "--depth")) {
-        const std::optional<uint64_t> depth = DecimalDigits(OptionValue(args, i, "--depth"));
-        if (!depth || *depth > kMaxArchiveDepth) {
-            Usage(command + ": --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
-            return BoundTaken::kWrong;
-        }
-        bounds.depth = static_cast<unsigned>(*depth);
-    } else {
-        return BoundTaken::kNone;
+        *size = *value;
+        return BoundTaken::kTaken;
     }
+    if (!IsOption(arg, "--depth"))
+        return BoundTaken::kNone;
+    const std::optional<uint64_t> depth = DecimalDigits(OptionValue(args, i, "--depth"));
+    if (!depth || *depth > kMaxArchiveDepth) {
+        Usage(command + ": --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
+        return BoundTaken::kWrong;
+    }
+    bounds.depth = static_cast<unsigned>(*depth);
     return BoundTaken::kTaken;
 }
 
