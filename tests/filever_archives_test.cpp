@@ -874,6 +874,10 @@ TEST(FileverArchives, AZipIsReadAlikeAtEveryDepth) {
     const std::string hidden = ": warning: the central directory and the local headers disagree on 1 member: "
                                "hidden.bin (local headers only)\n";
     ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "filever: " + top + hidden, 0});
+    // diff says it of each side.
+    const ToolRun diff = Filever({"diff", "--archives", top, top});
+    EXPECT_EQ(diff.err.rfind("filever: " + top + hidden + "filever: " + top + hidden + "filever: diff: ", 0), 0u) << diff.err;
+    EXPECT_EQ(diff.status, 0);
     ExpectCommand({{"show", "--archives", outer},
                    SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
                    "filever: " + outer + ":hiding.zip" + hidden,
