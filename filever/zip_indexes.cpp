@@ -152,6 +152,15 @@ std::optional<std::multimap<uint64_t, Indexed>> ReadCentral(const ZipReadAt &rea
     return central;
 }
 
+// The signature that the four bytes at offset hold, or 0.
+uint32_t SignatureAt(const ZipReadAt &readAt, uint64_t offset) {
+    unsigned char word[4];
+    uint32_t value = 0;
+    if (!readAt(offset, word, sizeof word) || !ReadU32LE({word, sizeof word}, 0, &value))
+        return 0;
+    return value;
+}
+
 // The members that the local headers give, one after the other from start
 // up to the central directory, by their offset; reached is where the walk
 // ended: before the central directory when a member's size could not be
@@ -197,13 +206,18 @@ std::map<uint64_t, Indexed> ReadLocals(const ZipReadAt &readAt, uint64_t start, 
             break;
         next += compressed;
         if ((flags & kSizesBehindData) != 0) {
-            // The data descriptor: its signature is optional.
-            unsigned char word[4];
-            uint32_t value = 0;
-            if (readAt(next, word, sizeof word) && ReadU32LE({word, sizeof word}, 0, &value) &&
-                value == kDescriptorSignature)
+            // The data descriptor: its signature is optional, and its sizes
+            // are of 8 bytes in a ZIP64 member, which some writers give
+            // without saying so in the local header.
+            if (SignatureAt(readAt, next) == kDescriptorSignature)
                 next += 4;
-            next += zip64 ? 20 : 12;
+            const auto lands = [&readAt](uint64_t offset) {
+                const uint32_t signature = SignatureAt(readAt, offset);
+                return signature == kLocalSignature || signature == kCentralSignature;
+            };
+            const uint64_t said = next + (zip64 ? 20 : 12);
+            const uint64_t other = next + (zip64 ? 12 : 20);
+            next = !lands(said) && lands(other) ? other : said;
         }
         at = next;
         reached = at;
@@ -224,10 +238,7 @@ std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t 
     // offsets count from the start of a file that has bytes in front of the
     // archive, at the first member that the central directory lists.
     uint64_t start = d->bias;
-    unsigned char word[4];
-    uint32_t signature = 0;
-    if (!readAt(start, word, sizeof word) || !ReadU32LE({word, sizeof word}, 0, &signature) ||
-        signature != kLocalSignature)
+    if (SignatureAt(readAt, start) != kLocalSignature)
         start = central->empty() ? d->offset : central->begin()->first;
     uint64_t reached = start;
     const std::map<uint64_t, Indexed> locals = ReadLocals(readAt, start, *d, *central, reached);
