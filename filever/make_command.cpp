@@ -288,10 +288,10 @@ int RunMake(const std::vector<std::string> &args) {
         ReportUsageError("make: SOURCE_DATE_EPOCH " + Quoted(std::getenv("SOURCE_DATE_EPOCH")) + ": " + *dateWhy);
     if (hostError)
         ReportUsageError(*hostError);
+    else if (host.warning)
+        ReportError(*host.warning);
     if (dateWhy || hostError)
         return kStatusUsage;
-    if (host.warning)
-        ReportError(*host.warning);
 
     // A revision of more than two parts, and numbers that the module
     // version word does not hold, are the writer's choice: told, and the
