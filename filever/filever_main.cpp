@@ -26,6 +26,8 @@
 #include "version_commands.h"
 #include "worker_threads.h"
 
+#include <decimal_value.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -247,15 +249,7 @@ int Usage(const std::string &message) {
 // The value of 1 to 18 decimal digits, which cannot overflow; nothing for
 // any other text.
 std::optional<uint64_t> DecimalDigits(std::string_view text) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
+    return text.size() <= 18 ? DecimalValue(text, UINT64_MAX) : std::nullopt;
 }
 
 // The N of -j: a whole number of at least 1.
