@@ -31,6 +31,7 @@
     F(filter_bytes)                  \
     F(filter_count)                  \
     F(format)                        \
+    F(format_name)                   \
     F(read_data)                     \
     F(read_data_block)               \
     F(read_free)                     \

@@ -42,7 +42,7 @@ using Support = int (*)(archive *);
 // only read through an outside program (it says so with ARCHIVE_WARN) is
 // left out, so that no archive can make the command start a program; xz,
 // lzma and lzip streams are decoded before libarchive sees them, within a
-// memory bound (DecodedSupply). Asked once, on a reader of its own.
+// memory bound, and zstd streams checked against it (DecodedSupply). Asked once, on a reader of its own.
 const std::vector<Support> &InProcessFilters() {
     static const std::vector<Support> filters = [] {
         const Support all[] = {
@@ -331,6 +331,11 @@ private:
             walk_.visitor.Refused(member, {EACCES, "encrypted: not read"});
             return true;
         }
+        const DecoderHold decoder(walk_, level);
+        if (decoder.Refusal()) {
+            walk_.visitor.Refused(member, *decoder.Refusal());
+            return true;
+        }
         MemberBlocks own(walk_, level);
         MemberBlocks &blocks = rawFirst != nullptr ? *rawFirst : own;
         walk_.visitor.Begin(&member);
@@ -346,7 +351,7 @@ private:
             const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
             if (zip || sevenZip) {
                 const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
-                const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
+                const uint64_t room = walk_.MemoryLeft();
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
                 const std::string size = declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size";
@@ -433,9 +438,9 @@ private:
         ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : tee};
         ArchivePtr inner = NewReader(false);
         if (inner && Tell(inner.get(), Libarchive().archive_read_open(inner.get(), &source, nullptr, ArchiveSource::Read, nullptr),
-                          decoded != nullptr)) {
+                          decoded && decoded->Decodes())) {
             Level nested = Inside(level, member, inner.get(), &source.supply, false);
-            nested.decoded = decoded != nullptr;
+            nested.decoded = decoded && decoded->Decodes();
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 tee.StopTee();
@@ -482,6 +487,7 @@ private:
                     return nullptr;
                 return again.get();
             };
+            nested.readAt = ReadAtMemory(held.data(), held.size());
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 nestedRead = true;
@@ -528,13 +534,15 @@ private:
 // The reading of an archive that a has tried to open, opened being the code
 // of that: false, having told nothing, when it holds none.
 bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, const ArchiveBounds &bounds,
-             MemberVisitor &visitor, std::size_t &met, std::function<archive *()> reopen) {
+             MemberVisitor &visitor, std::size_t &met, std::function<archive *()> reopen,
+             std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> readAt) {
     Walk walk{visitor, bounds};
     Reading reading(walk);
     if (!reading.Tell(a, opened))
         return false;
     Level level{a, {path}, nullptr, nullptr, bounds.depth, SkipsCheaply(a, seekable)};
     level.reopen = std::move(reopen);
+    level.readAt = std::move(readAt);
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -545,7 +553,8 @@ bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, con
 }
 
 // A file that is an xz, lzma or lzip stream, decoded before libarchive
-// reads it; false as for ReadTop, but for a stream that is one and needs
+// reads it, or a zstd stream, whose frames are checked before libarchive
+// decodes them; false as for ReadTop, but for a stream that is one and needs
 // more decoder memory than it may take, which is reported.
 bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, const ArchiveBounds &bounds,
                  MemberVisitor &visitor, std::size_t &met) {
@@ -557,14 +566,15 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     const ArchivePtr a = NewReader(false);
     if (!a)
         return false;
-    if (!reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr), true)) {
+    if (!reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
+                      decoded.Decodes())) {
         if (!decoded.OverMemory())
             return false;
         visitor.ArchiveFailed(nullptr, *decoded.failure);
         return true;
     }
     Level level{a.get(), {path}, nullptr, &decoded, bounds.depth, false};
-    level.decoded = true;
+    level.decoded = decoded.Decodes();
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -628,7 +638,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
         return again.get();
     };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), fd, kBlockSize), path, true, bounds_, visitor, met_,
-                        reopen);
+                        reopen, ReadAtFile(fd));
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
@@ -643,7 +653,7 @@ bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::st
         return again.get();
     };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_,
-                        reopen);
+                        reopen, ReadAtMemory(data, size));
 }
 
 void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {
@@ -688,6 +698,7 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
                         return nullptr;
                     return again.get();
                 };
+                level.readAt = ReadAtMemory(held.data(), held.size());
                 visitor.Drop();
                 std::size_t members = 0;
                 reading.ReadEntries(level, members, nullptr);
@@ -723,9 +734,9 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
     ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : raw};
     ArchivePtr a = NewReader(false);
     if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
-                          decoded != nullptr)) {
+                          decoded && decoded->Decodes())) {
         Level level{a.get(), {name}, nullptr, &source.supply, bounds_.depth, false};
-        level.decoded = decoded != nullptr;
+        level.decoded = decoded && decoded->Decodes();
         MemberBlocks rawFirst(walk, level);
         if (Reading::Decompresses(level, rawFirst)) {
             tee.StopTee();

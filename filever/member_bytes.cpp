@@ -40,6 +40,58 @@ ReadFailure Level::FailureOf(const char *what) const {
     return Damaged(what, a);
 }
 
+std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtFile(int fd) {
+    return [fd](uint64_t at, unsigned char *into, std::size_t size) -> std::size_t {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = pread(fd, into + got, size - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    };
+}
+
+std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtMemory(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    return [bytes, size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
+        if (at >= size)
+            return 0;
+        const auto n = static_cast<std::size_t>(std::min<uint64_t>(wanted, size - at));
+        std::memcpy(into, bytes + at, n);
+        return n;
+    };
+}
+
+DecoderHold::DecoderHold(Walk &walk, const Level &level) : walk_(walk) {
+    // libarchive has read the member's local header, and stands at its
+    // data: in the archive's own bytes, as it is not compressed as a whole.
+    archive *a = level.a;
+    if (!level.readAt || Libarchive().archive_filter_count(a) != 1 ||
+        (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+        return;
+    const char *format = Libarchive().archive_format_name(a);
+    const std::optional<unsigned> method = ZipMethodOf(format != nullptr ? format : "");
+    const std::size_t wanted = method ? ZipHeaderSize(*method) : 0;
+    const la_int64_t at = Libarchive().archive_filter_bytes(a, 0);
+    if (wanted == 0 || at < 0)
+        return;
+    std::vector<unsigned char> first(wanted);
+    first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
+    const std::optional<DeclaredMemory> declared = ZipMemberMemory(*method, first.data(), first.size());
+    if (!declared)
+        return;
+    if (declared->bytes > walk_.MemoryLeft()) {
+        refusal_ = ReadFailure{ENOMEM, OverMemoryWords(declared->what, declared->bytes, walk_.MemoryLeft())};
+        return;
+    }
+    held_ = declared->bytes;
+    walk_.held += held_;
+}
+
 void MemberBlocks::Failed(int code) {
     fatal_ = code == ARCHIVE_FATAL;
     failure = level_.FailureOf("cannot read member");
@@ -226,7 +278,9 @@ la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
 }
 
 struct DecodedSupply::State {
+    explicit State(uint64_t room) : frames(room) {}
     lzma_stream stream = LZMA_STREAM_INIT;
+    ZstdFrameWalk frames;
     unsigned char out[kBlockSize];
 };
 
@@ -236,6 +290,8 @@ std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *da
         return Kind::kXz;
     if (size >= 5 && std::memcmp(data, "LZIP", 4) == 0 && data[4] == 1)
         return Kind::kLzip;
+    if (BeginsZstd(data, size))
+        return Kind::kZstd;
     // The .lzma header has no magic: properties that fit (lc + lp * 9 +
     // pb * 45 below 225), a dictionary of 2^n or 2^n + 2^(n-1) bytes, and
     // an unpacked size that is unknown or below 256 GiB.
@@ -262,13 +318,15 @@ const char *DecodedSupply::NameOf(Kind kind) {
         return "lzma";
     case Kind::kLzip:
         return "lzip";
+    case Kind::kZstd:
+        return "zstd";
     }
     return "";
 }
 
 DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
-    : in_(in), kind_(kind), walk_(walk), state_(new State) {
-    const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 1;
+    : in_(in), kind_(kind), walk_(walk), state_(new State(walk.MemoryLeft())) {
+    const uint64_t room = std::max<uint64_t>(walk_.MemoryLeft(), 1);
     lzma_ret r = LZMA_PROG_ERROR;
     switch (kind_) {
     case Kind::kXz:
@@ -280,6 +338,8 @@ DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
     case Kind::kLzip:
         r = Liblzma().lzma_lzip_decoder(&state_->stream, room, LZMA_CONCATENATED);
         break;
+    case Kind::kZstd:
+        return;
     }
     if (r != LZMA_OK)
         failure = ReadFailure{ENOMEM, std::string("cannot decode ") + NameOf(kind_) + ": out of memory"};
@@ -295,9 +355,29 @@ void DecodedSupply::Held(uint64_t usage) {
     held_ = usage;
 }
 
+// A zstd stream's next bytes, as they are, once the headers of the frames
+// they hold or begin were found within the memory left.
+bool DecodedSupply::NextFrames(const unsigned char **data, std::size_t *size) {
+    if (!in_.Next(data, size)) {
+        failure = in_.failure;
+        return false;
+    }
+    ZstdFrameWalk &frames = state_->frames;
+    frames.Walk(*data, *size);
+    Held(frames.Window());
+    if (const auto &over = frames.Over()) {
+        overMemory_ = true;
+        failure = ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, frames.Room())};
+        return false;
+    }
+    return true;
+}
+
 bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
     if (failure || ended_)
         return false;
+    if (kind_ == Kind::kZstd)
+        return NextFrames(data, size);
     lzma_stream &s = state_->stream;
     for (;;) {
         if (s.avail_in == 0 && !inEnded_) {
@@ -323,10 +403,8 @@ bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
         const std::size_t made = room - s.avail_out;
         if (r == LZMA_MEMLIMIT_ERROR) {
             overMemory_ = true;
-            failure = ReadFailure{ENOMEM, std::string(NameOf(kind_)) + " stream needs " +
-                                              std::to_string(Liblzma().lzma_memusage(&s)) +
-                                              " bytes of decoder memory, more than the " +
-                                              std::to_string(Liblzma().lzma_memlimit_get(&s)) + " bytes left it (--archive-memory)"};
+            failure = ReadFailure{ENOMEM, OverMemoryWords(std::string(NameOf(kind_)) + " stream", Liblzma().lzma_memusage(&s),
+                                                          Liblzma().lzma_memlimit_get(&s))};
             return false;
         }
         if (r != LZMA_OK && r != LZMA_STREAM_END) {

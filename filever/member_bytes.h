@@ -7,6 +7,7 @@
 #define FILEVER_COMMAND_MEMBER_BYTES_H
 
 #include "archive_members.h"
+#include "declared_memory.h"
 
 #include <archive.h>
 
@@ -41,6 +42,8 @@ struct Walk {
     std::size_t met = 0;
 
     uint64_t Left() const { return bounds.limit - used; }
+    // The memory that a decoder or a nested archive may still take.
+    uint64_t MemoryLeft() const { return bounds.memory > held ? bounds.memory - held : 0; }
 
     ReadFailure Cut() {
         cut = true;
@@ -99,10 +102,38 @@ struct Level {
     // A reader of the same archive from its start, for one read from a file
     // or memory (null elsewhere); a later call frees what an earlier made.
     std::function<archive *()> reopen{};
+    // The archive's own bytes from an offset, for one read from a file or
+    // memory (null elsewhere): how many were put into the buffer.
+    std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)> readAt{};
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.
     ReadFailure FailureOf(const char *what) const;
+};
+
+// The archive's bytes at an offset: of a file, or of bytes in memory.
+std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtFile(int fd);
+std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtMemory(const void *data, std::size_t size);
+
+// The decoder memory of the member whose header was just read at a level,
+// where libarchive decodes it itself and what its data declares can be
+// read before: a ZIP member of a file or of memory, by its method and its
+// data's first bytes. More than the walk leaves refuses it (Refusal); else
+// what it declares is held by the walk until the hold ends, so that the
+// archives and decoders inside it have that much less.
+class DecoderHold {
+public:
+    DecoderHold(Walk &walk, const Level &level);
+    ~DecoderHold() { walk_.held -= held_; }
+    DecoderHold(const DecoderHold &) = delete;
+    DecoderHold &operator=(const DecoderHold &) = delete;
+
+    const std::optional<ReadFailure> &Refusal() const { return refusal_; }
+
+private:
+    Walk &walk_;
+    uint64_t held_ = 0;
+    std::optional<ReadFailure> refusal_;
 };
 
 // The bytes of the member being read at a level, block by block in order,
@@ -179,10 +210,13 @@ private:
 // decoded counts against the read bound, and the decoder may take no more
 // memory than the bound of the walk leaves, which liblzma checks against
 // the dictionary size that the stream's headers declare before it takes
-// any.
+// any. A zstd stream's bytes are passed on as they are, for libarchive to
+// decode (and the reading to count), each frame's header checked first:
+// a frame whose window needs more memory than the walk leaves ends the
+// bytes before its data.
 class DecodedSupply final : public ByteSupply {
 public:
-    enum class Kind { kXz, kLzma, kLzip };
+    enum class Kind { kXz, kLzma, kLzip, kZstd };
 
     // The kind of stream that the first bytes begin, if any.
     static std::optional<Kind> KindOf(const unsigned char *data, std::size_t size);
@@ -197,10 +231,13 @@ public:
     bool Fatal() const override { return in_.Fatal(); }
     // The stream needs more decoder memory than it may take.
     bool OverMemory() const { return overMemory_; }
+    // Its bytes are decoded here, and counted here: not a zstd stream's.
+    bool Decodes() const { return kind_ != Kind::kZstd; }
 
 private:
     struct State;
     void Held(uint64_t usage);
+    bool NextFrames(const unsigned char **data, std::size_t *size);
 
     ByteSupply &in_;
     Kind kind_;

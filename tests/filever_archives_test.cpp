@@ -693,6 +693,72 @@ TEST(FileverArchives, DecoderMemoryIsCheckedBeforeDecoding) {
     EXPECT_EQ(run.status, 3);
 }
 
+// The decoders that libarchive runs itself are bounded alike: a ZIP
+// member, by what its data's first bytes declare (the dictionary of LZMA
+// and xz, the window of zstd, the model of PPMd), at the top or inside
+// another archive, and every frame of a zstd stream. Such a member is
+// refused in words and passed over without being decoded, and the rest is
+// read; one within the bound is decoded.
+TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
+    TempDir dir;
+    const std::string bound = "--archive-memory=64M";
+    const std::string under = Signed("UNDER");
+    const std::string methods = HandmadeZipOf({
+        {"lzma.bin", 14, "\x09\x14\x05\x00\x5d\x00\x00\x00\x60"s + std::string(32, '\0')},
+        {"xz.bin", 95, HandmadeXzStart(37)},
+        {"zstd.bin", 93, HandmadeZstdFrame(0xA8, "x")},
+        {"ppmd.bin", 98, "\xf5\x0f"s + std::string(16, '\0')},
+        {"under.bin", 93, HandmadeZstdFrame(0x50, under), under},
+        {"after.bin", 0, Signed("AFTER")},
+    });
+    const auto over = [](const std::string &path, const std::string &what, const std::string &needs,
+                         uint64_t left = uint64_t{64} << 20) {
+        return Error(path, what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
+                               " bytes left it (--archive-memory)");
+    };
+    // Inside another archive, the ZIP held in memory leaves that much less.
+    const auto refusals = [&](const std::string &zip, uint64_t left) {
+        return over(zip + ":lzma.bin", "lzma data", "1610612736", left) +
+               over(zip + ":xz.bin", "xz data", "1610612736", left) +
+               over(zip + ":zstd.bin", "zstd frame", "2147483648", left) +
+               over(zip + ":ppmd.bin", "PPMd data", "268435456", left);
+    };
+    const auto read = [](const std::string &zip) {
+        return SignedLine(zip + ":under.bin", "UNDER") + SignedLine(zip + ":after.bin", "AFTER");
+    };
+    const std::string zip = dir.Write("methods.zip", methods);
+    ExpectCommand({{"show", "--archives", bound, zip}, read(zip), refusals(zip, uint64_t{64} << 20), 3});
+    const std::string tar = dir.Write("methods.tar", WriteArchive(ArchiveFormat::kTar, {File("methods.zip", methods)}));
+    ExpectCommand({{"show", "--archives", bound, tar}, read(tar + ":methods.zip"),
+                   refusals(tar + ":methods.zip", (uint64_t{64} << 20) - methods.size()), 3});
+    // PPMd's largest model is the default bound.
+    ToolRun run = Filever({"show", "--archives", zip});
+    EXPECT_EQ(run.err.find("PPMd data needs"), std::string::npos) << run.err;
+
+    // A zstd stream: its first frame, or a later one, the bytes before it
+    // read (there, the member's answer was final: the bound stops the rest
+    // of its bytes, passed over to reach the end of the archive).
+    const std::string huge = dir.Write("huge.zst", HandmadeZstdFrame(0xA8, "x"));
+    ExpectCommand({{"show", "--archives", bound, huge}, "", over(huge, "zstd frame", "2147483648"), 3});
+    std::string frames = HandmadeZstdFrame(0x50, Signed("FIRST"));
+    while (frames.size() < 3 * 64 * 1024)
+        frames += HandmadeZstdFrame(0x50, Noise(1000));
+    const std::string later = dir.Write("later.zst", frames + HandmadeZstdFrame(0xA8, "x"));
+    run = Filever({"show", "--archives", bound, later});
+    EXPECT_EQ(run.out, SignedLine(later + ":later", "FIRST"));
+    EXPECT_EQ(run.err, Error(later + ":later", "its rest: zstd frame needs 2147483648 bytes of decoder memory, more than "
+                                                "the 67108864 bytes left it (--archive-memory)") +
+                           Error(later, "cannot read on behind later: the rest not read"));
+    EXPECT_EQ(run.status, 3);
+    const std::string tarZst = dir.Write(
+        "inner.tar", WriteArchive(ArchiveFormat::kTar, {File("huge.zst", HandmadeZstdFrame(0xA8, "x")),
+                                                        File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", bound, tarZst},
+                   SignedLine(tarZst + ":after.bin", "AFTER"),
+                   over(tarZst + ":huge.zst", "zstd frame", "2147483648"),
+                   3});
+}
+
 // Damage hides no member that can be read: a ZIP is read on past a member
 // whose deflated data is broken, through its central directory, at the top
 // and inside another; a tar archive past a damaged header, which is said.

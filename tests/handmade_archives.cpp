@@ -1,6 +1,7 @@
 #include "handmade_archives.h"
 
 #include <cstdint>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -161,29 +162,24 @@ struct ZipMember {
     std::string local, central;
 };
 
-ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
-                        std::size_t offset) {
-    std::string deflated = "\x01"s;
-    Le(deflated, bytes.size(), 2);
-    Le(deflated, ~bytes.size() & 0xFFFF, 2);
-    deflated += bytes;
-    const uint32_t crc = Crc32(bytes);
+ZipMember MakeZipEntry(const std::string &name, uint16_t method, const std::string &packed, uint32_t crc,
+                       std::size_t unpacked, uint16_t flags, std::size_t offset) {
     const auto common = [&](std::string &out) {
         Le(out, 20, 2);  // version needed
         Le(out, flags, 2);
-        Le(out, 8, 2);  // deflated
+        Le(out, method, 2);
         Le(out, 0x6000, 2);
         Le(out, 0x2821, 2);
         Le(out, crc, 4);
-        Le(out, deflated.size(), 4);
-        Le(out, declared, 4);
+        Le(out, packed.size(), 4);
+        Le(out, unpacked, 4);
         Le(out, name.size(), 2);
         Le(out, 0, 2);  // extra field
     };
     ZipMember m;
     m.local = "PK\x03\x04";
     common(m.local);
-    m.local += name + deflated;
+    m.local += name + packed;
     m.central = "PK\x01\x02";
     Le(m.central, 0x0314, 2);  // made by: Unix, 2.0
     common(m.central);
@@ -194,6 +190,15 @@ ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::
     Le(m.central, offset, 4);
     m.central += name;
     return m;
+}
+
+ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
+                        std::size_t offset) {
+    std::string deflated = "\x01"s;
+    Le(deflated, bytes.size(), 2);
+    Le(deflated, ~bytes.size() & 0xFFFF, 2);
+    deflated += bytes;
+    return MakeZipEntry(name, 8, deflated, Crc32(bytes), declared, flags, offset);
 }
 
 std::string EndOfCentralDirectory(std::size_t entries, std::size_t size, std::size_t at) {
@@ -215,6 +220,19 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
     const ZipMember second = MakeZipMember(name, bytes, bytes.size(), 0, first.local.size());
     const std::string locals = first.local + second.local;
     return locals + second.central + EndOfCentralDirectory(1, second.central.size(), locals.size());
+}
+
+std::string HandmadeZipOf(const std::vector<HandmadeZipEntry> &entries) {
+    std::string locals;
+    std::string centrals;
+    for (const HandmadeZipEntry &e : entries) {
+        const ZipMember m = e.method == 0 ? MakeZipEntry(e.name, 0, e.data, Crc32(e.data), e.data.size(), 0, locals.size())
+                                          : MakeZipEntry(e.name, e.method, e.data, Crc32(e.unpacked), e.unpacked.size(), 0,
+                                                         locals.size());
+        locals += m.local;
+        centrals += m.central;
+    }
+    return locals + centrals + EndOfCentralDirectory(entries.size(), centrals.size(), locals.size());
 }
 
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {
@@ -242,4 +260,13 @@ std::string HandmadeLzmaStart(uint32_t dictionary) {
     Le(out, dictionary, 4);
     Le(out, UINT64_MAX, 8);
     return out + std::string(64, '\0');
+}
+
+std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes) {
+    std::string out;
+    Le(out, 0xFD2FB528u, 4);
+    out += '\0';  // no content size, no checksum, no dictionary
+    out += static_cast<char>(windowDescriptor);
+    Le(out, bytes.size() << 3 | 1, 3);  // the last block, raw
+    return out + bytes;
 }

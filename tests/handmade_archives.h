@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 std::string HandmadeLha(const std::string &name, const std::string &bytes);
 std::string HandmadeCab(const std::string &name, const std::string &bytes);
@@ -19,6 +20,16 @@ std::string HandmadeRar(const std::string &name, const std::string &bytes);
 // not bytes.size(). flags are its general purpose bits (0x800: the name is
 // UTF-8).
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags = 0);
+// A ZIP of members as they are given: a stored one (method 0) with its
+// bytes, or one of another method whose data is given as it is packed (its
+// first bytes may be all there is), with the bytes it unpacks to.
+struct HandmadeZipEntry {
+    std::string name;
+    uint16_t method = 0;
+    std::string data;
+    std::string unpacked{};
+};
+std::string HandmadeZipOf(const std::vector<HandmadeZipEntry> &entries);
 // A ZIP whose local headers hold two members, but whose central directory
 // lists only the second: the first is hidden from a reader that goes by the
 // central directory.
@@ -30,6 +41,9 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
 std::string HandmadeXzStart(unsigned char dictionary);
 // The same for an lzma stream (.lzma), declaring dictionary bytes.
 std::string HandmadeLzmaStart(uint32_t dictionary);
+// A zstd frame of one raw block holding bytes, its window given by its
+// window descriptor (exponent << 3 | mantissa: 0x50 is 1 MiB, 0xA8 2 GiB).
+std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
 

@@ -1,0 +1,87 @@
+// The decoder memory that compressed data declares in its first bytes, read
+// before any decoder is given them: a dictionary, a window or a model size
+// of a few bytes can ask for gigabytes, and the bound on the memory of
+// show --archives is checked against what they ask, so that such data is
+// refused in words instead of being decoded. Plain functions over bytes:
+// where the bytes come from is the reader's affair (member_bytes.h).
+#ifndef FILEVER_COMMAND_DECLARED_MEMORY_H
+#define FILEVER_COMMAND_DECLARED_MEMORY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a decoder would take, by what its data declares.
+struct DeclaredMemory {
+    uint64_t bytes = 0;  // the memory that the decoder takes for it
+    std::string what;    // what declares it, such as "zstd frame"
+};
+
+// The words that refuse data whose decoder needs more than the room left:
+// "WHAT needs N bytes of decoder memory, more than the M bytes left it
+// (--archive-memory)".
+std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room);
+
+// The ZIP compression method that libarchive's name of a ZIP archive's
+// format names, as it names it while a member is read ("ZIP 2.0 (lzma)"):
+// one of those whose decoders take memory by what the member's data
+// declares (bzip2 12, LZMA 14, zstd 93, xz 95, PPMd 98), or none.
+std::optional<unsigned> ZipMethodOf(std::string_view formatName);
+
+// How many of the first bytes of a member's data ZipMemberMemory looks at
+// for method (fewer may do when the data is shorter).
+std::size_t ZipHeaderSize(unsigned method);
+
+// The decoder memory that the first bytes of a ZIP member's data of method
+// declare: the dictionary of LZMA (14), that of the first block of an xz
+// stream (95), the window of a zstd stream's first frame (93), the model
+// size of PPMd (98). None for bzip2 (12), whose blocks of at most 900 KB
+// need a few MiB at most, and where the bytes say nothing that a decoder
+// could use: it finds them damaged then, before taking any memory.
+std::optional<DeclaredMemory> ZipMemberMemory(unsigned method, const unsigned char *data, std::size_t size);
+
+// The frames of a zstd stream walked as its bytes pass, by their headers
+// alone (the blocks' data is passed over by the sizes their headers give):
+// each frame's window, the memory its decoder takes, is checked against
+// room before the bytes that follow the frame's header are passed on.
+class ZstdFrameWalk {
+public:
+    explicit ZstdFrameWalk(uint64_t room) : room_(room) {}
+
+    // Walks the next bytes of the stream. False once a frame declares more
+    // than room (Over says what), or the bytes are no more zstd frames: the
+    // walk ends there.
+    bool Walk(const unsigned char *data, std::size_t size);
+
+    // The frame that declares more than room, once one did.
+    const std::optional<DeclaredMemory> &Over() const { return over_; }
+    // The memory that each frame may declare.
+    uint64_t Room() const { return room_; }
+    // The window of the frame being walked, 0 before the first.
+    uint64_t Window() const { return window_; }
+
+private:
+    enum class State { kMagic, kSkippableSize, kFrameHeader, kBlockHeader, kPass, kEnded };
+
+    // The bytes of a header gathered so far; need_ of them make it whole.
+    void Collect(State state, std::size_t need);
+    bool Whole();
+
+    uint64_t room_;
+    State state_ = State::kMagic;
+    State afterPass_ = State::kMagic;
+    unsigned char header_[18] = {};
+    std::size_t have_ = 0;
+    std::size_t need_ = 4;
+    uint64_t pass_ = 0;       // bytes of data to pass over
+    bool checksum_ = false;   // the frame being walked ends with a checksum
+    uint64_t window_ = 0;
+    std::optional<DeclaredMemory> over_;
+};
+
+// The zstd magic number, with which a zstd stream begins.
+bool BeginsZstd(const unsigned char *data, std::size_t size);
+
+#endif  // FILEVER_COMMAND_DECLARED_MEMORY_H
