@@ -75,7 +75,8 @@ struct ArchiveLibrary {
 };
 
 // The liblzma functions with which the command decodes xz, lzma and lzip
-// streams itself, within a memory bound (member_bytes.h); libarchive needs
+// streams itself, within a memory bound, and the encoded headers of 7-Zip
+// archives, to check them (member_bytes.h); libarchive needs
 // liblzma too, so loading it with libarchive costs nothing more.
 #define FILEVER_LZMA_FUNCTIONS(F) \
     F(alone_decoder)              \
@@ -84,6 +85,8 @@ struct ArchiveLibrary {
     F(lzip_decoder)               \
     F(memlimit_get)               \
     F(memusage)                   \
+    F(properties_decode)          \
+    F(raw_decoder)                \
     F(stream_decoder)
 
 struct LzmaLibrary {

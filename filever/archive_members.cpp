@@ -477,7 +477,10 @@ private:
         }
         bool goOn = true;
         bool nestedRead = false;
-        ArchivePtr inner = blocks.failure ? nullptr : NewReader(true);
+        std::optional<ReadFailure> over;
+        if (!blocks.failure && BeginsWith(held.data(), held.size(), k7zMagic))
+            over = SevenZipOverMemory(ReadAtMemory(held.data(), held.size()), walk_.MemoryLeft());
+        ArchivePtr inner = blocks.failure || over ? nullptr : NewReader(true);
         ArchivePtr again;
         if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
             Level nested = Inside(level, member, inner.get(), nullptr, true);
@@ -496,7 +499,7 @@ private:
         }
         if (!nestedRead) {
             inner.reset();
-            walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+            walk_.visitor.End(over ? &*over : blocks.failure ? &*blocks.failure : nullptr);
             goOn = Finished(level, member, blocks);
         }
         walk_.held -= declared;
@@ -584,6 +587,18 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     return true;
 }
 
+// A file or bytes that begin as a 7-Zip archive, whose header declares
+// more decoder memory than room: said so, for libarchive to read none of it.
+bool SevenZipRefused(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
+                     MemberVisitor &visitor) {
+    if (!BeginsWith(head, size, k7zMagic))
+        return false;
+    const std::optional<ReadFailure> over = SevenZipOverMemory(readAt, room);
+    if (over)
+        visitor.ArchiveFailed(nullptr, *over);
+    return over.has_value();
+}
+
 // libarchive gives a member's name in the charset of the thread's locale,
 // converting it from the archive's: in the C locale, which the command
 // keeps, a name stored as UTF-8 that is not ASCII cannot be converted, and
@@ -625,6 +640,8 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     if (got > 0) {
         if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
             return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
+        if (SevenZipRefused(head, static_cast<std::size_t>(got), ReadAtFile(file.Handle()), bounds_.memory, visitor))
+            return true;
     }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
@@ -644,6 +661,8 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const Utf8Names names;
+    if (SevenZipRefused(static_cast<const unsigned char *>(data), size, ReadAtMemory(data, size), bounds_.memory, visitor))
+        return true;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
     const auto reopen = [&again, data, size]() -> archive * {
@@ -686,6 +705,13 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
         }
         if (over == nullptr && !tee.failure) {
             walk.held = held.size();
+            if (sevenZip) {
+                if (auto refused = SevenZipOverMemory(ReadAtMemory(held.data(), held.size()), walk.MemoryLeft())) {
+                    visitor.Kept();
+                    visitor.End(&*refused);
+                    return;
+                }
+            }
             ArchivePtr again;
             ArchivePtr inMemory = NewReader(true);
             if (inMemory &&

@@ -254,3 +254,307 @@ bool ZstdFrameWalk::Whole() {
     }
     return false;
 }
+
+namespace {
+
+// The bytes of a 7-Zip header read in order; once one cannot be read, ok
+// is false and every read after fails.
+class Cursor {
+public:
+    Cursor(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
+
+    bool Byte(unsigned char *byte) {
+        if (!ok || at_ >= size_)
+            return ok = false;
+        *byte = data_[at_++];
+        return true;
+    }
+
+    // A number as 7-Zip writes it: the leading one bits of its first byte
+    // tell how many bytes follow, little-endian, above that byte's rest.
+    bool Number(uint64_t *value) {
+        unsigned char first = 0;
+        if (!Byte(&first))
+            return false;
+        *value = 0;
+        unsigned char mask = 0x80;
+        for (int i = 0; i < 8; ++i) {
+            if ((first & mask) == 0) {
+                *value |= uint64_t{first & (mask - 1u)} << (8 * i);
+                return true;
+            }
+            unsigned char next = 0;
+            if (!Byte(&next))
+                return false;
+            *value |= uint64_t{next} << (8 * i);
+            mask >>= 1;
+        }
+        return true;
+    }
+
+    bool Bytes(uint64_t count, std::string *into) {
+        if (!ok || count > size_ - at_)
+            return ok = false;
+        if (into != nullptr)
+            into->assign(reinterpret_cast<const char *>(data_ + at_), static_cast<std::size_t>(count));
+        at_ += static_cast<std::size_t>(count);
+        return true;
+    }
+
+    bool ok = true;
+
+private:
+    const unsigned char *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+enum : unsigned char {
+    kEnd = 0x00,
+    kHeader = 0x01,
+    kArchiveProperties = 0x02,
+    kMainStreamsInfo = 0x04,
+    kPackInfo = 0x06,
+    kUnpackInfo = 0x07,
+    kSize = 0x09,
+    kCrc = 0x0A,
+    kFolder = 0x0B,
+    kCodersUnpackSize = 0x0C,
+    kEncodedHeader = 0x17,
+};
+
+struct Coder {
+    std::string id;
+    std::string properties;
+};
+
+struct Folder {
+    std::vector<Coder> coders;
+    std::vector<uint64_t> unpackSizes;  // one for each of its coders' output streams
+};
+
+struct Streams {
+    uint64_t packAt = 0;  // from the end of the signature header
+    std::vector<uint64_t> packSizes;
+    std::vector<Folder> folders;
+};
+
+constexpr std::size_t kSignatureHeader = 32;
+constexpr uint64_t kMostFolders = 1u << 20;
+const std::string kLzmaId("\x03\x01\x01", 3);
+const std::string kLzma2Id("\x21", 1);
+const std::string kPpmdId("\x03\x04\x01", 3);
+
+// Digests of count items: whether all are there, else a bit for each, and
+// four bytes for each that is.
+bool SkipDigests(Cursor &c, uint64_t count) {
+    unsigned char all = 0;
+    if (!c.Byte(&all))
+        return false;
+    uint64_t defined = count;
+    if (all == 0) {
+        defined = 0;
+        for (uint64_t i = 0; i < count; i += 8) {
+            unsigned char bits = 0;
+            if (!c.Byte(&bits))
+                return false;
+            for (uint64_t b = 0; b < 8 && i + b < count; ++b)
+                defined += (bits >> (7 - b)) & 1u;
+        }
+    }
+    return c.Bytes(defined * 4, nullptr);
+}
+
+bool ReadFolder(Cursor &c, Folder *folder) {
+    uint64_t coders = 0;
+    if (!c.Number(&coders) || coders == 0 || coders > 64)
+        return false;
+    uint64_t ins = 0;
+    uint64_t outs = 0;
+    for (uint64_t i = 0; i < coders; ++i) {
+        unsigned char flags = 0;
+        Coder coder;
+        if (!c.Byte(&flags) || (flags & 0xC0) != 0 || !c.Bytes(flags & 0x0Fu, &coder.id))
+            return false;
+        uint64_t in = 1;
+        uint64_t out = 1;
+        if ((flags & 0x10) != 0 && (!c.Number(&in) || !c.Number(&out) || in > 64 || out > 64))
+            return false;
+        uint64_t size = 0;
+        if ((flags & 0x20) != 0 && (!c.Number(&size) || !c.Bytes(size, &coder.properties)))
+            return false;
+        ins += in;
+        outs += out;
+        folder->coders.push_back(std::move(coder));
+    }
+    if (outs == 0 || outs - 1 > ins)
+        return false;
+    uint64_t value = 0;
+    for (uint64_t i = 0; i + 1 < outs; ++i) {  // the bind pairs
+        if (!c.Number(&value) || !c.Number(&value))
+            return false;
+    }
+    const uint64_t packed = ins - (outs - 1);
+    for (uint64_t i = 0; packed > 1 && i < packed; ++i) {
+        if (!c.Number(&value))
+            return false;
+    }
+    folder->unpackSizes.resize(static_cast<std::size_t>(outs));
+    return true;
+}
+
+// The pack and unpack information at the start of a set of streams: what
+// follows them (the sizes of the streams in each folder) is not needed.
+bool ReadStreams(Cursor &c, Streams *streams) {
+    unsigned char id = 0;
+    if (!c.Byte(&id))
+        return false;
+    if (id == kPackInfo) {
+        uint64_t count = 0;
+        if (!c.Number(&streams->packAt) || !c.Number(&count) || count > kMostFolders)
+            return false;
+        for (;;) {
+            if (!c.Byte(&id))
+                return false;
+            if (id == kEnd)
+                break;
+            if (id == kSize) {
+                streams->packSizes.resize(static_cast<std::size_t>(count));
+                for (uint64_t &size : streams->packSizes) {
+                    if (!c.Number(&size))
+                        return false;
+                }
+            } else if (id != kCrc || !SkipDigests(c, count)) {
+                return false;
+            }
+        }
+        if (!c.Byte(&id))
+            return false;
+    }
+    if (id != kUnpackInfo)
+        return id == kEnd || id == 0x08;
+    uint64_t folders = 0;
+    unsigned char external = 0;
+    if (!c.Byte(&id) || id != kFolder || !c.Number(&folders) || folders > kMostFolders || !c.Byte(&external) ||
+        external != 0)
+        return false;
+    streams->folders.resize(static_cast<std::size_t>(folders));
+    for (Folder &folder : streams->folders) {
+        if (!ReadFolder(c, &folder))
+            return false;
+    }
+    if (!c.Byte(&id) || id != kCodersUnpackSize)
+        return false;
+    for (Folder &folder : streams->folders) {
+        for (uint64_t &size : folder.unpackSizes) {
+            if (!c.Number(&size))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The memory that a coder's properties declare, and its name.
+std::optional<DeclaredMemory> CoderMemory(const Coder &coder) {
+    const auto *p = reinterpret_cast<const unsigned char *>(coder.properties.data());
+    const std::size_t n = coder.properties.size();
+    if (coder.id == kLzmaId && n >= 5)
+        return DeclaredMemory{Le(p + 1, 4), "lzma"};
+    if (coder.id == kLzma2Id && n >= 1) {
+        if (const auto dictionary = Lzma2Dictionary(p[0]))
+            return DeclaredMemory{*dictionary, "lzma2"};
+    }
+    if (coder.id == kPpmdId && n >= 5)
+        return DeclaredMemory{Le(p + 1, 4), "ppmd"};
+    return std::nullopt;
+}
+
+// The first folder whose coders together declare more than room.
+std::optional<DeclaredMemory> FolderOver(const std::vector<Folder> &folders, uint64_t room, const char *whose) {
+    for (const Folder &folder : folders) {
+        DeclaredMemory sum{0, std::string("7-Zip ") + whose + "folder of"};
+        const char *between = " ";
+        for (const Coder &coder : folder.coders) {
+            if (const auto declared = CoderMemory(coder)) {
+                sum.bytes += declared->bytes;
+                sum.what += between + declared->what;
+                between = "+";
+            }
+        }
+        if (sum.bytes > room)
+            return sum;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room, const HeaderDecoder &decode) {
+    unsigned char start[kSignatureHeader];
+    if (readAt(0, start, sizeof start) != sizeof start)
+        return std::nullopt;
+    const uint64_t headerAt = Le(start + 12, 8);
+    const uint64_t headerSize = Le(start + 20, 8);
+    if (headerSize > room)
+        return DeclaredMemory{headerSize, "7-Zip header"};
+    if (headerAt > UINT64_MAX - kSignatureHeader - headerSize)
+        return std::nullopt;
+    std::vector<unsigned char> header(static_cast<std::size_t>(headerSize));
+    if (readAt(kSignatureHeader + headerAt, header.data(), header.size()) != header.size())
+        return std::nullopt;
+    // An encoded header is decoded, and read as a header in its turn: a
+    // few times at most.
+    for (int encodings = 0; encodings < 4; ++encodings) {
+        Cursor c(header.data(), header.size());
+        unsigned char id = 0;
+        if (!c.Byte(&id))
+            return std::nullopt;
+        Streams streams;
+        if (id == kHeader) {
+            if (!c.Byte(&id))
+                return std::nullopt;
+            if (id == kArchiveProperties) {
+                for (;;) {
+                    uint64_t size = 0;
+                    if (!c.Byte(&id))
+                        return std::nullopt;
+                    if (id == kEnd)
+                        break;
+                    if (!c.Number(&size) || !c.Bytes(size, nullptr))
+                        return std::nullopt;
+                }
+                if (!c.Byte(&id))
+                    return std::nullopt;
+            }
+            // Additional streams are not read by libarchive.
+            if (id != kMainStreamsInfo || !ReadStreams(c, &streams))
+                return std::nullopt;
+            return FolderOver(streams.folders, room, "");
+        }
+        if (id != kEncodedHeader || !ReadStreams(c, &streams))
+            return std::nullopt;
+        if (auto over = FolderOver(streams.folders, room, "header's "))
+            return over;
+        // One folder of one LZMA or LZMA2 coder, from one packed stream.
+        if (streams.folders.size() != 1 || streams.folders[0].coders.size() != 1 || streams.packSizes.size() != 1)
+            return std::nullopt;
+        const Coder &coder = streams.folders[0].coders[0];
+        const uint64_t unpacked = streams.folders[0].unpackSizes[0];
+        const uint64_t packed = streams.packSizes[0];
+        if (coder.id != kLzmaId && coder.id != kLzma2Id)
+            return std::nullopt;
+        // Decoding it holds the packed and the unpacked bytes, and the
+        // coder's dictionary.
+        const uint64_t dictionary = CoderMemory(coder) ? CoderMemory(coder)->bytes : 0;
+        if (unpacked > room || packed > room - unpacked || dictionary > room - unpacked - packed)
+            return DeclaredMemory{unpacked + packed + dictionary, "7-Zip encoded header"};
+        std::vector<unsigned char> packedBytes(static_cast<std::size_t>(packed));
+        if (streams.packAt > UINT64_MAX - kSignatureHeader ||
+            readAt(kSignatureHeader + streams.packAt, packedBytes.data(), packedBytes.size()) != packedBytes.size())
+            return std::nullopt;
+        header.assign(static_cast<std::size_t>(unpacked), 0);
+        if (!decode(coder.id == kLzma2Id, coder.properties, packedBytes, &header))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}

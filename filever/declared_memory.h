@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a decoder would take, by what its data declares.
 struct DeclaredMemory {
@@ -80,6 +82,25 @@ private:
     uint64_t window_ = 0;
     std::optional<DeclaredMemory> over_;
 };
+
+// The bytes of an archive from an offset: how many were put into the
+// buffer.
+using ReadAt = std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)>;
+
+// Decodes the packed bytes of a 7-Zip header, an LZMA (lzma2 false) or
+// LZMA2 stream of the coder's properties, into exactly unpacked->size()
+// bytes: false when that cannot be done.
+using HeaderDecoder = std::function<bool(bool lzma2, const std::string &properties,
+                                         const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked)>;
+
+// What the header of a 7-Zip archive declares beyond room, before any of it
+// is decoded: a folder whose coders (LZMA's and LZMA2's dictionary, PPMd's
+// model) need more, or a header larger than room. An encoded header's own
+// folder is checked first, then it is decoded by decode (when it is one
+// LZMA or LZMA2 coder) and the archive's folders checked. None when all is
+// within room, or what the header says cannot be read (libarchive finds it
+// damaged then), or its folders are in a header that is not decoded here.
+std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room, const HeaderDecoder &decode);
 
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);

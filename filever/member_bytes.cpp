@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -40,7 +41,7 @@ ReadFailure Level::FailureOf(const char *what) const {
     return Damaged(what, a);
 }
 
-std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtFile(int fd) {
+ReadAt ReadAtFile(int fd) {
     return [fd](uint64_t at, unsigned char *into, std::size_t size) -> std::size_t {
         std::size_t got = 0;
         while (got < size) {
@@ -55,7 +56,7 @@ std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtFile(in
     };
 }
 
-std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtMemory(const void *data, std::size_t size) {
+ReadAt ReadAtMemory(const void *data, std::size_t size) {
     const auto *bytes = static_cast<const unsigned char *>(data);
     return [bytes, size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
         if (at >= size)
@@ -64,6 +65,34 @@ std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtMemory(
         std::memcpy(into, bytes + at, n);
         return n;
     };
+}
+
+std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room) {
+    const auto decode = [](bool lzma2, const std::string &properties, const std::vector<unsigned char> &packed,
+                           std::vector<unsigned char> *unpacked) {
+        lzma_filter filters[2] = {{lzma2 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+        if (Liblzma().lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const uint8_t *>(properties.data()),
+                                             properties.size()) != LZMA_OK)
+            return false;
+        lzma_stream stream = LZMA_STREAM_INIT;
+        const bool opened = Liblzma().lzma_raw_decoder(&stream, filters) == LZMA_OK;
+        std::free(filters[0].options);
+        if (!opened)
+            return false;
+        stream.next_in = packed.data();
+        stream.avail_in = packed.size();
+        stream.next_out = unpacked->data();
+        stream.avail_out = unpacked->size();
+        lzma_ret r = LZMA_OK;
+        while (r == LZMA_OK && stream.avail_in > 0 && stream.avail_out > 0)
+            r = Liblzma().lzma_code(&stream, LZMA_RUN);
+        Liblzma().lzma_end(&stream);
+        return (r == LZMA_OK || r == LZMA_STREAM_END) && stream.avail_out == 0;
+    };
+    const std::optional<DeclaredMemory> over = SevenZipMemory(readAt, room, decode);
+    if (!over)
+        return std::nullopt;
+    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
 }
 
 DecoderHold::DecoderHold(Walk &walk, const Level &level) : walk_(walk) {

@@ -104,7 +104,7 @@ struct Level {
     std::function<archive *()> reopen{};
     // The archive's own bytes from an offset, for one read from a file or
     // memory (null elsewhere): how many were put into the buffer.
-    std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)> readAt{};
+    ReadAt readAt{};
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.
@@ -112,8 +112,8 @@ struct Level {
 };
 
 // The archive's bytes at an offset: of a file, or of bytes in memory.
-std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtFile(int fd);
-std::function<std::size_t(uint64_t, unsigned char *, std::size_t)> ReadAtMemory(const void *data, std::size_t size);
+ReadAt ReadAtFile(int fd);
+ReadAt ReadAtMemory(const void *data, std::size_t size);
 
 // The decoder memory of the member whose header was just read at a level,
 // where libarchive decodes it itself and what its data declares can be
@@ -135,6 +135,12 @@ private:
     uint64_t held_ = 0;
     std::optional<ReadFailure> refusal_;
 };
+
+// Why a 7-Zip archive of these bytes is not read: its header declares
+// coders that need more memory than room, or is larger (an encoded header
+// is decoded here, within room, to find the archive's coders). None when it
+// may be read.
+std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room);
 
 // The bytes of the member being read at a level, block by block in order,
 // a sparse hole as zeros; each block is counted against the read bound,

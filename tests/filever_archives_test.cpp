@@ -11,6 +11,7 @@
 #include "user_attribute.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <sys/stat.h>
 
@@ -756,6 +757,75 @@ TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
     ExpectCommand({{"show", "--archives", bound, tarZst},
                    SignedLine(tarZst + ":after.bin", "AFTER"),
                    over(tarZst + ":huge.zst", "zstd frame", "2147483648"),
+                   3});
+}
+
+// A 7-Zip archive's coders are checked from its header before libarchive
+// reads any of it, an encoded header's own coder first, then, decoded
+// here, the archive's: one that needs more is refused as a whole, at the
+// top or inside another archive.
+TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
+    TempDir dir;
+    // Streams: one packed stream of 10 bytes, one folder of one coder of
+    // the id and properties given, unpacking to 100 bytes.
+    const auto streams = [](const std::string &id, const std::string &properties, uint8_t packed = 10,
+                            uint8_t unpacked = 100) {
+        return "\x06\x00\x01\x09"s + static_cast<char>(packed) + "\x00\x07\x0b\x01\x00\x01"s +
+               static_cast<char>(0x20 | id.size()) + id + static_cast<char>(properties.size()) + properties + "\x0c"s +
+               static_cast<char>(unpacked) + "\x00\x00"s;
+    };
+    const std::string lzma("\x03\x01\x01", 3);
+    const std::string huge = "\x01\x04"s + streams(lzma, "\x5d\x00\x00\x00\x60"s) + "\x00"s;
+    const std::string ppmd = "\x01\x04"s + streams("\x03\x04\x01"s, "\x06\x00\x00\x00\x40"s) + "\x00"s;
+    // An encoded header, LZMA-compressed, that decodes to the huge one.
+    lzma_options_lzma options;
+    ASSERT_FALSE(lzma_lzma_preset(&options, 0));
+    options.dict_size = 1 << 16;
+    lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::string packed(huge.size() + 64, '\0');
+    std::size_t packedSize = 0;
+    ASSERT_EQ(lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const uint8_t *>(huge.data()), huge.size(),
+                                     reinterpret_cast<uint8_t *>(packed.data()), &packedSize, packed.size()),
+              LZMA_OK);
+    packed.resize(packedSize);
+    std::string properties(5, '\0');
+    ASSERT_EQ(lzma_properties_encode(&filters[0], reinterpret_cast<uint8_t *>(properties.data())), LZMA_OK);
+    const std::string encoded =
+        "\x17"s + streams(lzma, properties, static_cast<uint8_t>(packed.size()), static_cast<uint8_t>(huge.size()));
+    const std::string ownCoder = "\x17"s + streams("\x21"s, "\x28"s);
+    const auto over = [](const std::string &what, const std::string &needs, uint64_t left = uint64_t{256} << 20) {
+        return what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
+               " bytes left it (--archive-memory)";
+    };
+    const struct {
+        const char *name;
+        std::string archive;
+        std::string words;
+    } cases[] = {
+        {"lzma.7z", HandmadeSevenZip(std::string(10, '\0'), huge), over("7-Zip folder of lzma", "1610612736")},
+        {"ppmd.7z", HandmadeSevenZip(std::string(10, '\0'), ppmd), over("7-Zip folder of ppmd", "1073741824")},
+        {"encoded.7z", HandmadeSevenZip(packed, encoded), over("7-Zip folder of lzma", "1610612736")},
+        {"own.7z", HandmadeSevenZip(std::string(10, '\0'), ownCoder), over("7-Zip header's folder of lzma2", "4294967295")},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.Write(c.name, c.archive);
+        ExpectCommand({{"show", "--archives", path}, "", Error(path, c.words), 3});
+        const std::string tar = dir.Write(c.name + ".tar"s, WriteArchive(ArchiveFormat::kTar, {File(c.name, c.archive),
+                                                                                              File("after.bin", Signed("AFTER"))}));
+        const std::string inner = tar + ":" + c.name;
+        ExpectCommand({{"show", "--archives", tar}, SignedLine(tar + ":after.bin", "AFTER"),
+                       Error(inner, c.words.substr(0, c.words.find(" more than")) + " more than the " +
+                                        std::to_string((uint64_t{256} << 20) - c.archive.size()) +
+                                        " bytes left it (--archive-memory)"),
+                       3});
+    }
+    // A real one: read within the bound, refused below its dictionary.
+    const std::string real = dir.Write("real.7z", WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
+                                                               "7zip:compression=lzma2,7zip:compression-level=9"));
+    ExpectCommand({{"show", "--archives", real}, SignedLine(real + ":m.bin", "SEVEN"), "", 0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", real},
+                   "",
+                   Error(real, over("7-Zip folder of lzma2", "67108864", uint64_t{16} << 20)),
                    3});
 }
 

@@ -270,3 +270,12 @@ std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string 
     Le(out, bytes.size() << 3 | 1, 3);  // the last block, raw
     return out + bytes;
 }
+
+std::string HandmadeSevenZip(const std::string &packed, const std::string &header) {
+    std::string out = "7z\xbc\xaf\x27\x1c\x00\x04"s;
+    Le(out, 0, 4);  // the start header's CRC
+    Le(out, packed.size(), 8);
+    Le(out, header.size(), 8);
+    Le(out, Crc32(header), 4);
+    return out + packed + header;
+}

@@ -44,6 +44,10 @@ std::string HandmadeLzmaStart(uint32_t dictionary);
 // A zstd frame of one raw block holding bytes, its window given by its
 // window descriptor (exponent << 3 | mantissa: 0x50 is 1 MiB, 0xA8 2 GiB).
 std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes);
+// A 7-Zip archive of the packed streams given, then the header given
+// (whose CRC is left as zeros): enough for what its header declares to be
+// read before libarchive reads any of it.
+std::string HandmadeSevenZip(const std::string &packed, const std::string &header);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
 
