@@ -334,7 +334,7 @@ private:
         const DecoderHold decoder(walk_, level);
         if (decoder.Refusal()) {
             walk_.visitor.Refused(member, *decoder.Refusal());
-            return true;
+            return !decoder.Solid();
         }
         MemberBlocks own(walk_, level);
         MemberBlocks &blocks = rawFirst != nullptr ? *rawFirst : own;

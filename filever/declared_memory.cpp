@@ -497,7 +497,7 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
     const uint64_t headerSize = Le(start + 20, 8);
     if (headerSize > room)
         return DeclaredMemory{headerSize, "7-Zip header"};
-    if (headerAt > UINT64_MAX - kSignatureHeader - headerSize)
+    if (headerSize == 0 || headerAt > UINT64_MAX - kSignatureHeader - headerSize)
         return std::nullopt;
     std::vector<unsigned char> header(static_cast<std::size_t>(headerSize));
     if (readAt(kSignatureHeader + headerAt, header.data(), header.size()) != header.size())
@@ -555,6 +555,81 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         header.assign(static_cast<std::size_t>(unpacked), 0);
         if (!decode(coder.id == kLzma2Id, coder.properties, packedBytes, &header))
             return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A RAR 5 variable-length integer: seven bits a byte, low first.
+bool Rar5Number(const unsigned char *data, std::size_t size, std::size_t *at, uint64_t *value) {
+    *value = 0;
+    for (unsigned i = 0; i < 10 && *at < size; ++i) {
+        const unsigned char byte = data[(*at)++];
+        *value |= uint64_t{byte & 0x7Fu} << (7 * i);
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+constexpr unsigned char kRar5Signature[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+constexpr uint64_t kRar5FileHeader = 2;
+// The most headers walked to find one: the members in between are read
+// anyway, so this bounds only a walk over headers that libarchive skips.
+constexpr unsigned kMostRar5Headers = 1u << 16;
+
+}  // namespace
+
+std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid) {
+    *solid = false;
+    if (*walkAt == 0) {
+        unsigned char signature[sizeof kRar5Signature];
+        if (readAt(0, signature, sizeof signature) != sizeof signature ||
+            std::memcmp(signature, kRar5Signature, sizeof signature) != 0)
+            return std::nullopt;
+        *walkAt = sizeof signature;
+    }
+    // The start of a header: its CRC32, its size, then (in the size) its
+    // type, flags, the sizes of its extra area and data, and its fields.
+    unsigned char header[4 + 3 + 512];
+    for (unsigned walked = 0; walked < kMostRar5Headers && *walkAt < dataAt; ++walked) {
+        const std::size_t got = readAt(*walkAt, header, sizeof header);
+        std::size_t at = 4;
+        uint64_t size = 0;
+        if (!Rar5Number(header, got, &at, &size) || size == 0 || size > (uint64_t{2} << 20))
+            return std::nullopt;
+        const uint64_t data = *walkAt + at + size;
+        uint64_t type = 0;
+        uint64_t flags = 0;
+        uint64_t extra = 0;
+        uint64_t dataSize = 0;
+        if (!Rar5Number(header, got, &at, &type) || !Rar5Number(header, got, &at, &flags) ||
+            ((flags & 1) != 0 && !Rar5Number(header, got, &at, &extra)) ||
+            ((flags & 2) != 0 && !Rar5Number(header, got, &at, &dataSize)) || dataSize > UINT64_MAX - data)
+            return std::nullopt;
+        *walkAt = data + dataSize;
+        if (data != dataAt)
+            continue;
+        if (type != kRar5FileHeader)
+            return std::nullopt;
+        // File flags, unpacked size, attributes, a time and a CRC32 when
+        // the flags say, then the compression information.
+        uint64_t fileFlags = 0;
+        uint64_t value = 0;
+        if (!Rar5Number(header, got, &at, &fileFlags) || !Rar5Number(header, got, &at, &value) ||
+            !Rar5Number(header, got, &at, &value))
+            return std::nullopt;
+        at += (fileFlags & 2) != 0 ? 4 : 0;
+        at += (fileFlags & 4) != 0 ? 4 : 0;
+        uint64_t compression = 0;
+        if (!Rar5Number(header, got, &at, &compression))
+            return std::nullopt;
+        const unsigned method = (compression >> 7) & 7u;
+        *solid = (compression & 0x40) != 0;
+        if (method == 0 || (fileFlags & 1) != 0)  // stored, or a directory
+            return std::nullopt;
+        return DeclaredMemory{(uint64_t{128} << 10) << ((compression >> 10) & 15u), "rar5 data"};
     }
     return std::nullopt;
 }

@@ -102,6 +102,15 @@ using HeaderDecoder = std::function<bool(bool lzma2, const std::string &properti
 // damaged then), or its folders are in a header that is not decoded here.
 std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room, const HeaderDecoder &decode);
 
+// The decoder memory that the RAR 5 file header whose data begins at
+// dataAt declares: the dictionary of a member that is compressed (at most
+// 64 MiB, which libarchive allows). Found by walking the archive's headers
+// from *walkAt, the offset of a header at or before that one (0: the
+// archive's start), which is left at the next header for the next member.
+// solid is set when the member goes on from those before it: it cannot be
+// passed over without decoding them and it.
+std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid);
+
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
 

@@ -59,7 +59,7 @@ ReadAt ReadAtFile(int fd) {
 ReadAt ReadAtMemory(const void *data, std::size_t size) {
     const auto *bytes = static_cast<const unsigned char *>(data);
     return [bytes, size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
-        if (at >= size)
+        if (at >= size || wanted == 0)
             return 0;
         const auto n = static_cast<std::size_t>(std::min<uint64_t>(wanted, size - at));
         std::memcpy(into, bytes + at, n);
@@ -95,22 +95,32 @@ std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t roo
     return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
 }
 
-DecoderHold::DecoderHold(Walk &walk, const Level &level) : walk_(walk) {
-    // libarchive has read the member's local header, and stands at its
-    // data: in the archive's own bytes, as it is not compressed as a whole.
+DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
+    // libarchive has read the member's header, and stands at its data: in
+    // the archive's own bytes, as it is not compressed as a whole.
     archive *a = level.a;
-    if (!level.readAt || Libarchive().archive_filter_count(a) != 1 ||
-        (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
-        return;
-    const char *format = Libarchive().archive_format_name(a);
-    const std::optional<unsigned> method = ZipMethodOf(format != nullptr ? format : "");
-    const std::size_t wanted = method ? ZipHeaderSize(*method) : 0;
     const la_int64_t at = Libarchive().archive_filter_bytes(a, 0);
-    if (wanted == 0 || at < 0)
+    if (!level.readAt || Libarchive().archive_filter_count(a) != 1 || at < 0)
         return;
-    std::vector<unsigned char> first(wanted);
-    first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
-    const std::optional<DeclaredMemory> declared = ZipMemberMemory(*method, first.data(), first.size());
+    std::optional<DeclaredMemory> declared;
+    switch (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP: {
+        const char *format = Libarchive().archive_format_name(a);
+        const std::optional<unsigned> method = ZipMethodOf(format != nullptr ? format : "");
+        const std::size_t wanted = method ? ZipHeaderSize(*method) : 0;
+        if (wanted == 0)
+            return;
+        std::vector<unsigned char> first(wanted);
+        first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
+        declared = ZipMemberMemory(*method, first.data(), first.size());
+        break;
+    }
+    case ARCHIVE_FORMAT_RAR_V5:
+        declared = Rar5Memory(level.readAt, static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        break;
+    default:
+        return;
+    }
     if (!declared)
         return;
     if (declared->bytes > walk_.MemoryLeft()) {

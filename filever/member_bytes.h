@@ -105,6 +105,7 @@ struct Level {
     // The archive's own bytes from an offset, for one read from a file or
     // memory (null elsewhere): how many were put into the buffer.
     ReadAt readAt{};
+    uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.
@@ -117,22 +118,27 @@ ReadAt ReadAtMemory(const void *data, std::size_t size);
 
 // The decoder memory of the member whose header was just read at a level,
 // where libarchive decodes it itself and what its data declares can be
-// read before: a ZIP member of a file or of memory, by its method and its
-// data's first bytes. More than the walk leaves refuses it (Refusal); else
-// what it declares is held by the walk until the hold ends, so that the
-// archives and decoders inside it have that much less.
+// read before, in a file or in memory: a ZIP member, by its method and its
+// data's first bytes; a RAR 5 member, by its file header's dictionary.
+// More than the walk leaves refuses it (Refusal); else what it declares is
+// held by the walk until the hold ends, so that the archives and decoders
+// inside it have that much less.
 class DecoderHold {
 public:
-    DecoderHold(Walk &walk, const Level &level);
+    DecoderHold(Walk &walk, Level &level);
     ~DecoderHold() { walk_.held -= held_; }
     DecoderHold(const DecoderHold &) = delete;
     DecoderHold &operator=(const DecoderHold &) = delete;
 
     const std::optional<ReadFailure> &Refusal() const { return refusal_; }
+    // The member refused goes on from those before it (a solid RAR
+    // archive's): libarchive could pass over it only by decoding it.
+    bool Solid() const { return solid_; }
 
 private:
     Walk &walk_;
     uint64_t held_ = 0;
+    bool solid_ = false;
     std::optional<ReadFailure> refusal_;
 };
 

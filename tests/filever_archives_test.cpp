@@ -829,6 +829,25 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
                    3});
 }
 
+// A RAR 5 member's dictionary is checked from its file header: one that
+// needs more is refused and passed over. (In a solid archive it could be
+// passed over only by decoding it, and the archive is read no further; a
+// solid archive cannot be made here, without a RAR encoder.)
+TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
+    TempDir dir;
+    const uint64_t big = 3u << 7 | 9u << 10;  // method 3, a dictionary of 64 MiB
+    const std::string words =
+        "rar5 data needs 67108864 bytes of decoder memory, more than the 16777216 bytes left it (--archive-memory)";
+    const std::string rar = dir.Write(
+        "big.rar", HandmadeRar5({{"big.bin", big, "packed"}, {"after.bin", 0, Signed("AFTER")}}));
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", rar},
+                   SignedLine(rar + ":after.bin", "AFTER"),
+                   Error(rar + ":big.bin", words),
+                   3});
+    ToolRun run = Filever({"show", "--archives", rar});
+    EXPECT_EQ(run.err.find("rar5 data needs"), std::string::npos) << run.err;
+}
+
 // Damage hides no member that can be read: a ZIP is read on past a member
 // whose deflated data is broken, through its central directory, at the top
 // and inside another; a tar archive past a damaged header, which is said.

@@ -279,3 +279,46 @@ std::string HandmadeSevenZip(const std::string &packed, const std::string &heade
     Le(out, Crc32(header), 4);
     return out + packed + header;
 }
+
+namespace {
+
+void Rar5Number(std::string &out, uint64_t value) {
+    do {
+        const auto low = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        out += static_cast<char>(value != 0 ? low | 0x80 : low);
+    } while (value != 0);
+}
+
+// A header: its CRC32, its size, and what it holds.
+std::string Rar5Header(const std::string &fields) {
+    std::string sized;
+    Rar5Number(sized, fields.size());
+    sized += fields;
+    std::string out;
+    Le(out, Crc32(sized), 4);
+    return out + sized;
+}
+
+}  // namespace
+
+std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries) {
+    std::string out = "Rar!\x1a\x07\x01\x00"s;
+    out += Rar5Header("\x01\x00\x00"s);  // the main header, no archive flags
+    for (const HandmadeRar5Entry &e : entries) {
+        std::string fields;
+        Rar5Number(fields, 2);  // a file
+        Rar5Number(fields, 2);  // with data
+        Rar5Number(fields, e.data.size());
+        Rar5Number(fields, 4);  // with the CRC32 of its data
+        Rar5Number(fields, e.data.size());
+        Rar5Number(fields, 0100644);
+        Le(fields, Crc32(e.data), 4);
+        Rar5Number(fields, e.compression);
+        Rar5Number(fields, 1);  // made on Unix
+        Rar5Number(fields, e.name.size());
+        fields += e.name;
+        out += Rar5Header(fields) + e.data;
+    }
+    return out + Rar5Header("\x05\x00\x00"s);
+}

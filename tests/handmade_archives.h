@@ -44,6 +44,15 @@ std::string HandmadeLzmaStart(uint32_t dictionary);
 // A zstd frame of one raw block holding bytes, its window given by its
 // window descriptor (exponent << 3 | mantissa: 0x50 is 1 MiB, 0xA8 2 GiB).
 std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes);
+// A RAR 5 archive of files, each with its compression information (0:
+// stored; else method << 7 | dictionary << 10, 0x40 when solid) and its
+// data as it is packed: a member that is not stored is not decodable.
+struct HandmadeRar5Entry {
+    std::string name;
+    uint64_t compression = 0;
+    std::string data;
+};
+std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries);
 // A 7-Zip archive of the packed streams given, then the header given
 // (whose CRC is left as zeros): enough for what its header declares to be
 // read before libarchive reads any of it.
