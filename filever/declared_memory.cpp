@@ -12,11 +12,12 @@ uint64_t Le(const unsigned char *data, std::size_t bytes) {
     return value;
 }
 
-// An xz variable-length integer at data[*at], below end: false when it does
-// not end there or is longer than 9 bytes.
-bool Varint(const unsigned char *data, std::size_t end, std::size_t *at, uint64_t *value) {
+// A variable-length integer of seven bits a byte, low first, as xz and
+// RAR 5 write them, at data[*at], below end: false when it does not end
+// there or is longer than most bytes (xz's are at most 9, RAR 5's 10).
+bool Varint(const unsigned char *data, std::size_t end, std::size_t *at, uint64_t *value, unsigned most = 9) {
     *value = 0;
-    for (unsigned i = 0; i < 9 && *at < end; ++i) {
+    for (unsigned i = 0; i < most && *at < end; ++i) {
         const unsigned char byte = data[(*at)++];
         *value |= uint64_t{byte & 0x7Fu} << (7 * i);
         if ((byte & 0x80) == 0)
@@ -561,39 +562,38 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
 
 namespace {
 
-// A RAR 5 variable-length integer: seven bits a byte, low first.
 bool Rar5Number(const unsigned char *data, std::size_t size, std::size_t *at, uint64_t *value) {
-    *value = 0;
-    for (unsigned i = 0; i < 10 && *at < size; ++i) {
-        const unsigned char byte = data[(*at)++];
-        *value |= uint64_t{byte & 0x7Fu} << (7 * i);
-        if ((byte & 0x80) == 0)
-            return true;
-    }
-    return false;
+    return Varint(data, size, at, value, 10);
 }
 
 constexpr unsigned char kRar5Signature[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
 constexpr uint64_t kRar5FileHeader = 2;
 // The most headers walked to find one: the members in between are read
 // anyway, so this bounds only a walk over headers that libarchive skips.
-constexpr unsigned kMostRar5Headers = 1u << 16;
+constexpr unsigned kMostRarHeaders = 1u << 16;
+
+// A walk over a RAR archive's headers begun: at *walkAt, or past the
+// signature that the archive begins with. False when it begins otherwise.
+bool WalkBegun(const ReadAt &readAt, const unsigned char *signature, std::size_t size, uint64_t *walkAt) {
+    if (*walkAt != 0)
+        return true;
+    unsigned char found[8];
+    if (size > sizeof found || readAt(0, found, size) != size || std::memcmp(found, signature, size) != 0)
+        return false;
+    *walkAt = size;
+    return true;
+}
 
 }  // namespace
 
 std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid) {
     *solid = false;
-    if (*walkAt == 0) {
-        unsigned char signature[sizeof kRar5Signature];
-        if (readAt(0, signature, sizeof signature) != sizeof signature ||
-            std::memcmp(signature, kRar5Signature, sizeof signature) != 0)
-            return std::nullopt;
-        *walkAt = sizeof signature;
-    }
+    if (!WalkBegun(readAt, kRar5Signature, sizeof kRar5Signature, walkAt))
+        return std::nullopt;
     // The start of a header: its CRC32, its size, then (in the size) its
     // type, flags, the sizes of its extra area and data, and its fields.
     unsigned char header[4 + 3 + 512];
-    for (unsigned walked = 0; walked < kMostRar5Headers && *walkAt < dataAt; ++walked) {
+    for (unsigned walked = 0; walked < kMostRarHeaders && *walkAt < dataAt; ++walked) {
         const std::size_t got = readAt(*walkAt, header, sizeof header);
         std::size_t at = 4;
         uint64_t size = 0;
@@ -630,6 +630,59 @@ std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, 
         if (method == 0 || (fileFlags & 1) != 0)  // stored, or a directory
             return std::nullopt;
         return DeclaredMemory{(uint64_t{128} << 10) << ((compression >> 10) & 15u), "rar5 data"};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr unsigned char kRar4Signature[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+constexpr unsigned char kRar4FileHeader = 0x74;
+constexpr unsigned char kRar4Stored = 0x30;
+
+}  // namespace
+
+std::optional<DeclaredMemory> Rar4Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid) {
+    *solid = false;
+    if (!WalkBegun(readAt, kRar4Signature, sizeof kRar4Signature, walkAt))
+        return std::nullopt;
+    // A block: its CRC, type, flags and size, then the size of the data
+    // behind it when it has some (a file's packed size), and for a file
+    // its fields, with the high half of its packed size when it is large.
+    unsigned char block[40];
+    for (unsigned walked = 0; walked < kMostRarHeaders && *walkAt < dataAt; ++walked) {
+        const std::size_t got = readAt(*walkAt, block, sizeof block);
+        if (got < 7)
+            return std::nullopt;
+        const unsigned char type = block[2];
+        const auto flags = static_cast<unsigned>(Le(block + 3, 2));
+        const uint64_t size = Le(block + 5, 2);
+        const bool file = type == kRar4FileHeader;
+        uint64_t dataSize = 0;
+        if ((flags & 0x8000) != 0 || file) {
+            if (got < 11)
+                return std::nullopt;
+            dataSize = Le(block + 7, 4);
+            if (file && (flags & 0x100) != 0 && got >= 36)
+                dataSize |= Le(block + 32, 4) << 32;
+        }
+        if (size < 7)
+            return std::nullopt;
+        const uint64_t data = *walkAt + size;
+        *walkAt = data + dataSize;
+        if (data != dataAt)
+            continue;
+        if (!file || got < 26)
+            return std::nullopt;
+        *solid = (flags & 0x10) != 0;
+        if (block[25] == kRar4Stored || (flags & 0xE0) == 0xE0)  // stored, or a directory
+            return std::nullopt;
+        // A PPMd block: its first bit, then flags, of which 0x20 says that
+        // the model size in MiB, less one, follows.
+        unsigned char first[2];
+        if (readAt(dataAt, first, sizeof first) != sizeof first || (first[0] & 0x80) == 0 || (first[0] & 0x20) == 0)
+            return std::nullopt;
+        return DeclaredMemory{(uint64_t{first[1]} + 1) << 20, "rar PPMd data"};
     }
     return std::nullopt;
 }

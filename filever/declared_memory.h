@@ -111,6 +111,11 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
 // passed over without decoding them and it.
 std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid);
 
+// The same for a RAR 4 member: the model size that the PPMd block with
+// which its data begins declares (at most 256 MiB); the other dictionary
+// of RAR 4 is at most 4 MiB.
+std::optional<DeclaredMemory> Rar4Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid);
+
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
 

@@ -118,6 +118,9 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
     case ARCHIVE_FORMAT_RAR_V5:
         declared = Rar5Memory(level.readAt, static_cast<uint64_t>(at), &level.headerWalk, &solid_);
         break;
+    case ARCHIVE_FORMAT_RAR:
+        declared = Rar4Memory(level.readAt, static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        break;
     default:
         return;
     }

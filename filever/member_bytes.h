@@ -119,7 +119,8 @@ ReadAt ReadAtMemory(const void *data, std::size_t size);
 // The decoder memory of the member whose header was just read at a level,
 // where libarchive decodes it itself and what its data declares can be
 // read before, in a file or in memory: a ZIP member, by its method and its
-// data's first bytes; a RAR 5 member, by its file header's dictionary.
+// data's first bytes; a RAR 5 member, by its file header's dictionary; a
+// RAR 4 member, by the PPMd block that its data begins with.
 // More than the walk leaves refuses it (Refusal); else what it declares is
 // held by the walk until the hold ends, so that the archives and decoders
 // inside it have that much less.

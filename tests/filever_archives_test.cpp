@@ -829,8 +829,9 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
                    3});
 }
 
-// A RAR 5 member's dictionary is checked from its file header: one that
-// needs more is refused and passed over. (In a solid archive it could be
+// A RAR 5 member's dictionary is checked from its file header, a RAR 4
+// member's PPMd model from its data's first bytes: one that needs more is
+// refused and passed over. (In a solid archive it could be
 // passed over only by decoding it, and the archive is read no further; a
 // solid archive cannot be made here, without a RAR encoder.)
 TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
@@ -846,6 +847,17 @@ TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
                    3});
     ToolRun run = Filever({"show", "--archives", rar});
     EXPECT_EQ(run.err.find("rar5 data needs"), std::string::npos) << run.err;
+    // RAR 4: the PPMd block that a member's data begins with (PPMd, a model
+    // size follows: 256 MiB), which a stored member only looks like.
+    const std::string ppmd = "\xa0\xff"s + std::string(16, '\0');
+    const std::string rar4 = dir.Write("ppmd.rar", HandmadeRarOf({{"ppmd.bin", 0x33, ppmd, "unpacked"},
+                                                                  {"stored.bin", 0x30, ppmd + Signed("STORED")},
+                                                                  {"after.bin", 0x30, Signed("AFTER")}}));
+    ExpectCommand({{"show", "--archives", "--archive-memory=64M", rar4},
+                   SignedLine(rar4 + ":stored.bin", "STORED") + SignedLine(rar4 + ":after.bin", "AFTER"),
+                   Error(rar4 + ":ppmd.bin", "rar PPMd data needs 268435456 bytes of decoder memory, more than the "
+                                             "67108864 bytes left it (--archive-memory)"),
+                   3});
 }
 
 // Damage hides no member that can be read: a ZIP is read on past a member

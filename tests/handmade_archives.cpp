@@ -97,7 +97,7 @@ std::string HandmadeCab(const std::string &name, const std::string &bytes) {
     return out + bytes;
 }
 
-std::string HandmadeRar(const std::string &name, const std::string &bytes) {
+std::string HandmadeRarOf(const std::vector<HandmadeRarEntry> &entries) {
     // A block: its header's CRC (the low half of the CRC-32 of the rest of
     // the header), then the rest.
     const auto block = [](const std::string &rest) {
@@ -112,27 +112,32 @@ std::string HandmadeRar(const std::string &name, const std::string &bytes) {
     Le(main, 13, 2);
     Le(main, 0, 6);
     out += block(main);
-    std::string file;
-    file += '\x74';
-    Le(file, 0x8000, 2);  // a block with data behind it
-    Le(file, 32 + name.size(), 2);
-    Le(file, bytes.size(), 4);  // packed
-    Le(file, bytes.size(), 4);  // unpacked
-    file += '\x03';             // made on Unix
-    Le(file, Crc32(bytes), 4);
-    Le(file, 0x21A96000u, 4);
-    file += '\x14';  // version 2.0 to unpack
-    file += '\x30';  // stored
-    Le(file, name.size(), 2);
-    Le(file, 0100644, 4);
-    file += name;
-    out += block(file) + bytes;
+    for (const HandmadeRarEntry &e : entries) {
+        const std::string &unpacked = e.method == 0x30 ? e.data : e.unpacked;
+        std::string file;
+        file += '\x74';
+        Le(file, 0x8000, 2);  // a block with data behind it
+        Le(file, 32 + e.name.size(), 2);
+        Le(file, e.data.size(), 4);    // packed
+        Le(file, unpacked.size(), 4);  // unpacked
+        file += '\x03';                // made on Unix
+        Le(file, Crc32(unpacked), 4);
+        Le(file, 0x21A96000u, 4);
+        file += '\x14';  // version 2.0 to unpack
+        file += static_cast<char>(e.method);
+        Le(file, e.name.size(), 2);
+        Le(file, 0100644, 4);
+        file += e.name;
+        out += block(file) + e.data;
+    }
     std::string end;
     end += '\x7b';
     Le(end, 0x4000, 2);
     Le(end, 7, 2);
     return out + block(end);
 }
+
+std::string HandmadeRar(const std::string &name, const std::string &bytes) { return HandmadeRarOf({{name, 0x30, bytes}}); }
 
 std::string HandmadeRpm(const std::string &cpio) {
     std::string out = "\xed\xab\xee\xdb\x03\x00"s;

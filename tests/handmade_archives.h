@@ -15,6 +15,15 @@
 std::string HandmadeLha(const std::string &name, const std::string &bytes);
 std::string HandmadeCab(const std::string &name, const std::string &bytes);
 std::string HandmadeRar(const std::string &name, const std::string &bytes);
+// A RAR 4 archive of files of the methods given (0x30: stored), each with
+// its data as it is packed and the bytes it unpacks to.
+struct HandmadeRarEntry {
+    std::string name;
+    unsigned char method = 0x30;
+    std::string data;
+    std::string unpacked{};
+};
+std::string HandmadeRarOf(const std::vector<HandmadeRarEntry> &entries);
 // A ZIP of one member deflated in a stored block, whose sizes say it
 // unpacks to declared bytes: a member whose size is wrong when declared is
 // not bytes.size(). flags are its general purpose bits (0x800: the name is
