@@ -441,6 +441,7 @@ private:
                           decoded && decoded->Decodes())) {
             Level nested = Inside(level, member, inner.get(), &source.supply, false);
             nested.decoded = decoded && decoded->Decodes();
+            nested.reader = &source;
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 tee.StopTee();
@@ -578,6 +579,7 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     }
     Level level{a.get(), {path}, nullptr, &decoded, bounds.depth, false};
     level.decoded = decoded.Decodes();
+    level.reader = &source;
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -763,6 +765,7 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
                           decoded && decoded->Decodes())) {
         Level level{a.get(), {name}, nullptr, &source.supply, bounds_.depth, false};
         level.decoded = decoded && decoded->Decodes();
+        level.reader = &source;
         MemberBlocks rawFirst(walk, level);
         if (Reading::Decompresses(level, rawFirst)) {
             tee.StopTee();

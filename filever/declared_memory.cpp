@@ -99,6 +99,23 @@ std::optional<unsigned> ZipMethodOf(std::string_view formatName) {
     return std::nullopt;
 }
 
+const char *ZipMethodWhat(unsigned method) {
+    switch (method) {
+    case 12:
+        return "bzip2 data";
+    case 14:
+        return "lzma data";
+    case 93:
+        return "zstd frame";
+    case 95:
+        return "xz data";
+    case 98:
+        return "PPMd data";
+    default:
+        return "data";
+    }
+}
+
 std::size_t ZipHeaderSize(unsigned method) {
     switch (method) {
     case 14:
@@ -121,23 +138,23 @@ std::optional<DeclaredMemory> ZipMemberMemory(unsigned method, const unsigned ch
         // properties of an .lzma header: lc, lp and pb, and the dictionary.
         if (size < 9 || data[2] != 5 || data[3] != 0)
             return std::nullopt;
-        return DeclaredMemory{Le(data + 5, 4), "lzma data"};
+        return DeclaredMemory{Le(data + 5, 4), ZipMethodWhat(method)};
     case 93: {
         ZstdFrameWalk walk(0);
         walk.Walk(data, size);
         if (walk.Window() == 0)
             return std::nullopt;
-        return DeclaredMemory{walk.Window(), "zstd frame"};
+        return DeclaredMemory{walk.Window(), ZipMethodWhat(method)};
     }
     case 95:
         if (const auto dictionary = XzDictionary(data, size))
-            return DeclaredMemory{*dictionary, "xz data"};
+            return DeclaredMemory{*dictionary, ZipMethodWhat(method)};
         return std::nullopt;
     case 98:
         // Order, model size in MiB less one, restoration method.
         if (size < 2)
             return std::nullopt;
-        return DeclaredMemory{(((Le(data, 2) >> 4) & 0xFF) + 1) << 20, "PPMd data"};
+        return DeclaredMemory{(((Le(data, 2) >> 4) & 0xFF) + 1) << 20, ZipMethodWhat(method)};
     default:
         return std::nullopt;
     }

@@ -32,6 +32,10 @@ std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room
 // declares (bzip2 12, LZMA 14, zstd 93, xz 95, PPMd 98), or none.
 std::optional<unsigned> ZipMethodOf(std::string_view formatName);
 
+// What the data of a ZIP member of method is called in messages, such as
+// "lzma data".
+const char *ZipMethodWhat(unsigned method);
+
 // How many of the first bytes of a member's data ZipMemberMemory looks at
 // for method (fewer may do when the data is shorter).
 std::size_t ZipHeaderSize(unsigned method);

@@ -100,19 +100,34 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
     // the archive's own bytes, as it is not compressed as a whole.
     archive *a = level.a;
     const la_int64_t at = Libarchive().archive_filter_bytes(a, 0);
-    if (!level.readAt || Libarchive().archive_filter_count(a) != 1 || at < 0)
+    const bool own = Libarchive().archive_filter_count(a) == 1 && at >= 0;  // at is in the bytes read
+    const int format = Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format != ARCHIVE_FORMAT_ZIP && (!level.readAt || !own))
         return;
     std::optional<DeclaredMemory> declared;
-    switch (Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    switch (format) {
     case ARCHIVE_FORMAT_ZIP: {
-        const char *format = Libarchive().archive_format_name(a);
-        const std::optional<unsigned> method = ZipMethodOf(format != nullptr ? format : "");
+        const char *name = Libarchive().archive_format_name(a);
+        const std::optional<unsigned> method = ZipMethodOf(name != nullptr ? name : "");
         const std::size_t wanted = method ? ZipHeaderSize(*method) : 0;
         if (wanted == 0)
             return;
         std::vector<unsigned char> first(wanted);
-        first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
+        if (own && level.readAt)
+            first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
+        else if (own && level.reader != nullptr)
+            first.resize(level.reader->At(static_cast<uint64_t>(at), first.data(), wanted));
+        else
+            first.clear();
         declared = ZipMemberMemory(*method, first.data(), first.size());
+        // The bytes at hand end before the data's header does: it cannot be
+        // told what the member needs.
+        if (!declared && first.size() < wanted && !(own && level.readAt)) {
+            refusal_ = ReadFailure{ENOMEM, std::string(ZipMethodWhat(*method)) +
+                                               ": its decoder memory cannot be checked before decoding here (a "
+                                               "ZIP read as a stream): not read"};
+            return;
+        }
         break;
     }
     case ARCHIVE_FORMAT_RAR_V5:
@@ -306,7 +321,8 @@ bool ReplaySupply::Next(const unsigned char **data, std::size_t *size) {
 }
 
 la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
-    ByteSupply &supply = static_cast<ArchiveSource *>(self)->supply;
+    auto &source = *static_cast<ArchiveSource *>(self);
+    ByteSupply &supply = source.supply;
     const unsigned char *data = nullptr;
     std::size_t size = 0;
     if (!supply.Next(&data, &size)) {
@@ -315,8 +331,19 @@ la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
         Libarchive().archive_set_error(a, static_cast<int>(supply.failure->code), "%s", supply.failure->reason.c_str());
         return ARCHIVE_FATAL;
     }
+    source.blockAt += source.blockSize;
+    source.block = data;
+    source.blockSize = size;
     *block = data;
     return static_cast<la_ssize_t>(size);
+}
+
+std::size_t ArchiveSource::At(uint64_t at, unsigned char *into, std::size_t size) const {
+    if (at < blockAt || at - blockAt >= blockSize || size == 0)
+        return 0;
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(size, blockSize - (at - blockAt)));
+    std::memcpy(into, block + (at - blockAt), n);
+    return n;
 }
 
 struct DecodedSupply::State {

@@ -52,6 +52,7 @@ struct Walk {
 };
 
 class MemberBlocks;
+struct ArchiveSource;
 
 // Bytes that come block by block: a member's, or a stream's.
 class ByteSupply {
@@ -106,6 +107,9 @@ struct Level {
     // memory (null elsewhere): how many were put into the buffer.
     ReadAt readAt{};
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
+    // The reader's source of an archive read as a stream: the bytes it last
+    // handed to libarchive.
+    const ArchiveSource *reader = nullptr;
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.
@@ -120,7 +124,11 @@ ReadAt ReadAtMemory(const void *data, std::size_t size);
 // where libarchive decodes it itself and what its data declares can be
 // read before, in a file or in memory: a ZIP member, by its method and its
 // data's first bytes; a RAR 5 member, by its file header's dictionary; a
-// RAR 4 member, by the PPMd block that its data begins with.
+// RAR 4 member, by the PPMd block that its data begins with. A ZIP read as
+// a stream is checked from the bytes last handed to libarchive, where they
+// hold the first bytes of the member's data; a member of a method that
+// declares its memory is refused where they do not, or where libarchive
+// decompresses the ZIP as a whole, as it cannot be checked.
 // More than the walk leaves refuses it (Refusal); else what it declares is
 // held by the walk until the hold ends, so that the archives and decoders
 // inside it have that much less.
@@ -285,6 +293,15 @@ private:
 // block.
 struct ArchiveSource {
     ByteSupply &supply;
+    // The block last handed on, valid until the next: where it begins in
+    // the stream, and its bytes.
+    uint64_t blockAt = 0;
+    const unsigned char *block = nullptr;
+    std::size_t blockSize = 0;
+
+    // The bytes of the stream from an offset that the block last handed on
+    // holds, up to size: how many were put into the buffer.
+    std::size_t At(uint64_t at, unsigned char *into, std::size_t size) const;
 
     static la_ssize_t Read(archive *a, void *self, const void **block);
 };

@@ -732,6 +732,32 @@ TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
     const std::string tar = dir.Write("methods.tar", WriteArchive(ArchiveFormat::kTar, {File("methods.zip", methods)}));
     ExpectCommand({{"show", "--archives", bound, tar}, read(tar + ":methods.zip"),
                    refusals(tar + ":methods.zip", (uint64_t{64} << 20) - methods.size()), 3});
+    // Read as a stream, by its local headers (too large to be held), each
+    // member is checked from the bytes at hand; compressed as a whole, its
+    // members cannot be checked, and are refused but for those stored.
+    const std::string small = "--archive-memory=700";
+    ExpectCommand({{"show", "--archives", small, tar},
+                   SignedLine(tar + ":methods.zip:after.bin", "AFTER"),
+                   Error(tar + ":methods.zip", "warning: a ZIP archive " + std::to_string(methods.size()) +
+                                                   " bytes, more than the archive memory left (700 bytes): read by "
+                                                   "its local headers") +
+                       over(tar + ":methods.zip:lzma.bin", "lzma data", "1610612736", 700) +
+                       over(tar + ":methods.zip:xz.bin", "xz data", "1610612736", 700) +
+                       over(tar + ":methods.zip:zstd.bin", "zstd frame", "2147483648", 700) +
+                       over(tar + ":methods.zip:ppmd.bin", "PPMd data", "268435456", 700) +
+                       over(tar + ":methods.zip:under.bin", "zstd frame", "1048576", 700),
+                   3});
+    const std::string gz = dir.Write("methods.zip.gz", WriteArchive(ArchiveFormat::kGz, {File("methods.zip", methods)}));
+    const auto unchecked = [&](const std::string &name, const std::string &what) {
+        return Error(gz + ":" + name,
+                     what + ": its decoder memory cannot be checked before decoding here (a ZIP read as a stream): not read");
+    };
+    ExpectCommand({{"show", "--archives", gz},
+                   SignedLine(gz + ":after.bin", "AFTER"),
+                   unchecked("lzma.bin", "lzma data") + unchecked("xz.bin", "xz data") +
+                       unchecked("zstd.bin", "zstd frame") + unchecked("ppmd.bin", "PPMd data") +
+                       unchecked("under.bin", "zstd frame"),
+                   3});
     // PPMd's largest model is the default bound.
     ToolRun run = Filever({"show", "--archives", zip});
     EXPECT_EQ(run.err.find("PPMd data needs"), std::string::npos) << run.err;
