@@ -589,13 +589,16 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     return true;
 }
 
-// A file or bytes that begin as a 7-Zip archive, whose header declares
-// more decoder memory than room: said so, for libarchive to read none of it.
-bool SevenZipRefused(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
+// A file or bytes that begin as a 7-Zip or xar archive, whose header
+// declares more decoder memory than room: said so, for libarchive to read
+// none of it.
+bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
                      MemberVisitor &visitor) {
-    if (!BeginsWith(head, size, k7zMagic))
-        return false;
-    const std::optional<ReadFailure> over = SevenZipOverMemory(readAt, room);
+    std::optional<ReadFailure> over;
+    if (BeginsWith(head, size, k7zMagic))
+        over = SevenZipOverMemory(readAt, room);
+    else if (BeginsWith(head, size, "xar!"))
+        over = XarOverMemory(readAt, room);
     if (over)
         visitor.ArchiveFailed(nullptr, *over);
     return over.has_value();
@@ -642,7 +645,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     if (got > 0) {
         if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
             return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
-        if (SevenZipRefused(head, static_cast<std::size_t>(got), ReadAtFile(file.Handle()), bounds_.memory, visitor))
+        if (RefusedByHeader(head, static_cast<std::size_t>(got), ReadAtFile(file.Handle()), bounds_.memory, visitor))
             return true;
     }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
@@ -663,7 +666,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const Utf8Names names;
-    if (SevenZipRefused(static_cast<const unsigned char *>(data), size, ReadAtMemory(data, size), bounds_.memory, visitor))
+    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, ReadAtMemory(data, size), bounds_.memory, visitor))
         return true;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;

@@ -703,3 +703,87 @@ std::optional<DeclaredMemory> Rar4Memory(const ReadAt &readAt, uint64_t dataAt, 
     }
     return std::nullopt;
 }
+
+namespace {
+
+uint64_t Be(const unsigned char *data, std::size_t bytes) {
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        value = value << 8 | data[i];
+    return value;
+}
+
+constexpr std::size_t kXarHeader = 28;
+
+// The text between open and close at or behind at in toc, within end; npos
+// as its start when there is none.
+std::string_view Between(std::string_view toc, std::size_t at, std::size_t end, std::string_view open,
+                         std::string_view close, std::size_t *after) {
+    const std::size_t start = toc.find(open, at);
+    if (start == std::string_view::npos || start >= end)
+        return {};
+    const std::size_t stop = toc.find(close, start + open.size());
+    if (stop == std::string_view::npos || stop > end)
+        return {};
+    *after = stop + close.size();
+    return toc.substr(start + open.size(), stop - start - open.size());
+}
+
+}  // namespace
+
+std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, const TocInflater &inflate) {
+    unsigned char header[kXarHeader];
+    if (readAt(0, header, sizeof header) != sizeof header || std::memcmp(header, "xar!", 4) != 0)
+        return std::nullopt;
+    const uint64_t headerSize = Be(header + 4, 2);
+    const uint64_t packed = Be(header + 8, 8);
+    const uint64_t unpacked = Be(header + 16, 8);
+    if (packed > room || unpacked > room - packed)
+        return DeclaredMemory{packed + unpacked, "xar table of contents"};
+    if (headerSize < kXarHeader || packed == 0 || unpacked == 0)
+        return std::nullopt;
+    std::vector<unsigned char> tocPacked(static_cast<std::size_t>(packed));
+    std::vector<unsigned char> tocBytes(static_cast<std::size_t>(unpacked));
+    if (readAt(headerSize, tocPacked.data(), tocPacked.size()) != tocPacked.size() || !inflate(tocPacked, &tocBytes))
+        return std::nullopt;
+    const uint64_t heap = headerSize + packed;
+    const std::string_view toc(reinterpret_cast<const char *>(tocBytes.data()), tocBytes.size());
+    // Each data of a file or of an extended attribute: its offset in the
+    // heap and its encoding.
+    static const struct {
+        const char *open;
+        const char *close;
+    } holders[] = {{"<data>", "</data>"}, {"<ea>", "</ea>"}, {"<ea ", "</ea>"}};
+    for (const auto &holder : holders) {
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t after = 0;
+            const std::string_view data = Between(toc, at, toc.size(), holder.open, holder.close, &after);
+            if (data.data() == nullptr)
+                break;
+            at = after;
+            std::size_t unused = 0;
+            const std::string_view offset = Between(data, 0, data.size(), "<offset>", "</offset>", &unused);
+            const bool xz = data.find("application/x-xz") != std::string_view::npos;
+            const bool lzma = data.find("application/x-lzma") != std::string_view::npos;
+            if (offset.empty() || (!xz && !lzma))
+                continue;
+            uint64_t from = 0;
+            for (const char c : offset) {
+                if (c < '0' || c > '9' || from > (UINT64_MAX - 9) / 10)
+                    return std::nullopt;
+                from = from * 10 + static_cast<uint64_t>(c - '0');
+            }
+            unsigned char first[kXzStreamHeader + 1024];
+            const std::size_t got = from <= UINT64_MAX - heap ? readAt(heap + from, first, sizeof first) : 0;
+            std::optional<uint64_t> dictionary;
+            if (xz)
+                dictionary = XzDictionary(first, got);
+            else if (got >= 5)
+                dictionary = Le(first + 1, 4);
+            if (dictionary && *dictionary > room)
+                return DeclaredMemory{*dictionary, xz ? "xar xz data" : "xar lzma data"};
+        }
+    }
+    return std::nullopt;
+}

@@ -120,6 +120,17 @@ std::optional<DeclaredMemory> Rar5Memory(const ReadAt &readAt, uint64_t dataAt, 
 // of RAR 4 is at most 4 MiB.
 std::optional<DeclaredMemory> Rar4Memory(const ReadAt &readAt, uint64_t dataAt, uint64_t *walkAt, bool *solid);
 
+// Inflates a xar archive's table of contents (zlib's form) into exactly
+// unpacked->size() bytes: false when that cannot be done.
+using TocInflater = std::function<bool(const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked)>;
+
+// What the table of contents of a xar archive declares beyond room, before
+// libarchive reads any of it: a member's data (or extended attribute)
+// encoded with xz or lzma whose first bytes declare a dictionary that needs
+// more, or a table larger than room. None when all is within room, or what
+// the archive says cannot be read.
+std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, const TocInflater &inflate);
+
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
 

@@ -95,6 +95,27 @@ std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t roo
     return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
 }
 
+std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
+    const auto inflate = [](const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked) {
+        z_stream stream{};
+        if (Zlib().inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof stream)) != Z_OK)
+            return false;
+        // zlib's types are narrower than a vector's sizes; the table's are
+        // within the archive memory, far below.
+        stream.next_in = const_cast<Bytef *>(packed.data());
+        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(packed.size(), UINT32_MAX));
+        stream.next_out = unpacked->data();
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(unpacked->size(), UINT32_MAX));
+        const int r = Zlib().inflate(&stream, Z_FINISH);
+        Zlib().inflateEnd(&stream);
+        return (r == Z_STREAM_END || r == Z_OK || r == Z_BUF_ERROR) && stream.avail_out == 0;
+    };
+    const std::optional<DeclaredMemory> over = XarMemory(readAt, room, inflate);
+    if (!over)
+        return std::nullopt;
+    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+}
+
 DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
     // libarchive has read the member's header, and stands at its data: in
     // the archive's own bytes, as it is not compressed as a whole.

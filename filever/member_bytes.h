@@ -156,6 +156,9 @@ private:
 // is decoded here, within room, to find the archive's coders). None when it
 // may be read.
 std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room);
+// The same for a xar archive: its table of contents is inflated here,
+// within room, to find its members' xz and lzma data.
+std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room);
 
 // The bytes of the member being read at a level, block by block in order,
 // a sparse hole as zeros; each block is counted against the read bound,

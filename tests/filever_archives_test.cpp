@@ -855,6 +855,24 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
                    3});
 }
 
+// A xar archive's xz and lzma data is checked from its table of contents
+// and the first bytes of each, before libarchive reads any of it: one that
+// needs more refuses the archive as a whole.
+TEST(FileverArchives, XarDataIsCheckedFromTheTableOfContents) {
+    TempDir dir;
+    for (const std::string compression : {"xz", "lzma"}) {
+        const std::string xar = dir.Write(
+            compression + ".xar", WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("XAR")), File("n.bin", kNothing)},
+                                               "xar:compression=" + compression + ",xar:compression-level=9"));
+        ExpectCommand({{"show", "--archives", xar}, SignedLine(xar + ":m.bin", "XAR"), "", 0});
+        ExpectCommand({{"show", "--archives", "--archive-memory=16M", xar},
+                       "",
+                       Error(xar, "xar " + compression + " data needs 67108864 bytes of decoder memory, more than the "
+                                                         "16777216 bytes left it (--archive-memory)"),
+                       3});
+    }
+}
+
 // A RAR 5 member's dictionary is checked from its file header, a RAR 4
 // member's PPMd model from its data's first bytes: one that needs more is
 // refused and passed over. (In a solid archive it could be
