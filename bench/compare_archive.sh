@@ -234,8 +234,9 @@ rm -r "$bombs/src"
 # leaves: eight ZIPs, for the eight workers, whose LZMA member is 512 MiB of
 # zeros compressed with a dictionary of 1 MiB but declaring one of 1.5 GiB
 # (a decoder would fill 512 MiB of it); a ZIP of xz, zstd and PPMd members
-# whose first bytes declare 1.5 GiB, 2 GiB and 256 MiB; and a zstd stream
-# whose second frame declares a window of 2 GiB.
+# whose first bytes declare 1.5 GiB, 2 GiB and 256 MiB; a zstd stream whose
+# second frame declares a window of 2 GiB; a 7-Zip and a xar archive whose
+# headers declare 1.5 GiB.
 python3 - "$bombs" <<'EOF'
 import lzma, struct, sys, zlib
 bombs = sys.argv[1]
@@ -271,10 +272,23 @@ with open(f"{bombs}/j.zip", "wb") as out:
                       (b"ppmd", 98, b"\xf5\x0f" + bytes(64), 1, 0)]))
 with open(f"{bombs}/k.zst", "wb") as out:
     out.write(zstd_frame(0x50, bytes(1000)) + zstd_frame(0xA8, b"x"))
+# A 7-Zip archive whose one folder is an LZMA coder declaring 1.5 GiB, its
+# header not encoded; and a xar archive whose member's xz data does.
+header = (b"\x01\x04\x06\x00\x01\x09\x0a\x00\x07\x0b\x01\x00\x01\x23\x03\x01\x01\x05"
+          b"\x5d\x00\x00\x00\x60\x0c\x64\x00\x00\x00")
+with open(f"{bombs}/l.7z", "wb") as out:
+    out.write(b"7z\xbc\xaf\x27\x1c\x00\x04" + bytes(4) + struct.pack("<QQI", 10, len(header), zlib.crc32(header))
+              + bytes(10) + header)
+toc = (b'<?xml version="1.0" encoding="UTF-8"?><xar><toc><file id="1"><name>zeros</name><type>file</type>'
+       b'<data><length>%d</length><offset>0</offset><size>1</size>'
+       b'<encoding style="application/x-xz"/></data></file></toc></xar>' % len(xz))
+packed = zlib.compress(toc)
+with open(f"{bombs}/m.xar", "wb") as out:
+    out.write(b"xar!" + struct.pack(">HHQQI", 28, 1, len(packed), len(toc), 0) + packed + xz)
 EOF
 echo
 echo "bombs: $(find "$bombs" -type f | wc -l) archives, $(du -sk "$bombs" | cut -f 1) KiB, each 64 MiB of zeros unpacked" \
-    "(i1.zip to i8.zip 512 MiB; j.zip and k.zst declare only)"
+    "(i1.zip to i8.zip 512 MiB; j.zip, k.zst, l.7z and m.xar declare only)"
 if [[ -x /usr/bin/time ]]; then
     /usr/bin/time -f '%M %e' -o "$tmp/bombs.time" "$filever" show --archives -j 8 -r "$bombs" >/dev/null 2>"$tmp/bombs.err" || true
     # GNU time writes "Command exited with non-zero status N" first when the
