@@ -41,29 +41,39 @@ ReadFailure Level::FailureOf(const char *what) const {
     return Damaged(what, a);
 }
 
-ReadAt ReadAtFile(int fd) {
-    return [fd](uint64_t at, unsigned char *into, std::size_t size) -> std::size_t {
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = pread(fd, into + got, size - got, static_cast<off_t>(at + got));
-            if (n < 0 && errno == EINTR)
+ZipReadAt ExactReads(int fd) {
+    return [fd](uint64_t offset, void *into, std::size_t count) {
+        auto *bytes = static_cast<unsigned char *>(into);
+        while (count > 0) {
+            const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
+            if (got <= 0)
+                return false;
+            bytes += got;
+            count -= static_cast<std::size_t>(got);
+            offset += static_cast<uint64_t>(got);
         }
-        return got;
+        return true;
     };
 }
 
-ReadAt ReadAtMemory(const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    return [bytes, size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
-        if (at >= size || wanted == 0)
+ZipReadAt ExactReads(const void *data, std::size_t size) {
+    return [data, size](uint64_t offset, void *into, std::size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        if (count > 0)
+            std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
+        return true;
+    };
+}
+
+ReadAt PartialReads(ZipReadAt exact, uint64_t size) {
+    return [exact = std::move(exact), size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
+        if (at >= size)
             return 0;
         const auto n = static_cast<std::size_t>(std::min<uint64_t>(wanted, size - at));
-        std::memcpy(into, bytes + at, n);
-        return n;
+        return n > 0 && exact(at, into, n) ? n : 0;
     };
 }
 
@@ -135,7 +145,7 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
             return;
         std::vector<unsigned char> first(wanted);
         if (own && level.readAt)
-            first.resize(level.readAt(static_cast<uint64_t>(at), first.data(), wanted));
+            first.resize(PartialReads(level.readAt, level.size)(static_cast<uint64_t>(at), first.data(), wanted));
         else if (own && level.reader != nullptr)
             first.resize(level.reader->At(static_cast<uint64_t>(at), first.data(), wanted));
         else
@@ -152,10 +162,10 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
         break;
     }
     case ARCHIVE_FORMAT_RAR_V5:
-        declared = Rar5Memory(level.readAt, static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        declared = Rar5Memory(PartialReads(level.readAt, level.size), static_cast<uint64_t>(at), &level.headerWalk, &solid_);
         break;
     case ARCHIVE_FORMAT_RAR:
-        declared = Rar4Memory(level.readAt, static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        declared = Rar4Memory(PartialReads(level.readAt, level.size), static_cast<uint64_t>(at), &level.headerWalk, &solid_);
         break;
     default:
         return;

@@ -8,6 +8,7 @@
 
 #include "archive_members.h"
 #include "declared_memory.h"
+#include "zip_indexes.h"
 
 #include <archive.h>
 
@@ -45,9 +46,16 @@ struct Walk {
     // The memory that a decoder or a nested archive may still take.
     uint64_t MemoryLeft() const { return bounds.memory > held ? bounds.memory - held : 0; }
 
+    // Why the reading stops at the limit: of the member that it cuts, and
+    // of each archive whose rest it leaves unread.
+    ReadFailure LimitReached() const {
+        return {EFBIG, "archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+    }
     ReadFailure Cut() {
         cut = true;
-        return {EFBIG, "cut: archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+        ReadFailure failure = LimitReached();
+        failure.reason.insert(0, "cut: ");
+        return failure;
     }
 };
 
@@ -103,9 +111,11 @@ struct Level {
     // A reader of the same archive from its start, for one read from a file
     // or memory (null elsewhere); a later call frees what an earlier made.
     std::function<archive *()> reopen{};
-    // The archive's own bytes from an offset, for one read from a file or
-    // memory (null elsewhere): how many were put into the buffer.
-    ReadAt readAt{};
+    // There too, its bytes at an offset, and how many it has: a ZIP's two
+    // indexes are compared through them, and what a member's data declares
+    // of its decoder's memory is read through them.
+    ZipReadAt readAt{};
+    uint64_t size = 0;
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
     // The reader's source of an archive read as a stream: the bytes it last
     // handed to libarchive.
@@ -116,9 +126,13 @@ struct Level {
     ReadFailure FailureOf(const char *what) const;
 };
 
-// The archive's bytes at an offset: of a file, or of bytes in memory.
-ReadAt ReadAtFile(int fd);
-ReadAt ReadAtMemory(const void *data, std::size_t size);
+// Reads of an archive's bytes at an offset, all those asked for or none:
+// of a file, or of bytes in memory.
+ZipReadAt ExactReads(int fd);
+ZipReadAt ExactReads(const void *data, std::size_t size);
+// Reads of as many bytes as there are, up to those asked for, through the
+// exact reads of bytes of size in all.
+ReadAt PartialReads(ZipReadAt exact, uint64_t size);
 
 // The decoder memory of the member whose header was just read at a level,
 // where libarchive decodes it itself and what its data declares can be

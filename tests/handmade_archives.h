@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct HandmadeZipEntry {
     std::string unpacked{};
 };
 std::string HandmadeZipOf(const std::vector<HandmadeZipEntry> &entries);
+// A ZIP of members whose two indexes may disagree: each has a local header
+// that names it localName, and an entry of the central directory that names
+// it centralName, or none.
+struct IndexedMember {
+    std::string localName;
+    std::string bytes;
+    std::optional<std::string> centralName;
+};
+std::string HandmadeZipIndexes(const std::vector<IndexedMember> &members);
 // A ZIP whose local headers hold two members, but whose central directory
 // lists only the second: the first is hidden from a reader that goes by the
 // central directory.
