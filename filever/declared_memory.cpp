@@ -279,7 +279,7 @@ namespace {
 // is false and every read after fails.
 class Cursor {
 public:
-    Cursor(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
+    Cursor(const unsigned char *data, std::size_t size, uint64_t room) : data_(data), size_(size), room_(room) {}
 
     bool Byte(unsigned char *byte) {
         if (!ok || at_ >= size_)
@@ -319,13 +319,33 @@ public:
         return true;
     }
 
+    // A count of things of the header (folders, streams) that libarchive
+    // makes a table of, each taking about cost bytes: more of them than the
+    // header has bytes left cannot be (each takes one at least), and a
+    // table larger than room may not be made. Either sets over.
+    bool Count(uint64_t *count, uint64_t cost, const char *what) {
+        if (!Number(count))
+            return false;
+        if (*count <= size_ - at_ && *count <= room_ / cost)
+            return true;
+        over = DeclaredMemory{*count > UINT64_MAX / cost ? UINT64_MAX : *count * cost,
+                              std::string("7-Zip header's table of ") + what};
+        return ok = false;
+    }
+
     bool ok = true;
+    std::optional<DeclaredMemory> over;
 
 private:
     const unsigned char *data_;
     std::size_t size_;
+    uint64_t room_;
     std::size_t at_ = 0;
 };
+
+// What libarchive's tables of a 7-Zip header take for each thing, about.
+constexpr uint64_t kFolderCost = 128;
+constexpr uint64_t kStreamCost = 16;
 
 enum : unsigned char {
     kEnd = 0x00,
@@ -338,6 +358,9 @@ enum : unsigned char {
     kCrc = 0x0A,
     kFolder = 0x0B,
     kCodersUnpackSize = 0x0C,
+    kNumUnpackStream = 0x0D,
+    kFilesInfo = 0x05,
+    kSubStreamsInfo = 0x08,
     kEncodedHeader = 0x17,
 };
 
@@ -358,17 +381,19 @@ struct Streams {
 };
 
 constexpr std::size_t kSignatureHeader = 32;
-constexpr uint64_t kMostFolders = 1u << 20;
 const std::string kLzmaId("\x03\x01\x01", 3);
 const std::string kLzma2Id("\x21", 1);
 const std::string kPpmdId("\x03\x04\x01", 3);
 
 // Digests of count items: whether all are there, else a bit for each, and
 // four bytes for each that is.
-bool SkipDigests(Cursor &c, uint64_t count) {
+// which, when not null, is told of each item whether it has one.
+bool SkipDigests(Cursor &c, uint64_t count, std::vector<bool> *which = nullptr) {
     unsigned char all = 0;
     if (!c.Byte(&all))
         return false;
+    if (which != nullptr)
+        which->assign(static_cast<std::size_t>(count), all != 0);
     uint64_t defined = count;
     if (all == 0) {
         defined = 0;
@@ -376,8 +401,12 @@ bool SkipDigests(Cursor &c, uint64_t count) {
             unsigned char bits = 0;
             if (!c.Byte(&bits))
                 return false;
-            for (uint64_t b = 0; b < 8 && i + b < count; ++b)
-                defined += (bits >> (7 - b)) & 1u;
+            for (uint64_t b = 0; b < 8 && i + b < count; ++b) {
+                const bool has = ((bits >> (7 - b)) & 1u) != 0;
+                defined += has ? 1 : 0;
+                if (which != nullptr)
+                    (*which)[static_cast<std::size_t>(i + b)] = has;
+            }
         }
     }
     return c.Bytes(defined * 4, nullptr);
@@ -429,7 +458,7 @@ bool ReadStreams(Cursor &c, Streams *streams) {
         return false;
     if (id == kPackInfo) {
         uint64_t count = 0;
-        if (!c.Number(&streams->packAt) || !c.Number(&count) || count > kMostFolders)
+        if (!c.Number(&streams->packAt) || !c.Count(&count, kStreamCost, "packed streams"))
             return false;
         for (;;) {
             if (!c.Byte(&id))
@@ -450,10 +479,10 @@ bool ReadStreams(Cursor &c, Streams *streams) {
             return false;
     }
     if (id != kUnpackInfo)
-        return id == kEnd || id == 0x08;
+        return id == kEnd;
     uint64_t folders = 0;
     unsigned char external = 0;
-    if (!c.Byte(&id) || id != kFolder || !c.Number(&folders) || folders > kMostFolders || !c.Byte(&external) ||
+    if (!c.Byte(&id) || id != kFolder || !c.Count(&folders, kFolderCost, "folders") || !c.Byte(&external) ||
         external != 0)
         return false;
     streams->folders.resize(static_cast<std::size_t>(folders));
@@ -469,7 +498,52 @@ bool ReadStreams(Cursor &c, Streams *streams) {
                 return false;
         }
     }
-    return true;
+    // The folders' digests, then how many streams each folder unpacks to
+    // (one where not said), their sizes and their digests.
+    std::vector<bool> folderDigests(streams->folders.size(), false);
+    for (;;) {
+        if (!c.Byte(&id))
+            return false;
+        if (id == kEnd)
+            break;
+        if (id != kCrc || !SkipDigests(c, streams->folders.size(), &folderDigests))
+            return false;
+    }
+    if (!c.Byte(&id))
+        return false;
+    if (id != kSubStreamsInfo)
+        return id == kEnd;
+    std::vector<uint64_t> unpacked(streams->folders.size(), 1);
+    for (;;) {
+        if (!c.Byte(&id))
+            return false;
+        if (id == kEnd)
+            break;
+        if (id == kNumUnpackStream) {
+            for (uint64_t &count : unpacked) {
+                if (!c.Count(&count, kStreamCost, "unpacked streams"))
+                    return false;
+            }
+        } else if (id == kSize) {
+            uint64_t size = 0;
+            for (const uint64_t count : unpacked) {
+                for (uint64_t i = 1; i < count; ++i) {
+                    if (!c.Number(&size))
+                        return false;
+                }
+            }
+        } else if (id == kCrc) {
+            // A stream whose digest its folder's gives is not listed.
+            uint64_t listed = 0;
+            for (std::size_t i = 0; i < unpacked.size(); ++i)
+                listed += unpacked[i] == 1 && folderDigests[i] ? 0 : unpacked[i];
+            if (!SkipDigests(c, listed))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return c.Byte(&id) && id == kEnd;
 }
 
 // The memory that a coder's properties declare, and its name.
@@ -523,7 +597,7 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
     // An encoded header is decoded, and read as a header in its turn: a
     // few times at most.
     for (int encodings = 0; encodings < 4; ++encodings) {
-        Cursor c(header.data(), header.size());
+        Cursor c(header.data(), header.size(), room);
         unsigned char id = 0;
         if (!c.Byte(&id))
             return std::nullopt;
@@ -544,13 +618,24 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
                 if (!c.Byte(&id))
                     return std::nullopt;
             }
-            // Additional streams are not read by libarchive.
-            if (id != kMainStreamsInfo || !ReadStreams(c, &streams))
-                return std::nullopt;
-            return FolderOver(streams.folders, room, "");
+            // Additional streams are not read by libarchive. An archive of
+            // empty files only has no streams.
+            if (id == kMainStreamsInfo) {
+                if (!ReadStreams(c, &streams))
+                    return c.over;
+                if (auto over = FolderOver(streams.folders, room, ""))
+                    return over;
+                if (!c.Byte(&id))
+                    return std::nullopt;
+            }
+            // The files, which libarchive makes a table of too.
+            uint64_t files = 0;
+            if (id == kFilesInfo && !c.Count(&files, kFolderCost, "files"))
+                return c.over;
+            return std::nullopt;
         }
         if (id != kEncodedHeader || !ReadStreams(c, &streams))
-            return std::nullopt;
+            return c.over;
         if (auto over = FolderOver(streams.folders, room, "header's "))
             return over;
         // One folder of one LZMA or LZMA2 coder, from one packed stream.

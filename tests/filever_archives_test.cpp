@@ -884,8 +884,9 @@ TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
 
 // A 7-Zip archive's coders are checked from its header before libarchive
 // reads any of it, an encoded header's own coder first, then, decoded
-// here, the archive's: one that needs more is refused as a whole, at the
-// top or inside another archive.
+// here, the archive's, and so are the counts of things it makes tables of:
+// one that needs more is refused as a whole, at the top or inside another
+// archive.
 TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
     TempDir dir;
     // Streams: one packed stream of 10 bytes, one folder of one coder of
@@ -928,6 +929,11 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
         {"ppmd.7z", HandmadeSevenZip(std::string(10, '\0'), ppmd), over("7-Zip folder of ppmd", "1073741824")},
         {"encoded.7z", HandmadeSevenZip(packed, encoded), over("7-Zip folder of lzma", "1610612736")},
         {"own.7z", HandmadeSevenZip(std::string(10, '\0'), ownCoder), over("7-Zip header's folder of lzma2", "4294967295")},
+        // Counts that libarchive would make tables of: 50331652 folders,
+        // or files, in a header of a few bytes.
+        {"folders.7z", HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s),
+         over("7-Zip header's table of folders", "6442451456")},
+        {"files.7z", HandmadeSevenZip("", "\x01\x05\xe3\x04\x00\x00\x00"s), over("7-Zip header's table of files", "6442451456")},
     };
     for (const auto &c : cases) {
         const std::string path = dir.Write(c.name, c.archive);
