@@ -230,8 +230,65 @@ fi
 printf '\x5d\x00\x00\x00\x60\xff\xff\xff\xff\xff\xff\xff\xff' >"$bombs/h.lzma"
 head -c 300000 /dev/zero >>"$bombs/h.lzma"
 rm -r "$bombs/src"
+# Decoders that libarchive runs itself, declaring more memory than the bound
+# leaves: eight ZIPs, for the eight workers, whose LZMA member is 512 MiB of
+# zeros compressed with a dictionary of 1 MiB but declaring one of 1.5 GiB
+# (a decoder would fill 512 MiB of it); a ZIP of xz, zstd and PPMd members
+# whose first bytes declare 1.5 GiB, 2 GiB and 256 MiB; a zstd stream whose
+# second frame declares a window of 2 GiB; a 7-Zip and a xar archive whose
+# headers declare 1.5 GiB.
+python3 - "$bombs" <<'EOF'
+import lzma, struct, sys, zlib
+bombs = sys.argv[1]
+
+def zip_of(members):
+    local = central = b""
+    for name, method, data, size, crc in members:
+        fields = struct.pack("<HHHHHIIIHH", 20, 0, method, 0, 0x21, crc, len(data), size, len(name), 0)
+        central += b"PK\1\2" + struct.pack("<H", 0x314) + fields + struct.pack("<HHHII", 0, 0, 0, 0, len(local)) + name
+        local += b"PK\3\4" + fields + name + data
+    return local + central + b"PK\5\6" + struct.pack("<IHHIIH", 0, len(members), len(members), len(central), len(local), 0)
+
+def zstd_frame(window_descriptor, data):
+    return struct.pack("<IBB", 0xFD2FB528, 0, window_descriptor) + struct.pack("<I", len(data) << 3 | 1)[:3] + data
+
+size = 512 << 20
+packer = lzma.LZMACompressor(format=lzma.FORMAT_ALONE, filters=[{"id": lzma.FILTER_LZMA1, "preset": 0, "dict_size": 1 << 20}])
+alone = b"".join(packer.compress(bytes(1 << 20)) for _ in range(size >> 20)) + packer.flush()
+crc = 0
+for _ in range(size >> 20):
+    crc = zlib.crc32(bytes(1 << 20), crc)
+# ZIP's LZMA data: its version, the properties' size, the properties of the
+# .lzma header (the dictionary made 1.5 GiB), the stream without its size.
+data = b"\x09\x14\x05\x00" + alone[:1] + struct.pack("<I", 0x60000000) + alone[13:]
+for i in range(1, 9):
+    with open(f"{bombs}/i{i}.zip", "wb") as out:
+        out.write(zip_of([(b"zeros", 14, data, size, crc)]))
+xz = b"\xfd7zXZ\0\0\x01" + struct.pack("<I", zlib.crc32(b"\0\x01"))
+block = b"\x02\x00\x21\x01\x25\0\0\0"
+xz += block + struct.pack("<I", zlib.crc32(block)) + bytes(64)
+with open(f"{bombs}/j.zip", "wb") as out:
+    out.write(zip_of([(b"xz", 95, xz, 1, 0), (b"zstd", 93, zstd_frame(0xA8, b"x"), 1, 0),
+                      (b"ppmd", 98, b"\xf5\x0f" + bytes(64), 1, 0)]))
+with open(f"{bombs}/k.zst", "wb") as out:
+    out.write(zstd_frame(0x50, bytes(1000)) + zstd_frame(0xA8, b"x"))
+# A 7-Zip archive whose one folder is an LZMA coder declaring 1.5 GiB, its
+# header not encoded; and a xar archive whose member's xz data does.
+header = (b"\x01\x04\x06\x00\x01\x09\x0a\x00\x07\x0b\x01\x00\x01\x23\x03\x01\x01\x05"
+          b"\x5d\x00\x00\x00\x60\x0c\x64\x00\x00\x00")
+with open(f"{bombs}/l.7z", "wb") as out:
+    out.write(b"7z\xbc\xaf\x27\x1c\x00\x04" + bytes(4) + struct.pack("<QQI", 10, len(header), zlib.crc32(header))
+              + bytes(10) + header)
+toc = (b'<?xml version="1.0" encoding="UTF-8"?><xar><toc><file id="1"><name>zeros</name><type>file</type>'
+       b'<data><length>%d</length><offset>0</offset><size>1</size>'
+       b'<encoding style="application/x-xz"/></data></file></toc></xar>' % len(xz))
+packed = zlib.compress(toc)
+with open(f"{bombs}/m.xar", "wb") as out:
+    out.write(b"xar!" + struct.pack(">HHQQI", 28, 1, len(packed), len(toc), 0) + packed + xz)
+EOF
 echo
-echo "bombs: $(find "$bombs" -type f | wc -l) archives, $(du -sk "$bombs" | cut -f 1) KiB, each 64 MiB of zeros unpacked"
+echo "bombs: $(find "$bombs" -type f | wc -l) archives, $(du -sk "$bombs" | cut -f 1) KiB, each 64 MiB of zeros unpacked" \
+    "(i1.zip to i8.zip 512 MiB; j.zip, k.zst, l.7z and m.xar declare only)"
 if [[ -x /usr/bin/time ]]; then
     /usr/bin/time -f '%M %e' -o "$tmp/bombs.time" "$filever" show --archives -j 8 -r "$bombs" >/dev/null 2>"$tmp/bombs.err" || true
     # GNU time writes "Command exited with non-zero status N" first when the
@@ -240,7 +297,7 @@ if [[ -x /usr/bin/time ]]; then
     bound_kib=$((256 * 1024 * 8))
     printf '%-44s %10s   %s\n' "filever show --archives -j 8 -r BOMBS" "$bomb_seconds" \
         "peak resident $((peak_kib / 1024)) MiB; bound 256 MiB x 8 workers = $((bound_kib / 1024)) MiB"
-    sed 's/^/    /' "$tmp/bombs.err" | head -n 4
+    sed 's/^/    /' "$tmp/bombs.err" | head -n 16
 else
     missing "GNU time" time "the peak memory"
 fi

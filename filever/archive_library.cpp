@@ -68,11 +68,20 @@ bool LoadLzmaLibrary(const char *soname, LzmaLibrary *functions, std::string *er
     });
 }
 
+bool LoadZlibLibrary(const char *soname, ZlibLibrary *functions, std::string *error) {
+    return LoadTable(soname, functions, error, [](ZlibLibrary &found, const auto &lookUp) {
+#define FILEVER_ZLIB_LOOK_UP(name) lookUp(found.name, #name);
+        FILEVER_ZLIB_FUNCTIONS(FILEVER_ZLIB_LOOK_UP)
+#undef FILEVER_ZLIB_LOOK_UP
+    });
+}
+
 namespace {
 
 struct Loaded {
     ArchiveLibrary functions;
     LzmaLibrary lzma;
+    ZlibLibrary zlib;
     std::string error;
     bool ok = false;
 };
@@ -82,7 +91,8 @@ const Loaded &TheLibrary() {
     static const Loaded loaded = [] {
         Loaded l;
         l.ok = LoadArchiveLibrary(kArchiveLibraryName, &l.functions, &l.error) &&
-               LoadLzmaLibrary(kLzmaLibraryName, &l.lzma, &l.error);
+               LoadLzmaLibrary(kLzmaLibraryName, &l.lzma, &l.error) &&
+               LoadZlibLibrary(kZlibLibraryName, &l.zlib, &l.error);
         return l;
     }();
     return loaded;
@@ -100,3 +110,5 @@ const ArchiveLibrary *LoadedArchiveLibrary(std::string *error) {
 const ArchiveLibrary &Libarchive() { return TheLibrary().functions; }
 
 const LzmaLibrary &Liblzma() { return TheLibrary().lzma; }
+
+const ZlibLibrary &Zlib() { return TheLibrary().zlib; }

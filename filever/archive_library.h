@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -31,6 +32,7 @@
     F(filter_bytes)                  \
     F(filter_count)                  \
     F(format)                        \
+    F(format_name)                   \
     F(read_data)                     \
     F(read_data_block)               \
     F(read_free)                     \
@@ -74,7 +76,8 @@ struct ArchiveLibrary {
 };
 
 // The liblzma functions with which the command decodes xz, lzma and lzip
-// streams itself, within a memory bound (member_bytes.h); libarchive needs
+// streams itself, within a memory bound, and the encoded headers of 7-Zip
+// archives, to check them (member_bytes.h); libarchive needs
 // liblzma too, so loading it with libarchive costs nothing more.
 #define FILEVER_LZMA_FUNCTIONS(F) \
     F(alone_decoder)              \
@@ -83,6 +86,8 @@ struct ArchiveLibrary {
     F(lzip_decoder)               \
     F(memlimit_get)               \
     F(memusage)                   \
+    F(properties_decode)          \
+    F(raw_decoder)                \
     F(stream_decoder)
 
 struct LzmaLibrary {
@@ -93,6 +98,22 @@ struct LzmaLibrary {
 
 inline constexpr char kLzmaLibraryName[] = "liblzma.so.5";
 
+// The zlib functions with which the command inflates the table of contents
+// of a xar archive, to check what its members' decoders need before
+// libarchive reads it (member_bytes.h); libarchive needs zlib too.
+#define FILEVER_ZLIB_FUNCTIONS(F) \
+    F(inflate)                    \
+    F(inflateEnd)                 \
+    F(inflateInit_)
+
+struct ZlibLibrary {
+#define FILEVER_ZLIB_MEMBER(name) decltype(&::name) name = nullptr;
+    FILEVER_ZLIB_FUNCTIONS(FILEVER_ZLIB_MEMBER)
+#undef FILEVER_ZLIB_MEMBER
+};
+
+inline constexpr char kZlibLibraryName[] = "libz.so.1";
+
 // The shared library the functions come from: the name that libarchive 3,
 // whose header the command is built with, has on every host.
 inline constexpr char kArchiveLibraryName[] = "libarchive.so.13";
@@ -102,18 +123,20 @@ inline constexpr char kArchiveLibraryName[] = "libarchive.so.13";
 // and what is wrong), when it cannot be loaded or lacks a function; the
 // library is then not kept loaded. A library that was loaded stays so.
 bool LoadArchiveLibrary(const char *soname, ArchiveLibrary *functions, std::string *error);
-// The same for liblzma.
+// The same for liblzma and zlib.
 bool LoadLzmaLibrary(const char *soname, LzmaLibrary *functions, std::string *error);
+bool LoadZlibLibrary(const char *soname, ZlibLibrary *functions, std::string *error);
 
 // libarchive's functions, loaded from kArchiveLibraryName on the first call
 // of any thread and kept for the process, with liblzma's from
-// kLzmaLibraryName: null when either cannot be loaded, with the reason in
-// *error when error is not null.
+// kLzmaLibraryName and zlib's from kZlibLibraryName: null when any cannot
+// be loaded, with the reason in *error when error is not null.
 const ArchiveLibrary *LoadedArchiveLibrary(std::string *error = nullptr);
 
 // The functions once LoadedArchiveLibrary has given them; only the readers
 // of archives call it, after that.
 const ArchiveLibrary &Libarchive();
 const LzmaLibrary &Liblzma();
+const ZlibLibrary &Zlib();
 
 #endif  // FILEVER_COMMAND_ARCHIVE_LIBRARY_H

@@ -44,7 +44,7 @@ using Support = int (*)(archive *);
 // only read through an outside program (it says so with ARCHIVE_WARN) is
 // left out, so that no archive can make the command start a program; xz,
 // lzma and lzip streams are decoded before libarchive sees them, within a
-// memory bound (DecodedSupply). Asked once, on a reader of its own.
+// memory bound, and zstd streams checked against it (DecodedSupply). Asked once, on a reader of its own.
 const std::vector<Support> &InProcessFilters() {
     static const std::vector<Support> filters = [] {
         const Support all[] = {
@@ -206,13 +206,7 @@ void HeldWhole(Level &level, const void *data, std::size_t size, ArchivePtr &aga
             return nullptr;
         return again.get();
     };
-    level.readAt = [data, size](uint64_t offset, void *into, std::size_t count) {
-        if (offset > size || count > size - offset)
-            return false;
-        if (count > 0)
-            std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
-        return true;
-    };
+    level.readAt = ExactReads(data, size);
     level.size = size;
 }
 
@@ -225,20 +219,7 @@ void FileWhole(Level &level, int fd, uint64_t size, ArchivePtr &again) {
             return nullptr;
         return again.get();
     };
-    level.readAt = [fd](uint64_t offset, void *into, std::size_t count) {
-        auto *bytes = static_cast<unsigned char *>(into);
-        while (count > 0) {
-            const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            bytes += got;
-            count -= static_cast<std::size_t>(got);
-            offset += static_cast<uint64_t>(got);
-        }
-        return true;
-    };
+    level.readAt = ExactReads(fd);
     level.size = size;
 }
 
@@ -458,6 +439,11 @@ private:
             walk_.visitor.Refused(member, {EACCES, "encrypted: not read"});
             return true;
         }
+        const DecoderHold decoder(walk_, level);
+        if (decoder.Refusal()) {
+            walk_.visitor.Refused(member, *decoder.Refusal());
+            return !decoder.Solid();
+        }
         MemberBlocks own(walk_, level);
         MemberBlocks &blocks = rawFirst != nullptr ? *rawFirst : own;
         walk_.visitor.Begin(&member);
@@ -473,7 +459,7 @@ private:
             const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
             const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
             if (zip || sevenZip) {
-                const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
+                const uint64_t room = walk_.MemoryLeft();
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
                 const std::string size = declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size";
@@ -565,9 +551,10 @@ private:
         ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : tee};
         ArchivePtr inner = NewReader(false);
         if (inner && Tell(inner.get(), Libarchive().archive_read_open(inner.get(), &source, nullptr, ArchiveSource::Read, nullptr),
-                          decoded != nullptr)) {
+                          decoded && decoded->Decodes())) {
             Level nested = Inside(level, member, inner.get(), &source.supply, false);
-            nested.decoded = decoded != nullptr;
+            nested.decoded = decoded && decoded->Decodes();
+            nested.reader = &source;
             MemberBlocks rawFirst(walk_, nested);
             if (Decompresses(nested, rawFirst)) {
                 tee.StopTee();
@@ -593,11 +580,14 @@ private:
         std::vector<unsigned char> held;
         walk_.held += declared;
         HoldFed(blocks, held, declared, false);
+        std::optional<ReadFailure> over;
+        if (!blocks.failure && BeginsWith(held.data(), held.size(), k7zMagic))
+            over = SevenZipOverMemory(PartialReads(ExactReads(held.data(), held.size()), held.size()), walk_.MemoryLeft());
         std::optional<bool> goOn;
-        if (!blocks.failure)
+        if (!blocks.failure && !over)
             goOn = ReadInMemory(level, member, blocks, held, false);
         if (!goOn) {
-            walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+            walk_.visitor.End(over ? &*over : blocks.failure ? &*blocks.failure : nullptr);
             goOn = Finished(level, member, blocks);
         }
         walk_.held -= declared;
@@ -611,7 +601,7 @@ private:
     // archive from there, its members following the program's own answer.
     // The appended ZIP of one too large to hold is said not to be read.
     bool ReadProgram(Level &level, const MemberName &member, MemberBlocks &blocks, la_int64_t declared) {
-        const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
+        const uint64_t room = walk_.MemoryLeft();
         const bool hold = declared >= 0 && static_cast<uint64_t>(declared) <= room;
         const uint64_t holding = hold ? static_cast<uint64_t>(declared) : 0;
         std::vector<unsigned char> bytes;  // held whole, or the last of them, where a ZIP's end record lies
@@ -725,7 +715,8 @@ bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, con
 }
 
 // A file that is an xz, lzma or lzip stream, decoded before libarchive
-// reads it; false as for ReadTop, but for a stream that is one and needs
+// reads it, or a zstd stream, whose frames are checked before libarchive
+// decodes them; false as for ReadTop, but for a stream that is one and needs
 // more decoder memory than it may take, which is reported.
 bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, const ArchiveBounds &bounds,
                  MemberVisitor &visitor, std::size_t &met) {
@@ -737,14 +728,16 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     const ArchivePtr a = NewReader(false);
     if (!a)
         return false;
-    if (!reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr), true)) {
+    if (!reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
+                      decoded.Decodes())) {
         if (!decoded.OverMemory())
             return false;
         visitor.ArchiveFailed(nullptr, *decoded.failure);
         return true;
     }
     Level level{a.get(), {path}, nullptr, &decoded, bounds.depth, false};
-    level.decoded = true;
+    level.decoded = decoded.Decodes();
+    level.reader = &source;
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -752,6 +745,21 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     reading.ReadEntries(level, members, IsRaw(a.get()) ? &rawFirst : nullptr);
     met = walk.met;
     return true;
+}
+
+// A file or bytes that begin as a 7-Zip or xar archive, whose header
+// declares more decoder memory than room: said so, for libarchive to read
+// none of it.
+bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
+                     MemberVisitor &visitor) {
+    std::optional<ReadFailure> over;
+    if (BeginsWith(head, size, k7zMagic))
+        over = SevenZipOverMemory(readAt, room);
+    else if (BeginsWith(head, size, "xar!"))
+        over = XarOverMemory(readAt, room);
+    if (over)
+        visitor.ArchiveFailed(nullptr, *over);
+    return over.has_value();
 }
 
 // libarchive gives a member's name in the charset of the thread's locale,
@@ -795,6 +803,9 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     if (got > 0) {
         if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
             return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
+        if (RefusedByHeader(head, static_cast<std::size_t>(got), PartialReads(ExactReads(file.Handle()), info.size),
+                            bounds_.memory, visitor))
+            return true;
     }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
     // need, and leaves closing it to its owner.
@@ -808,6 +819,9 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const Utf8Names names;
+    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, PartialReads(ExactReads(data, size), size),
+                        bounds_.memory, visitor))
+        return true;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
     return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_,
@@ -844,6 +858,14 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
         }
         if (over == nullptr && !tee.failure) {
             walk.held = held.size();
+            if (sevenZip) {
+                if (auto refused = SevenZipOverMemory(PartialReads(ExactReads(held.data(), held.size()), held.size()),
+                                                      walk.MemoryLeft())) {
+                    visitor.Kept();
+                    visitor.End(&*refused);
+                    return;
+                }
+            }
             ArchivePtr again;
             ArchivePtr inMemory = NewReader(true);
             if (inMemory &&
@@ -886,9 +908,10 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
     ArchiveSource source{decoded ? static_cast<ByteSupply &>(*decoded) : raw};
     ArchivePtr a = NewReader(false);
     if (a && reading.Tell(a.get(), Libarchive().archive_read_open(a.get(), &source, nullptr, ArchiveSource::Read, nullptr),
-                          decoded != nullptr)) {
+                          decoded && decoded->Decodes())) {
         Level level{a.get(), {name}, nullptr, &source.supply, bounds_.depth, false};
-        level.decoded = decoded != nullptr;
+        level.decoded = decoded && decoded->Decodes();
+        level.reader = &source;
         MemberBlocks rawFirst(walk, level);
         if (Reading::Decompresses(level, rawFirst)) {
             tee.StopTee();

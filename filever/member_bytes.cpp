@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -38,6 +39,145 @@ ReadFailure Level::FailureOf(const char *what) const {
     if (source != nullptr && source->failure)
         return *source->failure;
     return Damaged(what, a);
+}
+
+ZipReadAt ExactReads(int fd) {
+    return [fd](uint64_t offset, void *into, std::size_t count) {
+        auto *bytes = static_cast<unsigned char *>(into);
+        while (count > 0) {
+            const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            bytes += got;
+            count -= static_cast<std::size_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    };
+}
+
+ZipReadAt ExactReads(const void *data, std::size_t size) {
+    return [data, size](uint64_t offset, void *into, std::size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        if (count > 0)
+            std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
+        return true;
+    };
+}
+
+ReadAt PartialReads(ZipReadAt exact, uint64_t size) {
+    return [exact = std::move(exact), size](uint64_t at, unsigned char *into, std::size_t wanted) -> std::size_t {
+        if (at >= size)
+            return 0;
+        const auto n = static_cast<std::size_t>(std::min<uint64_t>(wanted, size - at));
+        return n > 0 && exact(at, into, n) ? n : 0;
+    };
+}
+
+std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room) {
+    const auto decode = [](bool lzma2, const std::string &properties, const std::vector<unsigned char> &packed,
+                           std::vector<unsigned char> *unpacked) {
+        lzma_filter filters[2] = {{lzma2 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+        if (Liblzma().lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const uint8_t *>(properties.data()),
+                                             properties.size()) != LZMA_OK)
+            return false;
+        lzma_stream stream = LZMA_STREAM_INIT;
+        const bool opened = Liblzma().lzma_raw_decoder(&stream, filters) == LZMA_OK;
+        std::free(filters[0].options);
+        if (!opened)
+            return false;
+        stream.next_in = packed.data();
+        stream.avail_in = packed.size();
+        stream.next_out = unpacked->data();
+        stream.avail_out = unpacked->size();
+        lzma_ret r = LZMA_OK;
+        while (r == LZMA_OK && stream.avail_in > 0 && stream.avail_out > 0)
+            r = Liblzma().lzma_code(&stream, LZMA_RUN);
+        Liblzma().lzma_end(&stream);
+        return (r == LZMA_OK || r == LZMA_STREAM_END) && stream.avail_out == 0;
+    };
+    const std::optional<DeclaredMemory> over = SevenZipMemory(readAt, room, decode);
+    if (!over)
+        return std::nullopt;
+    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+}
+
+std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
+    const auto inflate = [](const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked) {
+        z_stream stream{};
+        if (Zlib().inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof stream)) != Z_OK)
+            return false;
+        // zlib's types are narrower than a vector's sizes; the table's are
+        // within the archive memory, far below.
+        stream.next_in = const_cast<Bytef *>(packed.data());
+        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(packed.size(), UINT32_MAX));
+        stream.next_out = unpacked->data();
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(unpacked->size(), UINT32_MAX));
+        const int r = Zlib().inflate(&stream, Z_FINISH);
+        Zlib().inflateEnd(&stream);
+        return (r == Z_STREAM_END || r == Z_OK || r == Z_BUF_ERROR) && stream.avail_out == 0;
+    };
+    const std::optional<DeclaredMemory> over = XarMemory(readAt, room, inflate);
+    if (!over)
+        return std::nullopt;
+    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+}
+
+DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
+    // libarchive has read the member's header, and stands at its data: in
+    // the archive's own bytes, as it is not compressed as a whole.
+    archive *a = level.a;
+    const la_int64_t at = Libarchive().archive_filter_bytes(a, 0);
+    const bool own = Libarchive().archive_filter_count(a) == 1 && at >= 0;  // at is in the bytes read
+    const int format = Libarchive().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format != ARCHIVE_FORMAT_ZIP && (!level.readAt || !own))
+        return;
+    std::optional<DeclaredMemory> declared;
+    switch (format) {
+    case ARCHIVE_FORMAT_ZIP: {
+        const char *name = Libarchive().archive_format_name(a);
+        const std::optional<unsigned> method = ZipMethodOf(name != nullptr ? name : "");
+        const std::size_t wanted = method ? ZipHeaderSize(*method) : 0;
+        if (wanted == 0)
+            return;
+        std::vector<unsigned char> first(wanted);
+        if (own && level.readAt)
+            first.resize(PartialReads(level.readAt, level.size)(static_cast<uint64_t>(at), first.data(), wanted));
+        else if (own && level.reader != nullptr)
+            first.resize(level.reader->At(static_cast<uint64_t>(at), first.data(), wanted));
+        else
+            first.clear();
+        declared = ZipMemberMemory(*method, first.data(), first.size());
+        // The bytes at hand end before the data's header does: it cannot be
+        // told what the member needs.
+        if (!declared && first.size() < wanted && !(own && level.readAt)) {
+            refusal_ = ReadFailure{ENOMEM, std::string(ZipMethodWhat(*method)) +
+                                               ": its decoder memory cannot be checked before decoding here (a "
+                                               "ZIP read as a stream): not read"};
+            return;
+        }
+        break;
+    }
+    case ARCHIVE_FORMAT_RAR_V5:
+        declared = Rar5Memory(PartialReads(level.readAt, level.size), static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        break;
+    case ARCHIVE_FORMAT_RAR:
+        declared = Rar4Memory(PartialReads(level.readAt, level.size), static_cast<uint64_t>(at), &level.headerWalk, &solid_);
+        break;
+    default:
+        return;
+    }
+    if (!declared)
+        return;
+    if (declared->bytes > walk_.MemoryLeft()) {
+        refusal_ = ReadFailure{ENOMEM, OverMemoryWords(declared->what, declared->bytes, walk_.MemoryLeft())};
+        return;
+    }
+    held_ = declared->bytes;
+    walk_.held += held_;
 }
 
 void MemberBlocks::Failed(int code) {
@@ -212,7 +352,8 @@ bool ReplaySupply::Next(const unsigned char **data, std::size_t *size) {
 }
 
 la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
-    ByteSupply &supply = static_cast<ArchiveSource *>(self)->supply;
+    auto &source = *static_cast<ArchiveSource *>(self);
+    ByteSupply &supply = source.supply;
     const unsigned char *data = nullptr;
     std::size_t size = 0;
     if (!supply.Next(&data, &size)) {
@@ -221,12 +362,25 @@ la_ssize_t ArchiveSource::Read(archive *a, void *self, const void **block) {
         Libarchive().archive_set_error(a, static_cast<int>(supply.failure->code), "%s", supply.failure->reason.c_str());
         return ARCHIVE_FATAL;
     }
+    source.blockAt += source.blockSize;
+    source.block = data;
+    source.blockSize = size;
     *block = data;
     return static_cast<la_ssize_t>(size);
 }
 
+std::size_t ArchiveSource::At(uint64_t at, unsigned char *into, std::size_t size) const {
+    if (at < blockAt || at - blockAt >= blockSize || size == 0)
+        return 0;
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(size, blockSize - (at - blockAt)));
+    std::memcpy(into, block + (at - blockAt), n);
+    return n;
+}
+
 struct DecodedSupply::State {
+    explicit State(uint64_t room) : frames(room) {}
     lzma_stream stream = LZMA_STREAM_INIT;
+    ZstdFrameWalk frames;
     unsigned char out[kBlockSize];
 };
 
@@ -236,6 +390,8 @@ std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *da
         return Kind::kXz;
     if (size >= 5 && std::memcmp(data, "LZIP", 4) == 0 && data[4] == 1)
         return Kind::kLzip;
+    if (BeginsZstd(data, size))
+        return Kind::kZstd;
     // The .lzma header has no magic: properties that fit (lc + lp * 9 +
     // pb * 45 below 225), a dictionary of 2^n or 2^n + 2^(n-1) bytes, and
     // an unpacked size that is unknown or below 256 GiB.
@@ -262,13 +418,15 @@ const char *DecodedSupply::NameOf(Kind kind) {
         return "lzma";
     case Kind::kLzip:
         return "lzip";
+    case Kind::kZstd:
+        return "zstd";
     }
     return "";
 }
 
 DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
-    : in_(in), kind_(kind), walk_(walk), state_(new State) {
-    const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 1;
+    : in_(in), kind_(kind), walk_(walk), state_(new State(walk.MemoryLeft())) {
+    const uint64_t room = std::max<uint64_t>(walk_.MemoryLeft(), 1);
     lzma_ret r = LZMA_PROG_ERROR;
     switch (kind_) {
     case Kind::kXz:
@@ -280,6 +438,8 @@ DecodedSupply::DecodedSupply(ByteSupply &in, Kind kind, Walk &walk)
     case Kind::kLzip:
         r = Liblzma().lzma_lzip_decoder(&state_->stream, room, LZMA_CONCATENATED);
         break;
+    case Kind::kZstd:
+        return;
     }
     if (r != LZMA_OK)
         failure = ReadFailure{ENOMEM, std::string("cannot decode ") + NameOf(kind_) + ": out of memory"};
@@ -295,9 +455,29 @@ void DecodedSupply::Held(uint64_t usage) {
     held_ = usage;
 }
 
+// A zstd stream's next bytes, as they are, once the headers of the frames
+// they hold or begin were found within the memory left.
+bool DecodedSupply::NextFrames(const unsigned char **data, std::size_t *size) {
+    if (!in_.Next(data, size)) {
+        failure = in_.failure;
+        return false;
+    }
+    ZstdFrameWalk &frames = state_->frames;
+    frames.Walk(*data, *size);
+    Held(frames.Window());
+    if (const auto &over = frames.Over()) {
+        overMemory_ = true;
+        failure = ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, frames.Room())};
+        return false;
+    }
+    return true;
+}
+
 bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
     if (failure || ended_)
         return false;
+    if (kind_ == Kind::kZstd)
+        return NextFrames(data, size);
     lzma_stream &s = state_->stream;
     for (;;) {
         if (s.avail_in == 0 && !inEnded_) {
@@ -323,10 +503,8 @@ bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
         const std::size_t made = room - s.avail_out;
         if (r == LZMA_MEMLIMIT_ERROR) {
             overMemory_ = true;
-            failure = ReadFailure{ENOMEM, std::string(NameOf(kind_)) + " stream needs " +
-                                              std::to_string(Liblzma().lzma_memusage(&s)) +
-                                              " bytes of decoder memory, more than the " +
-                                              std::to_string(Liblzma().lzma_memlimit_get(&s)) + " bytes left it (--archive-memory)"};
+            failure = ReadFailure{ENOMEM, OverMemoryWords(std::string(NameOf(kind_)) + " stream", Liblzma().lzma_memusage(&s),
+                                                          Liblzma().lzma_memlimit_get(&s))};
             return false;
         }
         if (r != LZMA_OK && r != LZMA_STREAM_END) {

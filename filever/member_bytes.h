@@ -7,6 +7,7 @@
 #define FILEVER_COMMAND_MEMBER_BYTES_H
 
 #include "archive_members.h"
+#include "declared_memory.h"
 #include "zip_indexes.h"
 
 #include <archive.h>
@@ -42,6 +43,8 @@ struct Walk {
     std::size_t met = 0;
 
     uint64_t Left() const { return bounds.limit - used; }
+    // The memory that a decoder or a nested archive may still take.
+    uint64_t MemoryLeft() const { return bounds.memory > held ? bounds.memory - held : 0; }
 
     // Why the reading stops at the limit: of the member that it cuts, and
     // of each archive whose rest it leaves unread.
@@ -57,6 +60,7 @@ struct Walk {
 };
 
 class MemberBlocks;
+struct ArchiveSource;
 
 // Bytes that come block by block: a member's, or a stream's.
 class ByteSupply {
@@ -108,14 +112,67 @@ struct Level {
     // or memory (null elsewhere); a later call frees what an earlier made.
     std::function<archive *()> reopen{};
     // There too, its bytes at an offset, and how many it has: a ZIP's two
-    // indexes are compared through them.
+    // indexes are compared through them, and what a member's data declares
+    // of its decoder's memory is read through them.
     ZipReadAt readAt{};
     uint64_t size = 0;
+    uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
+    // The reader's source of an archive read as a stream: the bytes it last
+    // handed to libarchive.
+    const ArchiveSource *reader = nullptr;
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.
     ReadFailure FailureOf(const char *what) const;
 };
+
+// Reads of an archive's bytes at an offset, all those asked for or none:
+// of a file, or of bytes in memory.
+ZipReadAt ExactReads(int fd);
+ZipReadAt ExactReads(const void *data, std::size_t size);
+// Reads of as many bytes as there are, up to those asked for, through the
+// exact reads of bytes of size in all.
+ReadAt PartialReads(ZipReadAt exact, uint64_t size);
+
+// The decoder memory of the member whose header was just read at a level,
+// where libarchive decodes it itself and what its data declares can be
+// read before, in a file or in memory: a ZIP member, by its method and its
+// data's first bytes; a RAR 5 member, by its file header's dictionary; a
+// RAR 4 member, by the PPMd block that its data begins with. A ZIP read as
+// a stream is checked from the bytes last handed to libarchive, where they
+// hold the first bytes of the member's data; a member of a method that
+// declares its memory is refused where they do not, or where libarchive
+// decompresses the ZIP as a whole, as it cannot be checked.
+// More than the walk leaves refuses it (Refusal); else what it declares is
+// held by the walk until the hold ends, so that the archives and decoders
+// inside it have that much less.
+class DecoderHold {
+public:
+    DecoderHold(Walk &walk, Level &level);
+    ~DecoderHold() { walk_.held -= held_; }
+    DecoderHold(const DecoderHold &) = delete;
+    DecoderHold &operator=(const DecoderHold &) = delete;
+
+    const std::optional<ReadFailure> &Refusal() const { return refusal_; }
+    // The member refused goes on from those before it (a solid RAR
+    // archive's): libarchive could pass over it only by decoding it.
+    bool Solid() const { return solid_; }
+
+private:
+    Walk &walk_;
+    uint64_t held_ = 0;
+    bool solid_ = false;
+    std::optional<ReadFailure> refusal_;
+};
+
+// Why a 7-Zip archive of these bytes is not read: its header declares
+// coders that need more memory than room, or is larger (an encoded header
+// is decoded here, within room, to find the archive's coders). None when it
+// may be read.
+std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room);
+// The same for a xar archive: its table of contents is inflated here,
+// within room, to find its members' xz and lzma data.
+std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room);
 
 // The bytes of the member being read at a level, block by block in order,
 // a sparse hole as zeros; each block is counted against the read bound,
@@ -191,10 +248,13 @@ private:
 // decoded counts against the read bound, and the decoder may take no more
 // memory than the bound of the walk leaves, which liblzma checks against
 // the dictionary size that the stream's headers declare before it takes
-// any.
+// any. A zstd stream's bytes are passed on as they are, for libarchive to
+// decode (and the reading to count), each frame's header checked first:
+// a frame whose window needs more memory than the walk leaves ends the
+// bytes before its data.
 class DecodedSupply final : public ByteSupply {
 public:
-    enum class Kind { kXz, kLzma, kLzip };
+    enum class Kind { kXz, kLzma, kLzip, kZstd };
 
     // The kind of stream that the first bytes begin, if any.
     static std::optional<Kind> KindOf(const unsigned char *data, std::size_t size);
@@ -209,10 +269,13 @@ public:
     bool Fatal() const override { return in_.Fatal(); }
     // The stream needs more decoder memory than it may take.
     bool OverMemory() const { return overMemory_; }
+    // Its bytes are decoded here, and counted here: not a zstd stream's.
+    bool Decodes() const { return kind_ != Kind::kZstd; }
 
 private:
     struct State;
     void Held(uint64_t usage);
+    bool NextFrames(const unsigned char **data, std::size_t *size);
 
     ByteSupply &in_;
     Kind kind_;
@@ -247,6 +310,15 @@ private:
 // block.
 struct ArchiveSource {
     ByteSupply &supply;
+    // The block last handed on, valid until the next: where it begins in
+    // the stream, and its bytes.
+    uint64_t blockAt = 0;
+    const unsigned char *block = nullptr;
+    std::size_t blockSize = 0;
+
+    // The bytes of the stream from an offset that the block last handed on
+    // holds, up to size: how many were put into the buffer.
+    std::size_t At(uint64_t at, unsigned char *into, std::size_t size) const;
 
     static la_ssize_t Read(archive *a, void *self, const void **block);
 };

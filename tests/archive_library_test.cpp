@@ -26,6 +26,12 @@ TEST(ArchiveLibrary, LoadsEveryFunction) {
     FILEVER_LZMA_FUNCTIONS(EXPECT_LZMA_FOUND)
 #undef EXPECT_LZMA_FOUND
     EXPECT_EQ(Liblzma().lzma_code, lzma.lzma_code);
+    ZlibLibrary zlib;
+    ASSERT_TRUE(LoadZlibLibrary(kZlibLibraryName, &zlib, &error)) << error;
+#define EXPECT_ZLIB_FOUND(name) EXPECT_NE(zlib.name, nullptr) << #name;
+    FILEVER_ZLIB_FUNCTIONS(EXPECT_ZLIB_FOUND)
+#undef EXPECT_ZLIB_FOUND
+    EXPECT_EQ(Zlib().inflate, zlib.inflate);
 }
 
 TEST(ArchiveLibrary, RefusesWhatIsNotThere) {

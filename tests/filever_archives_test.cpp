@@ -11,6 +11,7 @@
 #include "user_attribute.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <sys/stat.h>
 
@@ -784,6 +785,225 @@ TEST(FileverArchives, DecoderMemoryIsCheckedBeforeDecoding) {
     EXPECT_NE(run.err.find("xz stream needs "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("more than the 16777216 bytes left it (--archive-memory)"), std::string::npos) << run.err;
     EXPECT_EQ(run.status, 3);
+}
+
+// The decoders that libarchive runs itself are bounded alike: a ZIP
+// member, by what its data's first bytes declare (the dictionary of LZMA
+// and xz, the window of zstd, the model of PPMd), at the top or inside
+// another archive, and every frame of a zstd stream. Such a member is
+// refused in words and passed over without being decoded, and the rest is
+// read; one within the bound is decoded.
+TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
+    TempDir dir;
+    const std::string bound = "--archive-memory=64M";
+    const std::string under = Signed("UNDER");
+    const std::string methods = HandmadeZipOf({
+        {"lzma.bin", 14, "\x09\x14\x05\x00\x5d\x00\x00\x00\x60"s + std::string(32, '\0')},
+        {"xz.bin", 95, HandmadeXzStart(37)},
+        {"zstd.bin", 93, HandmadeZstdFrame(0xA8, "x")},
+        {"ppmd.bin", 98, "\xf5\x0f"s + std::string(16, '\0')},
+        {"under.bin", 93, HandmadeZstdFrame(0x50, under), under},
+        {"after.bin", 0, Signed("AFTER")},
+    });
+    const auto over = [](const std::string &path, const std::string &what, const std::string &needs,
+                         uint64_t left = uint64_t{64} << 20) {
+        return Error(path, what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
+                               " bytes left it (--archive-memory)");
+    };
+    // Inside another archive, the ZIP held in memory leaves that much less.
+    const auto refusals = [&](const std::string &zip, uint64_t left) {
+        return over(zip + ":lzma.bin", "lzma data", "1610612736", left) +
+               over(zip + ":xz.bin", "xz data", "1610612736", left) +
+               over(zip + ":zstd.bin", "zstd frame", "2147483648", left) +
+               over(zip + ":ppmd.bin", "PPMd data", "268435456", left);
+    };
+    const auto read = [](const std::string &zip) {
+        return SignedLine(zip + ":under.bin", "UNDER") + SignedLine(zip + ":after.bin", "AFTER");
+    };
+    const std::string zip = dir.Write("methods.zip", methods);
+    ExpectCommand({{"show", "--archives", bound, zip}, read(zip), refusals(zip, uint64_t{64} << 20), 3});
+    const std::string tar = dir.Write("methods.tar", WriteArchive(ArchiveFormat::kTar, {File("methods.zip", methods)}));
+    ExpectCommand({{"show", "--archives", bound, tar}, read(tar + ":methods.zip"),
+                   refusals(tar + ":methods.zip", (uint64_t{64} << 20) - methods.size()), 3});
+    // Read as a stream, by its local headers (too large to be held), each
+    // member is checked from the bytes at hand; compressed as a whole, its
+    // members cannot be checked, and are refused but for those stored.
+    const std::string small = "--archive-memory=700";
+    ExpectCommand({{"show", "--archives", small, tar},
+                   SignedLine(tar + ":methods.zip:after.bin", "AFTER"),
+                   Error(tar + ":methods.zip", "warning: a ZIP archive " + std::to_string(methods.size()) +
+                                                   " bytes, more than the archive memory left (700 bytes): read by "
+                                                   "its local headers") +
+                       over(tar + ":methods.zip:lzma.bin", "lzma data", "1610612736", 700) +
+                       over(tar + ":methods.zip:xz.bin", "xz data", "1610612736", 700) +
+                       over(tar + ":methods.zip:zstd.bin", "zstd frame", "2147483648", 700) +
+                       over(tar + ":methods.zip:ppmd.bin", "PPMd data", "268435456", 700) +
+                       over(tar + ":methods.zip:under.bin", "zstd frame", "1048576", 700),
+                   3});
+    const std::string gz = dir.Write("methods.zip.gz", WriteArchive(ArchiveFormat::kGz, {File("methods.zip", methods)}));
+    const auto unchecked = [&](const std::string &name, const std::string &what) {
+        return Error(gz + ":" + name,
+                     what + ": its decoder memory cannot be checked before decoding here (a ZIP read as a stream): not read");
+    };
+    ExpectCommand({{"show", "--archives", gz},
+                   SignedLine(gz + ":after.bin", "AFTER"),
+                   unchecked("lzma.bin", "lzma data") + unchecked("xz.bin", "xz data") +
+                       unchecked("zstd.bin", "zstd frame") + unchecked("ppmd.bin", "PPMd data") +
+                       unchecked("under.bin", "zstd frame"),
+                   3});
+    // PPMd's largest model is the default bound.
+    ToolRun run = Filever({"show", "--archives", zip});
+    EXPECT_EQ(run.err.find("PPMd data needs"), std::string::npos) << run.err;
+
+    // A zstd stream: its first frame, or a later one, the bytes before it
+    // read (there, the member's answer was final: the bound stops the rest
+    // of its bytes, passed over to reach the end of the archive).
+    const std::string huge = dir.Write("huge.zst", HandmadeZstdFrame(0xA8, "x"));
+    ExpectCommand({{"show", "--archives", bound, huge}, "", over(huge, "zstd frame", "2147483648"), 3});
+    std::string frames = HandmadeZstdFrame(0x50, Signed("FIRST"));
+    while (frames.size() < 3 * 64 * 1024)
+        frames += HandmadeZstdFrame(0x50, Noise(1000));
+    const std::string later = dir.Write("later.zst", frames + HandmadeZstdFrame(0xA8, "x"));
+    run = Filever({"show", "--archives", bound, later});
+    EXPECT_EQ(run.out, SignedLine(later + ":later", "FIRST"));
+    EXPECT_EQ(run.err.rfind(Error(later + ":later", "its rest: zstd frame needs 2147483648 bytes of decoder memory, more "
+                                                     "than the 67108864 bytes left it (--archive-memory)") +
+                                "filever: " + later + ": cannot read on behind later: the rest from byte ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.status, 3);
+    const std::string tarZst = dir.Write(
+        "inner.tar", WriteArchive(ArchiveFormat::kTar, {File("huge.zst", HandmadeZstdFrame(0xA8, "x")),
+                                                        File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", bound, tarZst},
+                   SignedLine(tarZst + ":after.bin", "AFTER"),
+                   over(tarZst + ":huge.zst", "zstd frame", "2147483648"),
+                   3});
+}
+
+// A 7-Zip archive's coders are checked from its header before libarchive
+// reads any of it, an encoded header's own coder first, then, decoded
+// here, the archive's, and so are the counts of things it makes tables of:
+// one that needs more is refused as a whole, at the top or inside another
+// archive.
+TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
+    TempDir dir;
+    // Streams: one packed stream of 10 bytes, one folder of one coder of
+    // the id and properties given, unpacking to 100 bytes.
+    const auto streams = [](const std::string &id, const std::string &properties, uint8_t packed = 10,
+                            uint8_t unpacked = 100) {
+        return "\x06\x00\x01\x09"s + static_cast<char>(packed) + "\x00\x07\x0b\x01\x00\x01"s +
+               static_cast<char>(0x20 | id.size()) + id + static_cast<char>(properties.size()) + properties + "\x0c"s +
+               static_cast<char>(unpacked) + "\x00\x00"s;
+    };
+    const std::string lzma("\x03\x01\x01", 3);
+    const std::string huge = "\x01\x04"s + streams(lzma, "\x5d\x00\x00\x00\x60"s) + "\x00"s;
+    const std::string ppmd = "\x01\x04"s + streams("\x03\x04\x01"s, "\x06\x00\x00\x00\x40"s) + "\x00"s;
+    // An encoded header, LZMA-compressed, that decodes to the huge one.
+    lzma_options_lzma options;
+    ASSERT_FALSE(lzma_lzma_preset(&options, 0));
+    options.dict_size = 1 << 16;
+    lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::string packed(huge.size() + 64, '\0');
+    std::size_t packedSize = 0;
+    ASSERT_EQ(lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const uint8_t *>(huge.data()), huge.size(),
+                                     reinterpret_cast<uint8_t *>(packed.data()), &packedSize, packed.size()),
+              LZMA_OK);
+    packed.resize(packedSize);
+    std::string properties(5, '\0');
+    ASSERT_EQ(lzma_properties_encode(&filters[0], reinterpret_cast<uint8_t *>(properties.data())), LZMA_OK);
+    const std::string encoded =
+        "\x17"s + streams(lzma, properties, static_cast<uint8_t>(packed.size()), static_cast<uint8_t>(huge.size()));
+    const std::string ownCoder = "\x17"s + streams("\x21"s, "\x28"s);
+    const auto over = [](const std::string &what, const std::string &needs, uint64_t left = uint64_t{256} << 20) {
+        return what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
+               " bytes left it (--archive-memory)";
+    };
+    const struct {
+        const char *name;
+        std::string archive;
+        std::string words;
+    } cases[] = {
+        {"lzma.7z", HandmadeSevenZip(std::string(10, '\0'), huge), over("7-Zip folder of lzma", "1610612736")},
+        {"ppmd.7z", HandmadeSevenZip(std::string(10, '\0'), ppmd), over("7-Zip folder of ppmd", "1073741824")},
+        {"encoded.7z", HandmadeSevenZip(packed, encoded), over("7-Zip folder of lzma", "1610612736")},
+        {"own.7z", HandmadeSevenZip(std::string(10, '\0'), ownCoder), over("7-Zip header's folder of lzma2", "4294967295")},
+        // Counts that libarchive would make tables of: 50331652 folders,
+        // or files, in a header of a few bytes.
+        {"folders.7z", HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s),
+         over("7-Zip header's table of folders", "6442451456")},
+        {"files.7z", HandmadeSevenZip("", "\x01\x05\xe3\x04\x00\x00\x00"s), over("7-Zip header's table of files", "6442451456")},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.Write(c.name, c.archive);
+        ExpectCommand({{"show", "--archives", path}, "", Error(path, c.words), 3});
+        const std::string tar = dir.Write(c.name + ".tar"s, WriteArchive(ArchiveFormat::kTar, {File(c.name, c.archive),
+                                                                                              File("after.bin", Signed("AFTER"))}));
+        const std::string inner = tar + ":" + c.name;
+        ExpectCommand({{"show", "--archives", tar}, SignedLine(tar + ":after.bin", "AFTER"),
+                       Error(inner, c.words.substr(0, c.words.find(" more than")) + " more than the " +
+                                        std::to_string((uint64_t{256} << 20) - c.archive.size()) +
+                                        " bytes left it (--archive-memory)"),
+                       3});
+    }
+    // A real one: read within the bound, refused below its dictionary.
+    const std::string real = dir.Write("real.7z", WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
+                                                               "7zip:compression=lzma2,7zip:compression-level=9"));
+    ExpectCommand({{"show", "--archives", real}, SignedLine(real + ":m.bin", "SEVEN"), "", 0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", real},
+                   "",
+                   Error(real, over("7-Zip folder of lzma2", "67108864", uint64_t{16} << 20)),
+                   3});
+}
+
+// A xar archive's xz and lzma data is checked from its table of contents
+// and the first bytes of each, before libarchive reads any of it: one that
+// needs more refuses the archive as a whole.
+TEST(FileverArchives, XarDataIsCheckedFromTheTableOfContents) {
+    TempDir dir;
+    for (const std::string compression : {"xz", "lzma"}) {
+        const std::string xar = dir.Write(
+            compression + ".xar", WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("XAR")), File("n.bin", kNothing)},
+                                               "xar:compression=" + compression + ",xar:compression-level=9"));
+        ExpectCommand({{"show", "--archives", xar}, SignedLine(xar + ":m.bin", "XAR"), "", 0});
+        ExpectCommand({{"show", "--archives", "--archive-memory=16M", xar},
+                       "",
+                       Error(xar, "xar " + compression + " data needs 67108864 bytes of decoder memory, more than the "
+                                                         "16777216 bytes left it (--archive-memory)"),
+                       3});
+    }
+}
+
+// A RAR 5 member's dictionary is checked from its file header, a RAR 4
+// member's PPMd model from its data's first bytes: one that needs more is
+// refused and passed over. (In a solid archive it could be
+// passed over only by decoding it, and the archive is read no further; a
+// solid archive cannot be made here, without a RAR encoder.)
+TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
+    TempDir dir;
+    const uint64_t big = 3u << 7 | 9u << 10;  // method 3, a dictionary of 64 MiB
+    const std::string words =
+        "rar5 data needs 67108864 bytes of decoder memory, more than the 16777216 bytes left it (--archive-memory)";
+    const std::string rar = dir.Write(
+        "big.rar", HandmadeRar5({{"big.bin", big, "packed"}, {"after.bin", 0, Signed("AFTER")}}));
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", rar},
+                   SignedLine(rar + ":after.bin", "AFTER"),
+                   Error(rar + ":big.bin", words),
+                   3});
+    ToolRun run = Filever({"show", "--archives", rar});
+    EXPECT_EQ(run.err.find("rar5 data needs"), std::string::npos) << run.err;
+    // RAR 4: the PPMd block that a member's data begins with (PPMd, a model
+    // size follows: 256 MiB), which a stored member only looks like.
+    const std::string ppmd = "\xa0\xff"s + std::string(16, '\0');
+    const std::string rar4 = dir.Write("ppmd.rar", HandmadeRarOf({{"ppmd.bin", 0x33, ppmd, "unpacked"},
+                                                                  {"stored.bin", 0x30, ppmd + Signed("STORED")},
+                                                                  {"after.bin", 0x30, Signed("AFTER")}}));
+    ExpectCommand({{"show", "--archives", "--archive-memory=64M", rar4},
+                   SignedLine(rar4 + ":stored.bin", "STORED") + SignedLine(rar4 + ":after.bin", "AFTER"),
+                   Error(rar4 + ":ppmd.bin", "rar PPMd data needs 268435456 bytes of decoder memory, more than the "
+                                             "67108864 bytes left it (--archive-memory)"),
+                   3});
 }
 
 // Damage hides no member that can be read: a ZIP is read on past a member

@@ -1,6 +1,7 @@
 #include "handmade_archives.h"
 
 #include <cstdint>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -96,7 +97,7 @@ std::string HandmadeCab(const std::string &name, const std::string &bytes) {
     return out + bytes;
 }
 
-std::string HandmadeRar(const std::string &name, const std::string &bytes) {
+std::string HandmadeRarOf(const std::vector<HandmadeRarEntry> &entries) {
     // A block: its header's CRC (the low half of the CRC-32 of the rest of
     // the header), then the rest.
     const auto block = [](const std::string &rest) {
@@ -111,27 +112,32 @@ std::string HandmadeRar(const std::string &name, const std::string &bytes) {
     Le(main, 13, 2);
     Le(main, 0, 6);
     out += block(main);
-    std::string file;
-    file += '\x74';
-    Le(file, 0x8000, 2);  // a block with data behind it
-    Le(file, 32 + name.size(), 2);
-    Le(file, bytes.size(), 4);  // packed
-    Le(file, bytes.size(), 4);  // unpacked
-    file += '\x03';             // made on Unix
-    Le(file, Crc32(bytes), 4);
-    Le(file, 0x21A96000u, 4);
-    file += '\x14';  // version 2.0 to unpack
-    file += '\x30';  // stored
-    Le(file, name.size(), 2);
-    Le(file, 0100644, 4);
-    file += name;
-    out += block(file) + bytes;
+    for (const HandmadeRarEntry &e : entries) {
+        const std::string &unpacked = e.method == 0x30 ? e.data : e.unpacked;
+        std::string file;
+        file += '\x74';
+        Le(file, 0x8000, 2);  // a block with data behind it
+        Le(file, 32 + e.name.size(), 2);
+        Le(file, e.data.size(), 4);    // packed
+        Le(file, unpacked.size(), 4);  // unpacked
+        file += '\x03';                // made on Unix
+        Le(file, Crc32(unpacked), 4);
+        Le(file, 0x21A96000u, 4);
+        file += '\x14';  // version 2.0 to unpack
+        file += static_cast<char>(e.method);
+        Le(file, e.name.size(), 2);
+        Le(file, 0100644, 4);
+        file += e.name;
+        out += block(file) + e.data;
+    }
     std::string end;
     end += '\x7b';
     Le(end, 0x4000, 2);
     Le(end, 7, 2);
     return out + block(end);
 }
+
+std::string HandmadeRar(const std::string &name, const std::string &bytes) { return HandmadeRarOf({{name, 0x30, bytes}}); }
 
 std::string HandmadeRpm(const std::string &cpio) {
     std::string out = "\xed\xab\xee\xdb\x03\x00"s;
@@ -161,30 +167,25 @@ struct ZipMember {
     std::string local, central;
 };
 
-ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
-                        std::size_t offset, const std::string *centralName = nullptr) {
-    std::string deflated = "\x01"s;
-    Le(deflated, bytes.size(), 2);
-    Le(deflated, ~bytes.size() & 0xFFFF, 2);
-    deflated += bytes;
-    const uint32_t crc = Crc32(bytes);
+ZipMember MakeZipEntry(const std::string &name, uint16_t method, const std::string &packed, uint32_t crc,
+                       std::size_t unpacked, uint16_t flags, std::size_t offset, const std::string *centralName = nullptr) {
     const std::string &listedName = centralName != nullptr ? *centralName : name;
     const auto common = [&](std::string &out, const std::string &stored) {
         Le(out, 20, 2);  // version needed
         Le(out, flags, 2);
-        Le(out, 8, 2);  // deflated
+        Le(out, method, 2);
         Le(out, 0x6000, 2);
         Le(out, 0x2821, 2);
         Le(out, crc, 4);
-        Le(out, deflated.size(), 4);
-        Le(out, declared, 4);
+        Le(out, packed.size(), 4);
+        Le(out, unpacked, 4);
         Le(out, stored.size(), 2);
         Le(out, 0, 2);  // extra field
     };
     ZipMember m;
     m.local = "PK\x03\x04";
     common(m.local, name);
-    m.local += name + deflated;
+    m.local += name + packed;
     m.central = "PK\x01\x02";
     Le(m.central, 0x0314, 2);  // made by: Unix, 2.0
     common(m.central, listedName);
@@ -195,6 +196,15 @@ ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::
     Le(m.central, offset, 4);
     m.central += listedName;
     return m;
+}
+
+ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
+                        std::size_t offset, const std::string *centralName = nullptr) {
+    std::string deflated = "\x01"s;
+    Le(deflated, bytes.size(), 2);
+    Le(deflated, ~bytes.size() & 0xFFFF, 2);
+    deflated += bytes;
+    return MakeZipEntry(name, 8, deflated, Crc32(bytes), declared, flags, offset, centralName);
 }
 
 std::string EndOfCentralDirectory(std::size_t entries, std::size_t size, std::size_t at) {
@@ -230,6 +240,19 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
     return HandmadeZipIndexes({{hiddenName, hidden, std::nullopt}, {name, bytes, name}});
 }
 
+std::string HandmadeZipOf(const std::vector<HandmadeZipEntry> &entries) {
+    std::string locals;
+    std::string centrals;
+    for (const HandmadeZipEntry &e : entries) {
+        const ZipMember m = e.method == 0 ? MakeZipEntry(e.name, 0, e.data, Crc32(e.data), e.data.size(), 0, locals.size())
+                                          : MakeZipEntry(e.name, e.method, e.data, Crc32(e.unpacked), e.unpacked.size(), 0,
+                                                         locals.size());
+        locals += m.local;
+        centrals += m.central;
+    }
+    return locals + centrals + EndOfCentralDirectory(entries.size(), centrals.size(), locals.size());
+}
+
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {
     const ZipMember m = MakeZipMember(name, bytes, declared, flags, 0);
     return m.local + m.central + EndOfCentralDirectory(1, m.central.size(), m.local.size());
@@ -255,4 +278,65 @@ std::string HandmadeLzmaStart(uint32_t dictionary) {
     Le(out, dictionary, 4);
     Le(out, UINT64_MAX, 8);
     return out + std::string(64, '\0');
+}
+
+std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes) {
+    std::string out;
+    Le(out, 0xFD2FB528u, 4);
+    out += '\0';  // no content size, no checksum, no dictionary
+    out += static_cast<char>(windowDescriptor);
+    Le(out, bytes.size() << 3 | 1, 3);  // the last block, raw
+    return out + bytes;
+}
+
+std::string HandmadeSevenZip(const std::string &packed, const std::string &header) {
+    std::string out = "7z\xbc\xaf\x27\x1c\x00\x04"s;
+    Le(out, 0, 4);  // the start header's CRC
+    Le(out, packed.size(), 8);
+    Le(out, header.size(), 8);
+    Le(out, Crc32(header), 4);
+    return out + packed + header;
+}
+
+namespace {
+
+void Rar5Number(std::string &out, uint64_t value) {
+    do {
+        const auto low = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        out += static_cast<char>(value != 0 ? low | 0x80 : low);
+    } while (value != 0);
+}
+
+// A header: its CRC32, its size, and what it holds.
+std::string Rar5Header(const std::string &fields) {
+    std::string sized;
+    Rar5Number(sized, fields.size());
+    sized += fields;
+    std::string out;
+    Le(out, Crc32(sized), 4);
+    return out + sized;
+}
+
+}  // namespace
+
+std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries) {
+    std::string out = "Rar!\x1a\x07\x01\x00"s;
+    out += Rar5Header("\x01\x00\x00"s);  // the main header, no archive flags
+    for (const HandmadeRar5Entry &e : entries) {
+        std::string fields;
+        Rar5Number(fields, 2);  // a file
+        Rar5Number(fields, 2);  // with data
+        Rar5Number(fields, e.data.size());
+        Rar5Number(fields, 4);  // with the CRC32 of its data
+        Rar5Number(fields, e.data.size());
+        Rar5Number(fields, 0100644);
+        Le(fields, Crc32(e.data), 4);
+        Rar5Number(fields, e.compression);
+        Rar5Number(fields, 1);  // made on Unix
+        Rar5Number(fields, e.name.size());
+        fields += e.name;
+        out += Rar5Header(fields) + e.data;
+    }
+    return out + Rar5Header("\x05\x00\x00"s);
 }

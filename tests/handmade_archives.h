@@ -16,11 +16,30 @@
 std::string HandmadeLha(const std::string &name, const std::string &bytes);
 std::string HandmadeCab(const std::string &name, const std::string &bytes);
 std::string HandmadeRar(const std::string &name, const std::string &bytes);
+// A RAR 4 archive of files of the methods given (0x30: stored), each with
+// its data as it is packed and the bytes it unpacks to.
+struct HandmadeRarEntry {
+    std::string name;
+    unsigned char method = 0x30;
+    std::string data;
+    std::string unpacked{};
+};
+std::string HandmadeRarOf(const std::vector<HandmadeRarEntry> &entries);
 // A ZIP of one member deflated in a stored block, whose sizes say it
 // unpacks to declared bytes: a member whose size is wrong when declared is
 // not bytes.size(). flags are its general purpose bits (0x800: the name is
 // UTF-8).
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags = 0);
+// A ZIP of members as they are given: a stored one (method 0) with its
+// bytes, or one of another method whose data is given as it is packed (its
+// first bytes may be all there is), with the bytes it unpacks to.
+struct HandmadeZipEntry {
+    std::string name;
+    uint16_t method = 0;
+    std::string data;
+    std::string unpacked{};
+};
+std::string HandmadeZipOf(const std::vector<HandmadeZipEntry> &entries);
 // A ZIP of members whose two indexes may disagree: each has a local header
 // that names it localName, and an entry of the central directory that names
 // it centralName, or none.
@@ -41,6 +60,22 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
 std::string HandmadeXzStart(unsigned char dictionary);
 // The same for an lzma stream (.lzma), declaring dictionary bytes.
 std::string HandmadeLzmaStart(uint32_t dictionary);
+// A zstd frame of one raw block holding bytes, its window given by its
+// window descriptor (exponent << 3 | mantissa: 0x50 is 1 MiB, 0xA8 2 GiB).
+std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string &bytes);
+// A RAR 5 archive of files, each with its compression information (0:
+// stored; else method << 7 | dictionary << 10, 0x40 when solid) and its
+// data as it is packed: a member that is not stored is not decodable.
+struct HandmadeRar5Entry {
+    std::string name;
+    uint64_t compression = 0;
+    std::string data;
+};
+std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries);
+// A 7-Zip archive of the packed streams given, then the header given
+// (whose CRC is left as zeros): enough for what its header declares to be
+// read before libarchive reads any of it.
+std::string HandmadeSevenZip(const std::string &packed, const std::string &header);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
 

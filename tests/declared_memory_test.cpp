@@ -1,0 +1,111 @@
+// What compressed data declares of its decoder's memory, read from its
+// first bytes: ZIP members of every method that declares some, and the
+// frames of a zstd stream walked in pieces of every size.
+#include "declared_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+void Le(std::string &out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+const unsigned char *Bytes(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.data()); }
+
+// An xz stream header, then a block header of the filters given (id and
+// properties), padded, its CRC left as zeros: no reader here checks it.
+std::string XzStart(const std::string &filters, unsigned count, unsigned char flags = 0) {
+    std::string block = "\0"s + static_cast<char>(flags | (count - 1)) + filters;
+    while ((block.size() + 4) % 4 != 0)
+        block += '\0';
+    block[0] = static_cast<char>((block.size() + 4) / 4 - 1);
+    return "\xfd" "7zXZ\0\0\x01\0\0\0\0"s + block + "\0\0\0\0"s;
+}
+
+TEST(DeclaredMemory, ZipMembersByMethod) {
+    const struct {
+        const char *what;
+        unsigned method;
+        std::string data;
+        uint64_t bytes;  // 0: nothing declared
+    } cases[] = {
+        {"lzma", 14, "\x09\x14\x05\x00\x5d\x00\x00\x00\x04"s, uint64_t{64} << 20},
+        {"lzma cut short", 14, "\x09\x14\x05\x00\x5d\x00\x00\x00"s, 0},
+        {"lzma, other properties' size", 14, "\x09\x14\x06\x00\x5d\x00\x00\x00\x04"s, 0},
+        {"xz, LZMA2 alone", 95, XzStart("\x21\x01\x16"s, 1), uint64_t{8} << 20},
+        {"xz, x86 then LZMA2", 95, XzStart("\x04\x00\x21\x01\x25"s, 2), uint64_t{3} << 29},
+        {"xz, sizes first", 95, XzStart("\x80\x01\xff\x7f\x21\x01\x28"s, 1, 0xC0), UINT32_MAX},
+        {"xz, dictionary out of range", 95, XzStart("\x21\x01\x29"s, 1), 0},
+        {"xz without blocks", 95, "\xfd" "7zXZ\0\0\x01\0\0\0\0\0"s, 0},
+        {"zstd", 93, "\x28\xb5\x2f\xfd\x00\xa8"s, uint64_t{2} << 30},
+        {"zstd, one segment", 93, "\x28\xb5\x2f\xfd\xa0\x00\x00\x10\x00"s, uint64_t{1} << 20},
+        {"PPMd", 98, "\xf5\x0f"s, uint64_t{256} << 20},
+        {"PPMd, 1 MiB", 98, "\x05\x30"s, uint64_t{1} << 20},
+        {"bzip2", 12, "BZh9"s, 0},
+    };
+    for (const auto &c : cases) {
+        const auto declared = ZipMemberMemory(c.method, Bytes(c.data), c.data.size());
+        EXPECT_EQ(declared ? declared->bytes : 0, c.bytes) << c.what;
+        EXPECT_LE(c.data.size(), std::max<std::size_t>(ZipHeaderSize(c.method), 4)) << c.what;
+    }
+    EXPECT_EQ(ZipMethodOf("ZIP 2.0 (lzma)"), 14u);
+    EXPECT_EQ(ZipMethodOf("ZIP 6.3 (xz)"), 95u);
+    EXPECT_EQ(ZipMethodOf("ZIP 6.3 (ppmd-1)"), 98u);
+    EXPECT_EQ(ZipMethodOf("ZIP 2.0 (deflation)"), std::nullopt);
+    EXPECT_EQ(ZipMethodOf("lzma"), std::nullopt);
+}
+
+// A skippable frame; a frame of one segment with a checksum, an RLE block
+// and a raw one; then a frame of a 2 GiB window.
+std::string Frames() {
+    std::string out;
+    Le(out, 0x184D2A53u, 4);
+    Le(out, 5, 4);
+    out += "skip!";
+    Le(out, 0xFD2FB528u, 4);
+    out += '\x64';
+    Le(out, 4000 - 256, 2);  // content size
+    Le(out, 1000u << 3 | 1u << 1, 3);
+    out += 'r';
+    Le(out, 3u << 3 | 1, 3);
+    out += "raw";
+    Le(out, 0, 4);  // checksum
+    return out;
+}
+
+TEST(DeclaredMemory, ZstdFramesWalkedInPiecesOfEverySize) {
+    const std::string small = Frames();
+    const std::string huge = "\x28\xb5\x2f\xfd\x00\xa8"s;
+    const std::string stream = small + huge + "\x01\x00\x00"s;
+    for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+        ZstdFrameWalk walk(uint64_t{1} << 20);
+        std::size_t at = 0;
+        bool going = true;
+        for (; at < small.size() && going; at += piece)
+            going = walk.Walk(Bytes(stream) + at, std::min(piece, small.size() - at));
+        EXPECT_TRUE(going) << piece;
+        EXPECT_EQ(walk.Window(), 4000u) << piece;
+        for (at = small.size(); at < stream.size() && going; at += piece)
+            going = walk.Walk(Bytes(stream) + at, std::min(piece, stream.size() - at));
+        EXPECT_FALSE(going) << piece;
+        ASSERT_TRUE(walk.Over()) << piece;
+        EXPECT_EQ(walk.Over()->bytes, uint64_t{2} << 30);
+    }
+    // Bytes that are no zstd frame, and a block of the reserved type, end
+    // the walk with nothing declared.
+    for (const std::string &tail : {"not zstd"s, "\x28\xb5\x2f\xfd\x00\x50\x07\x00\x00"s}) {
+        ZstdFrameWalk walk(uint64_t{1} << 20);
+        EXPECT_TRUE(walk.Walk(Bytes(small), small.size()));
+        EXPECT_FALSE(walk.Walk(Bytes(tail), tail.size()));
+        EXPECT_FALSE(walk.Over());
+    }
+}
+
+}  // namespace
