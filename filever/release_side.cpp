@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -82,7 +83,7 @@ public:
                 return;
         }
         hash_.Begin();
-        const FileAnswer answer = LookUpFile(context_, item.path);
+        const FileAnswer answer = LookUpItem(context_, directories_, item);
         file.digest = hash_.Take();
         FromAnswer(file, answer);
         if (file.state != SideFile::State::kUnreadable && !file.digest.known) {
@@ -185,6 +186,7 @@ private:
     ObservedHash hash_;
     Sha256 memberHash_;
     ArchiveReader archives_;
+    ItemDirectory directories_;
     FedLookup fed_;
     SideFile begun_;  // the file of the lookup begun
     std::vector<SideFile> *into_ = nullptr;
@@ -302,6 +304,7 @@ void ReadInventory(const std::string &operand, ReleaseSide &side) {
         side.status = kStatusUnreadable;
         return;
     }
+    std::vector<SideFile> &lines = side.groups.emplace_back();
     std::string line;
     std::size_t number = 0;
     while (std::getline(in, line)) {
@@ -319,7 +322,7 @@ void ReadInventory(const std::string &operand, ReleaseSide &side) {
             return;
         }
         file.line = number;
-        side.files.push_back(std::move(file));
+        lines.push_back(std::move(file));
     }
     if (in.bad()) {
         ReportError(FieldText(operand) + ": " + std::strerror(errno));
@@ -340,36 +343,50 @@ bool LooksLikeInventory(const std::string &path) {
 
 namespace {
 
-// The files of the items, each met by a walk of its roots, looked up in one
-// set of workers.
-std::vector<std::vector<SideFile>> CollectFiles(const std::vector<const std::vector<std::string> *> &roots,
-                                                const std::vector<ShowItem> &items, const SideOptions &options) {
-    std::vector<std::vector<SideFile>> found(items.size());
-    RunInThreads(items.size(), options.jobs,
-                 [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &) {
-                     SideCollector collector(context, options);
-                     for (std::size_t i = begin; i < end; ++i)
-                         collector.Collect(items[i], *roots[i], found[i]);
-                     return kStatusOk;
-                 });
+// The files a walk of roots met, to be looked up; warnings kept for the
+// caller to tell.
+struct Walked {
+    std::vector<std::string> roots;
+    std::vector<ShowItem> items;
+    std::vector<std::string> warnings;
+};
+
+// The items of the walks looked up in one set of workers: the files of
+// item i of walk k in found[k][i], each item's in a vector of its own, made
+// by the worker that looked it up and never moved after.
+std::vector<std::vector<std::vector<SideFile>>> CollectFiles(const std::vector<const Walked *> &walks,
+                                                             const SideOptions &options) {
+    std::vector<std::vector<std::vector<SideFile>>> found(walks.size());
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < walks.size(); ++k) {
+        found[k].resize(walks[k]->items.size());
+        count += walks[k]->items.size();
+    }
+    RunInThreads(count, options.jobs, [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &) {
+        SideCollector collector(context, options);
+        std::size_t k = 0, first = 0;  // the walk of item begin, and its first item's place in the list
+        for (std::size_t i = begin; i < end; ++i) {
+            while (i - first >= walks[k]->items.size())
+                first += walks[k++]->items.size();
+            collector.Collect(walks[k]->items[i - first], walks[k]->roots, found[k][i - first]);
+        }
+        return kStatusOk;
+    });
     return found;
 }
 
 // A tree's side once its items' files are in: a file operand is a single
 // file, and one that is not there cannot be compared.
-void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items,
-                std::vector<std::vector<SideFile>>::iterator found) {
-    for (std::size_t i = 0; i < items.size(); ++i, ++found)
-        for (auto &file : *found)
-            side.files.push_back(std::move(file));
+void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items, std::vector<std::vector<SideFile>> found) {
+    side.groups = std::move(found);
     side.singleFile = items.size() == 1 && items[0].named && items[0].what == ShowItem::What::kFile &&
-                      side.files.size() == 1 && side.files[0].path == items[0].path;
-    if (side.singleFile && side.files[0].state == SideFile::State::kUnreadable) {
+                      side.groups[0].size() == 1 && side.groups[0][0].path == items[0].path;
+    if (side.singleFile && side.groups[0][0].state == SideFile::State::kUnreadable) {
         NameInfo info;
         if (DescribeName(side.name, true, &info) != 0) {
-            ReportError(FieldText(side.name) + ": " + side.files[0].error);
+            ReportError(FieldText(side.name) + ": " + side.groups[0][0].error);
             side.status = kStatusUnreadable;
-            side.files.clear();
+            side.groups.clear();
         }
     }
 }
@@ -377,29 +394,35 @@ void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items,
 // Sorts the side by inside; an inventory that holds a path twice is
 // refused.
 void Sort(SortedSide &sorted) {
-    const std::vector<SideFile> &files = sorted.side.files;
-    sorted.order.resize(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        sorted.order[i] = i;
-    std::stable_sort(sorted.order.begin(), sorted.order.end(),
-                     [&](std::size_t a, std::size_t b) { return files[a].inside < files[b].inside; });
+    std::vector<SideFile *> &order = sorted.order;
+    std::size_t count = 0;
+    for (const std::vector<SideFile> &group : sorted.side.groups)
+        count += group.size();
+    order.reserve(count);
+    for (std::vector<SideFile> &group : sorted.side.groups)
+        for (SideFile &file : group)
+            order.push_back(&file);
+    // A walk meets its files in this order but where a name sorts before
+    // '/' ("d.txt" before "d/x"), so the sort is mostly a check.
+    const auto before = [](const SideFile *a, const SideFile *b) { return a->inside < b->inside; };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
     if (!sorted.side.inventory || sorted.side.status != kStatusOk)
         return;
     // The first path that comes twice, by the line where it comes again.
-    std::size_t again = 0, first = 0;
-    for (std::size_t i = 1; i < sorted.order.size(); ++i) {
-        const SideFile &a = files[sorted.order[i - 1]];
-        const SideFile &b = files[sorted.order[i]];
-        if (a.inside == b.inside && (again == 0 || b.line < again)) {
-            again = b.line;
+    const SideFile *twice = nullptr;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const SideFile &a = *order[i - 1];
+        const SideFile &b = *order[i];
+        if (a.inside == b.inside && (twice == nullptr || b.line < twice->line)) {
+            twice = &b;
             first = a.line;
         }
     }
-    if (again != 0) {
-        // An inventory's files are its lines, in their order.
-        const SideFile &twice = files[again - 1];
-        ReportError(FieldText(sorted.side.name) + ":" + std::to_string(again) + ": the path " +
-                    Quoted(twice.inside) + " again (first on line " + std::to_string(first) + ")");
+    if (twice != nullptr) {
+        ReportError(FieldText(sorted.side.name) + ":" + std::to_string(twice->line) + ": the path " +
+                    Quoted(twice->inside) + " again (first on line " + std::to_string(first) + ")");
         sorted.side.status = kStatusUsage;
     }
 }
@@ -407,10 +430,10 @@ void Sort(SortedSide &sorted) {
 }  // namespace
 
 std::vector<SideFile> ReadFiles(const std::vector<std::string> &paths, WalkMode walk, const SideOptions &options) {
-    const std::vector<ShowItem> items = CollectShowItems(paths, walk);
-    const std::vector<const std::vector<std::string> *> roots(items.size(), &paths);
+    const Walked walked{paths, CollectShowItems(paths, walk), {}};
+    std::vector<std::vector<std::vector<SideFile>>> found = CollectFiles({&walked}, options);
     std::vector<SideFile> files;
-    for (auto &some : CollectFiles(roots, items, options))
+    for (auto &some : found[0])
         for (auto &file : some)
             files.push_back(std::move(file));
     return files;
@@ -419,35 +442,47 @@ std::vector<SideFile> ReadFiles(const std::vector<std::string> &paths, WalkMode 
 std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const std::string &newOperand,
                                           const SideOptions &options) {
     std::array<SortedSide, 2> sides;
-    const std::array<std::vector<std::string>, 2> roots = {std::vector<std::string>{oldOperand},
-                                                          std::vector<std::string>{newOperand}};
-    // Inventories are read on threads of their own; the files of both trees
+    std::array<Walked, 2> walked;
+    // Inventories are read on threads of their own, and the old tree walked
+    // on one while the new tree is walked here; then the files of both trees
     // are looked up together, by one set of workers.
-    std::vector<std::thread> readers;
-    std::array<std::vector<ShowItem>, 2> items;
-    std::vector<ShowItem> all;
-    std::vector<const std::vector<std::string> *> rootsOf;
+    std::vector<std::thread> readers, walkers;
+    std::vector<const Walked *> trees;
     for (std::size_t k = 0; k < 2; ++k) {
         ReleaseSide &side = sides[k].side;
-        side.name = roots[k][0];
+        side.name = k == 0 ? oldOperand : newOperand;
         side.inventory = options.inventories && LooksLikeInventory(side.name);
         if (side.inventory) {
             readers.emplace_back([&side] { ReadInventory(side.name, side); });
             continue;
         }
-        items[k] = CollectShowItems(roots[k], WalkMode::kSkipLinks);
-        all.insert(all.end(), items[k].begin(), items[k].end());
-        rootsOf.insert(rootsOf.end(), items[k].size(), &roots[k]);
+        Walked &walk = walked[k];
+        walk.roots = {side.name};
+        const auto walkIt = [&walk] {
+            walk.items = CollectShowItems(walk.roots, WalkMode::kSkipLinks, &walk.warnings);
+        };
+        try {
+            if (k == 0)
+                walkers.emplace_back(walkIt);
+            else
+                walkIt();
+        } catch (const std::system_error &) {
+            walkIt();  // no thread to be had: walked here, one after the other
+        }
+        trees.push_back(&walk);
     }
-    std::vector<std::vector<SideFile>> found = CollectFiles(rootsOf, all, options);
+    for (std::thread &walker : walkers)
+        walker.join();
+    for (const Walked *walk : trees)
+        for (const std::string &warning : walk->warnings)
+            ReportError(warning);
+    std::vector<std::vector<std::vector<SideFile>>> found = CollectFiles(trees, options);
     for (std::thread &reader : readers)
         reader.join();
     auto next = found.begin();
     for (std::size_t k = 0; k < 2; ++k) {
-        if (!sides[k].side.inventory) {
-            FinishTree(sides[k].side, items[k], next);
-            next += static_cast<std::ptrdiff_t>(items[k].size());
-        }
+        if (!sides[k].side.inventory)
+            FinishTree(sides[k].side, walked[k].items, std::move(*next++));
         Sort(sides[k]);
     }
     return sides;

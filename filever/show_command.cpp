@@ -114,10 +114,7 @@ private:
         if (options_.all) {
             EndOfTexts(file, LookUpAllTexts(context_, item.path, EachText(file)));
         } else {
-            const int directory = directories_.Of(item);
-            const FileAnswer answer = directory >= 0
-                                          ? LookUpFileAt(context_, directory, item.path.c_str() + item.nameAt)
-                                          : LookUpFile(context_, item.path);
+            const FileAnswer answer = LookUpItem(context_, directories_, item);
             if (hash_)
                 digest_ = hash_->Take();
             ShowAnswer(file, answer);

@@ -56,7 +56,8 @@ const std::vector<Change> kChanges = {
     {"lib/lost.so", "@#ACME:1.0#@ tool", "stripped", "lost\tlib/lost.so\tACME 1.00\t-"},
     {"lib/new.so", "", "@#ACME:5.0#@ new", "added\tlib/new.so\t-\tACME 5.00"},
     {"lib/old.so", "retired", "", "removed\tlib/old.so\t-\t-"},
-    {"same.dll", "@#ACME:1.0#@ tool", "@#ACME:1.0#@ tool", "same\tsame.dll\tACME 1.00\tACME 1.00"},
+    // A walk meets bin/ before bin.d/; the paths' order is the other.
+    {"bin.d/same.dll", "@#ACME:1.0#@ tool", "@#ACME:1.0#@ tool", "same\tbin.d/same.dll\tACME 1.00\tACME 1.00"},
     {"unlikely.bin", "@#\x01:1#@", "@#\x02:1#@", "unstamped\tunlikely.bin\t-\t-"},
 };
 
