@@ -84,7 +84,8 @@ constexpr char kHelpText[] =
     "    --hash        also each file's SIZE and SHA256, behind the fields (in\n"
     "                  JSON also its path inside its PATH); every file has a\n"
     "                  line, as with --missing: the JSON lines so made are a\n"
-    "                  saved inventory for diff\n"
+    "                  saved inventory for diff; with --all, every line of a\n"
+    "                  file's texts has the file's SIZE and SHA256\n"
     "    --sbom=cyclonedx one CycloneDX 1.6 JSON document instead: a component\n"
     "                  per file with an answer, an archive's members (with\n"
     "                  --archives) inside its own; SOURCE_DATE_EPOCH sets its\n"
@@ -385,8 +386,6 @@ int Show(const std::vector<std::string> &args) {
         return Usage("show: no PATH given");
     if (options.sbom && (options.all || options.json || options.missing || options.malformed))
         return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --hash, --loose and -j, no other form");
-    if (options.hash && options.all)
-        return Usage("show: --hash and --all do not go together (a file's hash is one line's)");
     return RunShow(options);
 }
 

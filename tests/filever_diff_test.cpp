@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -204,8 +205,33 @@ TEST(FileverShowHash, SizesAndHashesOfFilesAndMembers) {
                             Sha256Hex(big) + "\"}\n"),
               std::string::npos)
         << json.out;
-    ExpectRun({"show", "--hash", "--all", file}, "",
-              Usage("show: --hash and --all do not go together (a file's hash is one line's)"), 2);
+}
+
+// With --all every text's line carries its file's size and SHA-256, of
+// every byte, texts past the first chunk too; a file without a text has its
+// line, as with --hash alone; a member's lines the same.
+TEST(FileverShowHash, EveryTextOfAFileCarriesItsHash) {
+    TempDir dir;
+    const std::string two = "@#ACME:1.0#@ first\0"s + std::string(1 << 20, 'x') + "@#ACME:2.0#@ second\0tail"s;
+    const std::string file = dir.Write("two.bin", two);
+    const std::string plain = dir.Write("plain", "plain");
+    const std::string zip = dir.Write("a.zip", WriteArchive(ArchiveFormat::kZip, {{"m/two.bin", two}}));
+    const std::string digest = "\t" + std::to_string(two.size()) + "\t" + Sha256Hex(two) + "\n";
+    const auto linesOf = [&](const std::string &path) {
+        return path + "\tbytes\tsignature\tACME\t1.00\t1.0\tfirst" + digest + path +
+               "\tbytes\tsignature\tACME\t2.00\t2.0\tsecond" + digest;
+    };
+    ExpectRun({"show", "--all", "--hash", file, plain},
+              linesOf(file) + plain + "\t\tnone\t\t\t\t\t5\t" + Sha256Hex("plain") + "\n", "", 0);
+    ExpectRun({"show", "--all", "--hash", "--archives", zip}, linesOf(zip + ":m/two.bin"), "", 0);
+    const ToolRun json = Filever({"show", "--all", "--json", "--hash", file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::string tail = ",\"inside\":\"two.bin\",\"size\":" + std::to_string(two.size()) + ",\"sha256\":\"" +
+                             Sha256Hex(two) + "\"}";
+    std::size_t records = 0;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1, ++records)
+        EXPECT_TRUE(std::string_view(json.out).substr(at, end - at).ends_with(tail)) << json.out;
+    EXPECT_EQ(records, 2u);
 }
 
 // Names that are not UTF-8 keep their bytes through an inventory.
