@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <algorithm>
 #include <system_error>
@@ -214,7 +216,7 @@ bool IsHexDigest(const std::string &text) {
 }
 
 // One line of an inventory; a reason when it is none of show --json --hash.
-std::optional<std::string> FromInventoryLine(const std::string &line, SideFile &file) {
+std::optional<std::string> FromInventoryLine(std::string_view line, SideFile &file) {
     const std::optional<JsonValue> parsed = ParseJson(line);
     if (!parsed || parsed->type != JsonValue::Type::kObject || parsed->firstKey != "path")
         return "not a line of show --json";
@@ -297,36 +299,96 @@ std::optional<std::string> FromInventoryLine(const std::string &line, SideFile &
     return std::nullopt;
 }
 
-void ReadInventory(const std::string &operand, ReleaseSide &side) {
+// The lines of an inventory read so far: a block of whole lines, and the
+// first that is none of ours, by its number.
+struct InventoryBlock {
+    std::vector<std::string_view> lines;
+    std::size_t firstNumber = 1;  // the number of lines[0]
+    std::mutex mutex;             // guards wrongNumber and wrong
+    std::size_t wrongNumber = 0;
+    std::string wrong;
+};
+
+// The lines of the block as files, parsed by the workers, each run of
+// lines a worker takes into a group of its own, which it makes; false when
+// a line is none of ours, the first of them then told.
+bool ParseBlock(const std::string &operand, InventoryBlock &block, ReleaseSide &side, unsigned jobs) {
+    std::vector<std::vector<SideFile>> runs(block.lines.size());  // by the run's first line
+    RunInThreads(block.lines.size(), jobs, [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &, ChunkOutput &) {
+        std::vector<SideFile> &files = runs[begin];
+        files.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            SideFile &file = files.emplace_back();
+            file.line = block.firstNumber + i;
+            if (std::optional<std::string> wrong = FromInventoryLine(block.lines[i], file)) {
+                const std::lock_guard lock(block.mutex);
+                if (block.wrongNumber == 0 || file.line < block.wrongNumber) {
+                    block.wrongNumber = file.line;
+                    block.wrong = std::move(*wrong);
+                }
+                break;  // a later line of the run cannot come first
+            }
+        }
+        return kStatusOk;
+    });
+    for (std::vector<SideFile> &run : runs)
+        if (!run.empty())
+            side.groups.push_back(std::move(run));
+    if (block.wrongNumber == 0)
+        return true;
+    ReportError(FieldText(operand) + ":" + std::to_string(block.wrongNumber) + ": not a filever inventory: " +
+                block.wrong);
+    side.status = kStatusUsage;
+    return false;
+}
+
+// An inventory is read in blocks of whole lines, each block's lines parsed
+// by the workers at once; the first line that is wrong, in the file's
+// order, is the one told.
+void ReadInventory(const std::string &operand, ReleaseSide &side, unsigned jobs) {
+    constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
     std::ifstream in(operand, std::ios::binary);
     if (!in) {
         ReportError(FieldText(operand) + ": cannot open: " + std::strerror(errno));
         side.status = kStatusUnreadable;
         return;
     }
-    std::vector<SideFile> &lines = side.groups.emplace_back();
-    std::string line;
-    std::size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string where = FieldText(operand) + ":" + std::to_string(number) + ": ";
-        if (in.eof()) {
-            ReportError(where + "truncated: the last line has no line feed");
-            side.status = kStatusUsage;
+    // The bytes read and not yet parsed: whole lines, then the start of the
+    // next; the buffer grows only for a line longer than a block.
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0, filled = 0;
+    InventoryBlock block;
+    for (;;) {
+        if (capacity - filled < kBlockBytes) {
+            capacity = filled + kBlockBytes;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::copy_n(bytes.get(), filled, larger.get());
+            bytes = std::move(larger);
+        }
+        in.read(bytes.get() + filled, static_cast<std::streamsize>(kBlockBytes));
+        filled += static_cast<std::size_t>(in.gcount());
+        if (in.bad()) {
+            ReportError(FieldText(operand) + ": " + std::strerror(errno));
+            side.status = kStatusUnreadable;
             return;
         }
-        SideFile file;
-        if (const std::optional<std::string> wrong = FromInventoryLine(line, file)) {
-            ReportError(where + "not a filever inventory: " + *wrong);
-            side.status = kStatusUsage;
+        const std::string_view read(bytes.get(), filled);
+        block.lines.clear();
+        std::size_t at = 0;
+        for (std::size_t end; (end = read.find('\n', at)) != std::string_view::npos; at = end + 1)
+            block.lines.push_back(read.substr(at, end - at));
+        if (!block.lines.empty() && !ParseBlock(operand, block, side, jobs))
             return;
-        }
-        file.line = number;
-        lines.push_back(std::move(file));
+        block.firstNumber += block.lines.size();
+        std::copy(bytes.get() + at, bytes.get() + filled, bytes.get());
+        filled -= at;
+        if (in.eof())
+            break;
     }
-    if (in.bad()) {
-        ReportError(FieldText(operand) + ": " + std::strerror(errno));
-        side.status = kStatusUnreadable;
+    if (filled != 0) {
+        ReportError(FieldText(operand) + ":" + std::to_string(block.firstNumber) +
+                    ": truncated: the last line has no line feed");
+        side.status = kStatusUsage;
     }
 }
 
@@ -394,19 +456,29 @@ void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items, std::vect
 // Sorts the side by inside; an inventory that holds a path twice is
 // refused.
 void Sort(SortedSide &sorted) {
-    std::vector<SideFile *> &order = sorted.order;
+    // Sorted by a key beside each file's place, so that a comparison reads
+    // the two paths and not the files around them.
+    struct Keyed {
+        std::string_view inside;
+        SideFile *file;
+    };
+    std::vector<Keyed> keyed;
     std::size_t count = 0;
     for (const std::vector<SideFile> &group : sorted.side.groups)
         count += group.size();
-    order.reserve(count);
+    keyed.reserve(count);
     for (std::vector<SideFile> &group : sorted.side.groups)
         for (SideFile &file : group)
-            order.push_back(&file);
+            keyed.push_back({file.inside, &file});
     // A walk meets its files in this order but where a name sorts before
     // '/' ("d.txt" before "d/x"), so the sort is mostly a check.
-    const auto before = [](const SideFile *a, const SideFile *b) { return a->inside < b->inside; };
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::stable_sort(order.begin(), order.end(), before);
+    const auto before = [](const Keyed &a, const Keyed &b) { return a.inside < b.inside; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
+    std::vector<SideFile *> &order = sorted.order;
+    order.reserve(count);
+    for (const Keyed &k : keyed)
+        order.push_back(k.file);
     if (!sorted.side.inventory || sorted.side.status != kStatusOk)
         return;
     // The first path that comes twice, by the line where it comes again.
@@ -453,7 +525,12 @@ std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const s
         side.name = k == 0 ? oldOperand : newOperand;
         side.inventory = options.inventories && LooksLikeInventory(side.name);
         if (side.inventory) {
-            readers.emplace_back([&side] { ReadInventory(side.name, side); });
+            // Each sorted on its thread, the other side's being read or
+            // sorted meanwhile.
+            readers.emplace_back([&sorted = sides[k], &options] {
+                ReadInventory(sorted.side.name, sorted.side, options.jobs);
+                Sort(sorted);
+            });
             continue;
         }
         Walked &walk = walked[k];
@@ -477,13 +554,14 @@ std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const s
         for (const std::string &warning : walk->warnings)
             ReportError(warning);
     std::vector<std::vector<std::vector<SideFile>>> found = CollectFiles(trees, options);
-    for (std::thread &reader : readers)
-        reader.join();
     auto next = found.begin();
     for (std::size_t k = 0; k < 2; ++k) {
-        if (!sides[k].side.inventory)
+        if (!sides[k].side.inventory) {
             FinishTree(sides[k].side, walked[k].items, std::move(*next++));
-        Sort(sides[k]);
+            Sort(sides[k]);
+        }
     }
+    for (std::thread &reader : readers)
+        reader.join();
     return sides;
 }

@@ -260,6 +260,10 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
     ASSERT_EQ(saved.status, 0);
     const std::string first = saved.out.substr(0, saved.out.find('\n') + 1);
     const std::string unhashed = Filever({"show", "--json", dir / "a.dll"}).out;
+    // A second line longer than a block of the reader's (blanks between
+    // members), and the lines behind it, keep their numbers.
+    std::string padded = saved.out;
+    padded.insert(padded.find(',', first.size()) + 1, std::size_t{17} << 20, ' ');
     const std::vector<std::pair<std::string, std::string>> cases = {
         {saved.out.substr(0, saved.out.size() - 1), ":2: truncated: the last line has no line feed"},
         {saved.out.substr(0, saved.out.size() - 20) + "\n", ":2: not a filever inventory: not a line of show --json"},
@@ -267,6 +271,8 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
         {first + "{\"path\":\"x\",\"other\":1}\n",
          ":2: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
         {unhashed, ":1: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
+        {padded + "{\"path\":\"x\",\"other\":1}\n",
+         ":3: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
     };
     for (const auto &[bytes, error] : cases) {
         SCOPED_TRACE(error);
@@ -274,6 +280,11 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
         ExpectRun({"diff", inventory, dir.Path()}, "", "filever: " + inventory + error + "\n", 2);
         ExpectRun({"diff", dir.Path(), inventory}, "", "filever: " + inventory + error + "\n", 2);
     }
+    TempDir elsewhere;
+    ExpectRun({"diff", elsewhere.Write("padded.jsonl", padded), elsewhere.Write("saved.jsonl", saved.out)}, "",
+              "filever: diff: up 0, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, removed 0, "
+              "same 2\n",
+              0);
 }
 
 // A file that cannot be read is an error line; the rest is compared, and
