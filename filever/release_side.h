@@ -44,8 +44,8 @@ struct ReleaseSide {
     bool inventory = false;
     bool singleFile = false;  // a file operand that is no inventory, nor read as an archive
     // The files as they were read, in groups that stay where they were
-    // made: an inventory's lines are one group, each item of a walk (a
-    // file, or an archive's members) is one.
+    // made: each run of an inventory's lines that a worker read is one
+    // group, each item of a walk (a file, or an archive's members) one.
     std::vector<std::vector<SideFile>> groups;
     // 0; 2 for an inventory that is not one of ours (error already told);
     // 3 when the operand itself could not be read.
