@@ -5,6 +5,7 @@
 #include "command_host.h"
 #include "field_text.h"
 #include "member_bytes.h"
+#include "program_image.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -173,8 +175,72 @@ bool BeginsWith(const unsigned char *data, std::size_t size, std::string_view ma
 }
 constexpr std::string_view kZipMagic("PK\x03\x04", 4);
 constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
+// The first bytes of the programs to which an archive may be appended.
+constexpr std::string_view kDosMagic("MZ", 2);
+constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
+
+// A ZIP's end record lies within its last bytes: 22, and a comment of up
+// to 65535.
+constexpr std::size_t kZipEndSearch = 22 + 0xFFFF;
+
+// Whether the last bytes of a file, up to kZipEndSearch of them, hold the
+// end record of a ZIP archive: its signature, with the comment that it
+// says follows it ending within them.
+bool EndsAsZip(const unsigned char *data, std::size_t size) {
+    for (std::size_t at = size >= 22 ? size - 22 + 1 : 0; at-- > 0;) {
+        if (std::memcmp(data + at, "PK\x05\x06", 4) == 0 &&
+            at + 22 + (static_cast<std::size_t>(data[at + 20]) | static_cast<std::size_t>(data[at + 21]) << 8) <= size)
+            return true;
+    }
+    return false;
+}
 
 std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+// An archive held whole in memory, at level: read anew from its start (by
+// a reader that again holds), and its bytes read at an offset.
+void HeldWhole(Level &level, const void *data, std::size_t size, ArchivePtr &again) {
+    level.reopen = [&again, data, size]() -> archive * {
+        again = NewReader(true);
+        if (!again || Libarchive().archive_read_open_memory(again.get(), data, size) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    level.readAt = [data, size](uint64_t offset, void *into, std::size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        if (count > 0)
+            std::memcpy(into, static_cast<const unsigned char *>(data) + offset, count);
+        return true;
+    };
+    level.size = size;
+}
+
+// The same for an archive that is the regular file open at fd, of size
+// bytes.
+void FileWhole(Level &level, int fd, uint64_t size, ArchivePtr &again) {
+    level.reopen = [&again, fd]() -> archive * {
+        again = NewReader(true);
+        if (!again || lseek(fd, 0, SEEK_SET) != 0 || Libarchive().archive_read_open_fd(again.get(), fd, kBlockSize) != ARCHIVE_OK)
+            return nullptr;
+        return again.get();
+    };
+    level.readAt = [fd](uint64_t offset, void *into, std::size_t count) {
+        auto *bytes = static_cast<unsigned char *>(into);
+        while (count > 0) {
+            const ssize_t got = pread(fd, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            bytes += got;
+            count -= static_cast<std::size_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    };
+    level.size = size;
+}
 
 class Reading {
 public:
@@ -212,6 +278,7 @@ public:
         archive_entry *entry = entry_;
         std::size_t entries = 0;  // the entries read, for a reading anew to pass
         unsigned reopened = 0;
+        CompareZipIndexes(level);
         for (;;) {
             ++entries;
             const std::string name = NameOf(level.a, entry, level);
@@ -223,12 +290,13 @@ public:
                 ++members;
                 ++walk_.met;
                 if (!ReadMember(level, member, entry, rawFirst)) {
-                    if (walk_.cut || OuterFailed(level))
+                    if (walk_.cut || OuterFailed(level)) {
+                        Stopped(level, entries, walk_.cut ? walk_.LimitReached() : level.FailureOf("cannot read archive"));
                         return false;
+                    }
                     const int anew = ReadAnew(level, entries, reopened, &entry);
                     if (anew == 0)
-                        walk_.visitor.ArchiveFailed(
-                            level.within, {EIO, "cannot read on behind " + FieldText(name) + ": the rest not read"});
+                        Stopped(level, entries, {EIO, "cannot read on behind " + FieldText(name)});
                     if (anew <= 0)
                         return true;
                     r = header_;
@@ -237,12 +305,14 @@ public:
                 rawFirst = nullptr;
             }
             r = NextHeader(level, &entry);
-            if (walk_.cut)
+            if (walk_.cut) {
+                Stopped(level, entries, walk_.LimitReached());
                 return false;
+            }
             if (r == ARCHIVE_EOF)
                 return true;
             if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-                walk_.visitor.ArchiveFailed(level.within, level.FailureOf("cannot read archive"));
+                Stopped(level, entries, level.FailureOf("cannot read archive"));
                 return !OuterFailed(level);
             }
         }
@@ -255,7 +325,62 @@ private:
     static constexpr unsigned kMostReadingsAnew = 16;
     static constexpr unsigned kMostRetries = 1u << 16;
 
+    // A ZIP whose bytes are all at hand is read through its central
+    // directory; a reader of a stream would go by its local headers. Where
+    // the two disagree, a member is hidden from one of them: said, naming
+    // the members.
+    void CompareZipIndexes(const Level &level) {
+        if (!level.readAt || (Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+            return;
+        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size))
+            walk_.visitor.Warning(nullptr, level.within, *words, false);
+    }
+
     static bool OuterFailed(const Level &level) { return level.source != nullptr && level.source->Fatal(); }
+
+    // The reading of the archive at level stops before its end, having read
+    // entries of its entries, for the reason given: said once, with how many
+    // of its members were not read where its index tells (a ZIP's central
+    // directory, a 7-Zip header), else from which byte of its stream on.
+    // An archive that the stop leaves nothing of is read to its end.
+    void Stopped(Level &level, std::size_t entries, ReadFailure failure) {
+        const la_int64_t at = damagedAt_.value_or(Libarchive().archive_filter_bytes(level.a, 0));
+        damagedAt_.reset();
+        const std::optional<std::size_t> left = MembersLeft(level, entries);
+        if (left == 0)
+            return;
+        if (left)
+            failure.reason += ": " + std::to_string(*left) + (*left == 1 ? " member" : " members") + " not read";
+        else
+            failure.reason += ": the rest from byte " + std::to_string(std::max<la_int64_t>(at, 0)) + " on not read";
+        walk_.visitor.ArchiveFailed(level.within, failure);
+    }
+
+    // The regular members behind the first entries of the archive at level,
+    // counted by its index where that costs no decompression: a ZIP or a
+    // 7-Zip archive in a file or memory, opened anew and its headers read
+    // without their data (a 7-Zip archive passes over its solid blocks so).
+    // Nothing where they cannot be counted so.
+    std::optional<std::size_t> MembersLeft(Level &level, std::size_t entries) {
+        const int format = Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK;
+        if (!level.reopen || (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_7ZIP))
+            return std::nullopt;
+        archive *const a = level.reopen();
+        if (a == nullptr)
+            return std::nullopt;
+        level.a = a;
+        archive_entry *entry = nullptr;
+        std::size_t left = 0;
+        for (std::size_t i = 0;; ++i) {
+            const int r = Libarchive().archive_read_next_header(a, &entry);
+            if (r == ARCHIVE_EOF)
+                return left;
+            if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+                return std::nullopt;
+            if (i >= entries && IsRegular(a, entry, NameOf(a, entry, level)))
+                ++left;
+        }
+    }
 
     // The next header, past damaged ones where libarchive can resync (a tar
     // archive's checksum that does not match), the damage told.
@@ -272,7 +397,9 @@ private:
             if (!ChargeStream(level))
                 return ARCHIVE_FATAL;
         }
-        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) {
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN && r != ARCHIVE_EOF) {
+            damagedAt_ = from;  // no header found behind the damage: all from it on is lost
+        } else {
             const la_int64_t passed = Libarchive().archive_filter_bytes(level.a, 0) - from;
             walk_.visitor.Warning(nullptr, level.within,
                                   "damaged: " + (words.empty() ? std::string("a header that cannot be read") : words) +
@@ -318,7 +445,7 @@ private:
         level.counted = position;
         if (more > walk_.Left()) {
             walk_.used = walk_.bounds.limit;
-            walk_.visitor.ArchiveFailed(level.within, walk_.Cut());
+            walk_.Cut();
             return false;
         }
         walk_.used += more;
@@ -344,8 +471,8 @@ private:
             const std::size_t firstSize = blocks.PendingSize();
             const bool zip = BeginsWith(first, firstSize, kZipMagic);
             const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
+            const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
             if (zip || sevenZip) {
-                const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
                 const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
@@ -357,6 +484,13 @@ private:
                                                : "a ZIP archive " + size + ", more than the archive memory left (" +
                                                      SizeWords(room) + "): read by its local headers",
                                       false);
+            }
+            if (BeginsWith(first, firstSize, kDosMagic) || BeginsWith(first, firstSize, kElfMagic)) {
+                // Only one with bytes behind its image may have an archive
+                // appended; one whose headers do not tell may too.
+                const std::optional<uint64_t> image = ProgramImageEnd(first, firstSize);
+                if (!image || declared < 0 || static_cast<uint64_t>(declared) > *image)
+                    return ReadProgram(level, member, blocks, declared);
             }
             if (!sevenZip)
                 return ReadStreamed(level, member, blocks);
@@ -406,12 +540,10 @@ private:
     // pass it, its warnings told. False when the reading is to stop.
     bool Finished(Level &level, const MemberName &member, MemberBlocks &blocks) {
         const bool failedBefore = blocks.failure.has_value();
-        if (!failedBefore && !level.cheapSkip && !blocks.Drain()) {
-            if (walk_.cut)
-                walk_.visitor.ArchiveFailed(level.within, *blocks.failure);
-            else
-                walk_.visitor.Warning(&member, level.within, "its rest: " + blocks.failure->reason, true);
-        }
+        // The limit reached in passing over the member's rest stops its
+        // archive, which says so; the member's answer stands.
+        if (!failedBefore && !level.cheapSkip && !blocks.Drain() && !walk_.cut)
+            walk_.visitor.Warning(&member, level.within, "its rest: " + blocks.failure->reason, true);
         if (!blocks.Warning().empty())
             walk_.visitor.Warning(&member, level.within, "damaged: " + blocks.Warning(), true);
         if (blocks.HoleStop() != 0)
@@ -459,42 +591,87 @@ private:
     // memory whole (its lookup fed as it comes), then read from there.
     bool ReadHeld(Level &level, const MemberName &member, MemberBlocks &blocks, uint64_t declared) {
         std::vector<unsigned char> held;
-        held.reserve(static_cast<std::size_t>(declared));
         walk_.held += declared;
-        const unsigned char *data = nullptr;
-        std::size_t size = 0;
-        bool wanted = true;
-        while (held.size() < declared && blocks.Next(&data, &size)) {
-            size = std::min<std::size_t>(size, static_cast<std::size_t>(declared - held.size()));
-            held.insert(held.end(), data, data + size);
-            if (wanted)
-                wanted = walk_.visitor.Feed(data, size);
-        }
-        bool goOn = true;
-        bool nestedRead = false;
-        ArchivePtr inner = blocks.failure ? nullptr : NewReader(true);
-        ArchivePtr again;
-        if (inner && Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size()))) {
-            Level nested = Inside(level, member, inner.get(), nullptr, true);
-            nested.reopen = [&again, &held]() -> archive * {
-                again = NewReader(true);
-                if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
-                    return nullptr;
-                return again.get();
-            };
-            MemberBlocks rawFirst(walk_, nested);
-            if (Decompresses(nested, rawFirst)) {
-                nestedRead = true;
-                goOn = ReadNested(level, member, blocks, nested, &rawFirst);
-            }
-        }
-        if (!nestedRead) {
-            inner.reset();
+        HoldFed(blocks, held, declared, false);
+        std::optional<bool> goOn;
+        if (!blocks.failure)
+            goOn = ReadInMemory(level, member, blocks, held, false);
+        if (!goOn) {
             walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
             goOn = Finished(level, member, blocks);
         }
         walk_.held -= declared;
-        return goOn;
+        return *goOn;
+    }
+
+    // A member that is a program (an executable of DOS and Windows, or an
+    // ELF one), which may carry an archive appended to it, as a
+    // self-extracting program does. Its bytes are looked up as a file's;
+    // where they fit in the archive memory they are held, and read as an
+    // archive from there, its members following the program's own answer.
+    // The appended ZIP of one too large to hold is said not to be read.
+    bool ReadProgram(Level &level, const MemberName &member, MemberBlocks &blocks, la_int64_t declared) {
+        const uint64_t room = walk_.bounds.memory > walk_.held ? walk_.bounds.memory - walk_.held : 0;
+        const bool hold = declared >= 0 && static_cast<uint64_t>(declared) <= room;
+        const uint64_t holding = hold ? static_cast<uint64_t>(declared) : 0;
+        std::vector<unsigned char> bytes;  // held whole, or the last of them, where a ZIP's end record lies
+        walk_.held += holding;
+        walk_.visitor.Kept();
+        HoldFed(blocks, bytes, holding, !hold);
+        walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+        std::optional<bool> goOn;
+        if (!blocks.failure && hold) {
+            goOn = ReadInMemory(level, member, blocks, bytes, true);
+        } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
+            walk_.visitor.Warning(&member, level.within,
+                                  "the ZIP archive appended to this program not read: the program is " +
+                                      (declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size") +
+                                      ", more than the archive memory left (" + SizeWords(room) + ")",
+                                  false);
+        }
+        if (!goOn)
+            goOn = Finished(level, member, blocks);
+        walk_.held -= holding;
+        return *goOn;
+    }
+
+    // Feeds the lookup begun the member's bytes as they come until it wants
+    // no more, reading them to their end all the same, and holds the first
+    // hold of them in held; with tail, held keeps the last of them instead,
+    // as many as a ZIP's end record may need.
+    void HoldFed(MemberBlocks &blocks, std::vector<unsigned char> &held, uint64_t hold, bool tail) {
+        held.reserve(static_cast<std::size_t>(hold));
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = true;
+        while ((tail || held.size() < hold) && blocks.Next(&data, &size)) {
+            if (wanted)
+                wanted = walk_.visitor.Feed(data, size);
+            if (!tail) {
+                held.insert(held.end(), data, data + std::min<std::size_t>(size, static_cast<std::size_t>(hold - held.size())));
+                continue;
+            }
+            held.insert(held.end(), data, data + size);
+            if (held.size() > 2 * kZipEndSearch)
+                held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(kZipEndSearch));
+        }
+    }
+
+    // The member held at held read as the archive it is (a program's
+    // appended one), its members told; nothing, having told nothing, when it
+    // is none. False when the reading is to stop.
+    std::optional<bool> ReadInMemory(Level &level, const MemberName &member, MemberBlocks &blocks,
+                                     const std::vector<unsigned char> &held, bool program) {
+        ArchivePtr inner = NewReader(true);
+        ArchivePtr again;
+        if (!inner || !Tell(inner.get(), Libarchive().archive_read_open_memory(inner.get(), held.data(), held.size())))
+            return std::nullopt;
+        Level nested = Inside(level, member, inner.get(), nullptr, true);
+        HeldWhole(nested, held.data(), held.size(), again);
+        MemberBlocks rawFirst(walk_, nested);
+        if (!Decompresses(nested, rawFirst))
+            return std::nullopt;
+        return ReadNested(level, member, blocks, nested, &rawFirst, program);
     }
 
     // The level of an archive that is the member of level.
@@ -508,12 +685,13 @@ private:
     // The member is the archive told at nested: its members, then the rest
     // of the member passed.
     bool ReadNested(Level &level, const MemberName &member, MemberBlocks &blocks, Level &nested,
-                    MemberBlocks *rawFirst) {
-        walk_.visitor.Drop();
+                    MemberBlocks *rawFirst, bool program = false) {
+        if (!program)
+            walk_.visitor.Drop();
         walk_.visitor.Nested(member);
         std::size_t members = 0;
         const bool goOn = ReadEntries(nested, members, IsRaw(nested.a) ? rawFirst : nullptr);
-        if (goOn && members == 0)
+        if (goOn && members == 0 && !program)
             walk_.visitor.Empty(member);
         if (!goOn)
             return false;
@@ -523,18 +701,20 @@ private:
     Walk &walk_;
     int header_ = ARCHIVE_OK;
     archive_entry *entry_ = nullptr;
+    std::optional<la_int64_t> damagedAt_;  // where the damage began that no header could be found behind
 };
 
 // The reading of an archive that a has tried to open, opened being the code
 // of that: false, having told nothing, when it holds none.
+// whole makes the level one of an archive whose bytes are all at hand.
 bool ReadTop(archive *a, int opened, const std::string &path, bool seekable, const ArchiveBounds &bounds,
-             MemberVisitor &visitor, std::size_t &met, std::function<archive *()> reopen) {
+             MemberVisitor &visitor, std::size_t &met, const std::function<void(Level &)> &whole) {
     Walk walk{visitor, bounds};
     Reading reading(walk);
     if (!reading.Tell(a, opened))
         return false;
     Level level{a, {path}, nullptr, nullptr, bounds.depth, SkipsCheaply(a, seekable)};
-    level.reopen = std::move(reopen);
+    whole(level);
     MemberBlocks rawFirst(walk, level);
     if (!Reading::Decompresses(level, rawFirst))
         return false;
@@ -621,14 +801,8 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
     const int fd = file.Handle();
-    const auto reopen = [&again, fd]() -> archive * {
-        again = NewReader(true);
-        if (!again || lseek(fd, 0, SEEK_SET) != 0 || Libarchive().archive_read_open_fd(again.get(), fd, kBlockSize) != ARCHIVE_OK)
-            return nullptr;
-        return again.get();
-    };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_fd(a.get(), fd, kBlockSize), path, true, bounds_, visitor, met_,
-                        reopen);
+                        [&](Level &level) { FileWhole(level, fd, info.size, again); });
 }
 
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
@@ -636,14 +810,8 @@ bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::st
     const Utf8Names names;
     const ArchivePtr a = NewReader(true);
     ArchivePtr again;
-    const auto reopen = [&again, data, size]() -> archive * {
-        again = NewReader(true);
-        if (!again || Libarchive().archive_read_open_memory(again.get(), data, size) != ARCHIVE_OK)
-            return nullptr;
-        return again.get();
-    };
     return a && ReadTop(a.get(), Libarchive().archive_read_open_memory(a.get(), data, size), path, true, bounds_, visitor, met_,
-                        reopen);
+                        [&](Level &level) { HeldWhole(level, data, size, again); });
 }
 
 void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &visitor) {
@@ -682,12 +850,7 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
                 reading.Tell(inMemory.get(), Libarchive().archive_read_open_memory(inMemory.get(), held.data(), held.size()))) {
                 Level level{inMemory.get(), {name}, nullptr, nullptr, bounds_.depth,
                             SkipsCheaply(inMemory.get(), true)};
-                level.reopen = [&again, &held]() -> archive * {
-                    again = NewReader(true);
-                    if (!again || Libarchive().archive_read_open_memory(again.get(), held.data(), held.size()) != ARCHIVE_OK)
-                        return nullptr;
-                    return again.get();
-                };
+                HeldWhole(level, held.data(), held.size(), again);
                 visitor.Drop();
                 std::size_t members = 0;
                 reading.ReadEntries(level, members, nullptr);

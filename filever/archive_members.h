@@ -79,7 +79,9 @@ struct MemberName {
 // regular member gets exactly one of: a lookup that is begun, fed and ended
 // (Begin, Feed..., End); Refused; Nested. A lookup may be begun for a member
 // that then turns out to be an archive: it is dropped (Drop), and Nested
-// follows; or kept (Kept) once it is known to be none, before its end.
+// follows; or kept (Kept) once it is known to be none, before its end. A
+// program with an archive appended (a self-extracting one) gets both: its
+// lookup, kept and ended, then Nested with the members of its archive.
 class MemberVisitor {
 public:
     // A lookup of the member's bytes; member is null for the top-level

@@ -50,6 +50,7 @@ void Describe(const struct stat &st, NameInfo *info) {
     info->kind = KindOfMode(st.st_mode);
     info->device = static_cast<uint64_t>(st.st_dev);
     info->inode = static_cast<uint64_t>(st.st_ino);
+    info->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 int Opened(int fd, CommandHandle *handle) {

@@ -35,6 +35,7 @@ struct NameInfo {
     // same pair.
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint64_t size = 0;  // of a regular file, in bytes
 };
 
 struct DirectoryEntry {

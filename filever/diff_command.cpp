@@ -181,7 +181,9 @@ bool ParseChangeKinds(const std::string &list, std::vector<ChangeKind> &kinds, s
 int RunDiff(const DiffOptions &options) {
     SideOptions sideOptions;
     sideOptions.archives = options.archives;
-    sideOptions.archiveLimit = options.archiveLimit;
+    sideOptions.archiveLimit = options.archiveBounds.limit;
+    sideOptions.archiveDepth = options.archiveBounds.depth;
+    sideOptions.archiveMemory = options.archiveBounds.memory;
     sideOptions.jobs = options.jobs;
     // libarchive is loaded before any file is looked at, as show loads it.
     if (std::string why; options.archives && LoadedArchiveLibrary(&why) == nullptr) {

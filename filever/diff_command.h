@@ -3,6 +3,8 @@
 #ifndef FILEVER_COMMAND_DIFF_COMMAND_H
 #define FILEVER_COMMAND_DIFF_COMMAND_H
 
+#include "archive_members.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@ const char *ChangeKindName(ChangeKind kind);
 
 struct DiffOptions {
     bool archives = false;  // --archives
-    uint64_t archiveLimit = 0;
+    ArchiveBounds archiveBounds;  // --archive-limit, --depth, --archive-memory
     bool all = false;       // --all: the pairs that are the same too
     bool json = false;      // --json
     bool html = false;      // --html

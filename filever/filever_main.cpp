@@ -4,6 +4,8 @@
 //     filever show [-r | -R] [--all] [--missing] [--malformed] [--loose] [--json]
 //                  [-j N] [--no-progress] [--archives] [--depth=N] [--archive-limit=SIZE]
 //                  [--archive-memory=SIZE] PATH...
+//     filever diff [--archives] [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]
+//                  [--all] [--json | --html] [--fail-on=KIND,...] [-j N] OLD NEW
 //     filever compare A B | prereq A B | test A OP B | pack TEXT | unpack WORD
 //     filever make OPTION... | lint [--json] TEXT... | set [--old] FILE TEXT | unset [--old] FILE
 //     filever [SUBCOMMAND] --help | -h | --version
@@ -24,6 +26,8 @@
 #include "version_commands.h"
 #include "worker_threads.h"
 
+#include <decimal_value.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,8 +45,9 @@ constexpr char kHelpText[] =
     "                    [--json] [--hash] [-j N] [--no-progress] [--archives]\n"
     "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
     "                    [--sbom=cyclonedx] PATH...\n"
-    "       filever diff [--archives] [--all] [--json | --html] [--fail-on=KIND,...]\n"
-    "                    [-j N] OLD NEW\n"
+    "       filever diff [--archives] [--depth=N] [--archive-limit=SIZE]\n"
+    "                    [--archive-memory=SIZE] [--all] [--json | --html]\n"
+    "                    [--fail-on=KIND,...] [-j N] OLD NEW\n"
     "       filever compare A B\n"
     "       filever prereq A B\n"
     "       filever test A OP B\n"
@@ -88,8 +93,9 @@ constexpr char kHelpText[] =
     "                  file's texts has the file's SIZE and SHA256\n"
     "    --sbom=cyclonedx one CycloneDX 1.6 JSON document instead: a component\n"
     "                  per file with an answer, an archive's members (with\n"
-    "                  --archives) inside its own; SOURCE_DATE_EPOCH sets its\n"
-    "                  timestamp\n"
+    "                  --archives, within --depth, --archive-limit and\n"
+    "                  --archive-memory) inside its own; SOURCE_DATE_EPOCH sets\n"
+    "                  its timestamp\n"
     "    -j N          look files up in N worker threads (default: the\n"
     "                  number of processors it may run on, at most 8)\n"
     "    --no-progress no status line on a terminal during long walks\n"
@@ -118,6 +124,8 @@ constexpr char kHelpText[] =
     "                  show -r walks it), a file, an archive (with --archives)\n"
     "                  or a saved inventory (show --json --hash)\n"
     "    --archives    the members of archives, as show --archives\n"
+    "    --depth=N, --archive-limit=SIZE, --archive-memory=SIZE\n"
+    "                  the bounds of --archives, as for show\n"
     "    --all         the files that are the same too (KIND same)\n"
     "    --json        one JSON object per pair, then the summary\n"
     "    --html        one self-contained page instead: the counts per kind,\n"
@@ -243,15 +251,7 @@ int Usage(const std::string &message) {
 // The value of 1 to 18 decimal digits, which cannot overflow; nothing for
 // any other text.
 std::optional<uint64_t> DecimalDigits(std::string_view text) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
+    return text.size() <= 18 ? DecimalValue(text, UINT64_MAX) : std::nullopt;
 }
 
 // The N of -j: a whole number of at least 1.
@@ -320,9 +320,43 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
     return *value << shift;
 }
 
+// Whether an argument was one of the bounds of --archives.
+enum class BoundTaken { kNone, kTaken, kWrong };
+
+// The bounds of --archives, which show and diff take alike: --archive-limit,
+// --archive-memory and --depth, each with its value, taken into bounds; a
+// wrong value is reported as a usage error of command.
+BoundTaken TakeArchiveBound(const std::string &command, const std::vector<std::string> &args, std::size_t &i,
+                            ArchiveBounds &bounds) {
+    const std::string &arg = args[i];
+    const std::pair<const char *, uint64_t *> sizes[] = {{"--archive-limit", &bounds.limit},
+                                                         {"--archive-memory", &bounds.memory}};
+    for (const auto &[name, size] : sizes) {
+        if (!IsOption(arg, name))
+            continue;
+        const std::optional<uint64_t> value = ParseSize(OptionValue(args, i, name));
+        if (!value) {
+            Usage(command + ": " + name + " needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
+            return BoundTaken::kWrong;
+        }
+        *size = *value;
+        return BoundTaken::kTaken;
+    }
+    if (!IsOption(arg, "--depth"))
+        return BoundTaken::kNone;
+    const std::optional<uint64_t> depth = DecimalDigits(OptionValue(args, i, "--depth"));
+    if (!depth || *depth > kMaxArchiveDepth) {
+        Usage(command + ": --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
+        return BoundTaken::kWrong;
+    }
+    bounds.depth = static_cast<unsigned>(*depth);
+    return BoundTaken::kTaken;
+}
+
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
+    ArchiveBounds bounds;
     WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "-r") {
@@ -350,30 +384,11 @@ int Show(const std::vector<std::string> &args) {
         } else if (arg.starts_with("--sbom")) {
             Usage("show: --sbom takes one format: --sbom=cyclonedx");
             return false;
-        } else if (IsOption(arg, "--archive-limit")) {
-            const std::optional<uint64_t> limit = ParseSize(OptionValue(args, i, "--archive-limit"));
-            if (!limit) {
-                Usage("show: --archive-limit needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
-                return false;
-            }
-            options.archiveLimit = *limit;
-        } else if (IsOption(arg, "--archive-memory")) {
-            const std::optional<uint64_t> memory = ParseSize(OptionValue(args, i, "--archive-memory"));
-            if (!memory) {
-                Usage("show: --archive-memory needs a number of bytes, 1 or more, with K, M or G for KiB, MiB or GiB");
-                return false;
-            }
-            options.archiveMemory = *memory;
-        } else if (IsOption(arg, "--depth")) {
-            const std::optional<uint64_t> depth = DecimalDigits(OptionValue(args, i, "--depth"));
-            if (!depth || *depth > kMaxArchiveDepth) {
-                Usage("show: --depth needs a number of levels, 0 to " + std::to_string(kMaxArchiveDepth));
-                return false;
-            }
-            options.archiveDepth = static_cast<unsigned>(*depth);
         } else if (arg == "-j") {
             if (!TakeJobs("show", args, i, options.jobs))
                 return false;
+        } else if (const BoundTaken taken = TakeArchiveBound("show", args, i, bounds); taken != BoundTaken::kNone) {
+            return taken == BoundTaken::kTaken;
         } else {
             Usage("show: unknown option: " + FieldText(arg));
             return false;
@@ -382,18 +397,21 @@ int Show(const std::vector<std::string> &args) {
     });
     if (walked.finished)
         return *walked.finished;
+    options.archiveLimit = bounds.limit;
+    options.archiveDepth = bounds.depth;
+    options.archiveMemory = bounds.memory;
     options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");
     if (options.sbom && (options.all || options.json || options.missing || options.malformed))
-        return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --hash, --loose and -j, no other form");
+        return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, --archive-memory, "
+                     "--hash, --loose and -j, no other form");
     return RunShow(options);
 }
 
 int Diff(const std::vector<std::string> &args) {
     DiffOptions options;
     options.jobs = DefaultWorkers();
-    options.archiveLimit = kDefaultArchiveLimit;
     WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "--archives") {
@@ -416,6 +434,9 @@ int Diff(const std::vector<std::string> &args) {
         } else if (arg == "-j") {
             if (!TakeJobs("diff", args, i, options.jobs))
                 return false;
+        } else if (const BoundTaken taken = TakeArchiveBound("diff", args, i, options.archiveBounds);
+                   taken != BoundTaken::kNone) {
+            return taken == BoundTaken::kTaken;
         } else {
             Usage("diff: unknown option: " + FieldText(arg));
             return false;

@@ -7,6 +7,7 @@
 #define FILEVER_COMMAND_MEMBER_BYTES_H
 
 #include "archive_members.h"
+#include "zip_indexes.h"
 
 #include <archive.h>
 
@@ -42,9 +43,16 @@ struct Walk {
 
     uint64_t Left() const { return bounds.limit - used; }
 
+    // Why the reading stops at the limit: of the member that it cuts, and
+    // of each archive whose rest it leaves unread.
+    ReadFailure LimitReached() const {
+        return {EFBIG, "archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+    }
     ReadFailure Cut() {
         cut = true;
-        return {EFBIG, "cut: archive read limit of " + std::to_string(bounds.limit) + " bytes reached"};
+        ReadFailure failure = LimitReached();
+        failure.reason.insert(0, "cut: ");
+        return failure;
     }
 };
 
@@ -99,6 +107,10 @@ struct Level {
     // A reader of the same archive from its start, for one read from a file
     // or memory (null elsewhere); a later call frees what an earlier made.
     std::function<archive *()> reopen{};
+    // There too, its bytes at an offset, and how many it has: a ZIP's two
+    // indexes are compared through them.
+    ZipReadAt readAt{};
+    uint64_t size = 0;
 
     // Why a read of it failed: for a nested archive, its bytes may have
     // stopped coming for a reason of the outer one's.

@@ -1,5 +1,6 @@
 #include "release_side.h"
 
+#include "answer_lines.h"
 #include "archive_members.h"
 #include "command_host.h"
 #include "field_text.h"
@@ -141,10 +142,16 @@ private:
     }
 
     // Damage makes the member, or the archive, one that could not be read;
-    // another warning changes no file of the side.
+    // another warning (a ZIP whose two indexes disagree) changes no file of
+    // the side, and goes to standard error, as show's do.
     void Warning(const MemberName *about, const MemberName *within, const std::string &words, bool damage) override {
-        if (!damage)
+        if (!damage) {
+            const std::string column = about != nullptr    ? MemberColumn(*about)
+                                       : within != nullptr ? MemberColumn(*within)
+                                                           : PathColumn(item_->path, true);
+            ReportError(column + ": warning: " + words);
             return;
+        }
         SideFile file = about != nullptr ? Member(*about) : within != nullptr ? Member(*within) : StreamFile();
         // A member's damage is told behind its lookup: it is that file.
         SideFile &target = !into_->empty() && into_->back().path == file.path ? into_->back() : file;

@@ -10,8 +10,10 @@
 // its archive's order: a member of the top-level archive, or of the nested
 // archive announced last; a lookup is begun only when none is under way,
 // then kept or dropped, and a dropped one is followed by Nested for the
-// same member; a nested archive without members is told of right after it
-// was announced; nothing is told after a member was cut; the bytes handed
+// same member, as a kept one may be that ended (a program with an archive
+// appended); a nested archive without members is told of right after it
+// was announced; nothing is told after a member was cut but the archives
+// that the limit stopped; the bytes handed
 // to the library never exceed the limit but for sparse holes, which count
 // apart; and a failure says why.
 #include "archive_members.h"
@@ -68,6 +70,7 @@ public:
     void End(const ReadFailure *failure) override {
         FUZZ_CHECK(begun_);
         begun_ = false;
+        ended_ = kept_;
         lookup_.End();
         if (failure != nullptr)
             Failure(*failure);
@@ -86,8 +89,9 @@ public:
     }
 
     void Nested(const MemberName &member) override {
-        FUZZ_CHECK(!begun_ && dropped_ && member.Path() == begunPath_);
+        FUZZ_CHECK(!begun_ && (dropped_ || ended_) && member.Path() == begunPath_);
         dropped_ = false;
+        ended_ = false;
         nested_.push_back({member.Path(), 0});
     }
 
@@ -97,7 +101,8 @@ public:
     }
 
     void ArchiveFailed(const MemberName *, const ReadFailure &failure) override {
-        FUZZ_CHECK(!cut_ && !begun_);
+        FUZZ_CHECK(!begun_);
+        FUZZ_CHECK(!cut_ || failure.reason.rfind("archive read limit of ", 0) == 0);
         Failure(failure);
     }
 
@@ -115,6 +120,7 @@ private:
     // the nested ones being read, never after a cut.
     void Disposed(const MemberName &member) {
         FUZZ_CHECK(!cut_);
+        ended_ = false;
         FUZZ_CHECK(!member.archives.empty() && member.archives[0] == kTop);
         const std::string archive = member.ArchivePath();
         // The archives read are those on the way to this member.
@@ -144,6 +150,7 @@ private:
     bool begun_ = false;
     bool kept_ = false;
     bool dropped_ = false;
+    bool ended_ = false;  // the lookup of begunPath_ was kept and ended
     std::string begunPath_;
     std::size_t topMembers_ = 0;
     std::vector<Open> nested_;  // the nested archives being read, from the outside in

@@ -131,7 +131,8 @@ expect "filever show " -odd "#tag" a:b dir/ file "my file"
 expect "filever show -r --json f" file
 expect "filever show di" dir/
 # diff: its options, and names for OLD and NEW alone.
-expect "filever diff -" --archives --all --json --html --fail-on -j --help -h --version
+expect "filever diff -" --archives --depth --archive-limit --archive-memory --all --json --html --fail-on -j --help -h --version
+expect "filever diff --depth "
 expect "filever diff --fail-on " 
 expect "filever diff --fail-on=down --json f" file
 expect "filever diff dir/ fi" file

@@ -460,6 +460,67 @@ TEST(FileverArchives, ArchivesInsideArchives) {
                "", 0);
 }
 
+// A self-extracting program inside an archive (a program with a ZIP
+// appended) is looked up as a file of its bytes, and its appended archive
+// read from memory, its members behind the program's own line, for a DOS
+// program and an ELF one alike. One too large for the archive memory is
+// looked up as bytes alone, and a warning says that its ZIP was not read.
+TEST(FileverArchives, SelfExtractingProgramsInsideArchives) {
+    TempDir dir;
+    const std::string zip = WriteArchive(ArchiveFormat::kZip, {File("inner.bin", Signed("INNER"))});
+    const std::string dos = "MZ" + Signed("STUB") + Noise(3000) + zip;
+    // An ELF program whose section header table (none) would stand at its
+    // 2000th byte, where its image ends.
+    std::string elf = "\x7f" "ELF\x02\x01\x01"s + std::string(57, '\0') + Noise(2000 - 64);
+    elf[0x28] = static_cast<char>(2000 & 0xFF);
+    elf[0x29] = static_cast<char>(2000 >> 8);
+    elf += zip;
+    const std::string tar = dir.Write(
+        "setup.tar", WriteArchive(ArchiveFormat::kTar, {File("setup.exe", dos), File("setup.elf", elf),
+                                                        File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", tar},
+                   SignedLine(tar + ":setup.exe", "STUB") + SignedLine(tar + ":setup.exe:inner.bin", "INNER") +
+                       SignedLine(tar + ":setup.elf:inner.bin", "INNER") + SignedLine(tar + ":after.bin", "AFTER"),
+                   "",
+                   0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=2K", tar},
+                   SignedLine(tar + ":setup.exe", "STUB") + SignedLine(tar + ":after.bin", "AFTER"),
+                   "filever: " + tar + ":setup.exe: warning: the ZIP archive appended to this program not read: the "
+                   "program is " + std::to_string(dos.size()) + " bytes, more than the archive memory left (2048 bytes)\n"
+                   "filever: " + tar + ":setup.elf: warning: the ZIP archive appended to this program not read: the "
+                   "program is " + std::to_string(elf.size()) + " bytes, more than the archive memory left (2048 bytes)\n",
+                   0});
+}
+
+// diff --archives and show --sbom take the bounds of --archives as show
+// does: at --depth=0 a ZIP inside a ZIP is a member like any other, its
+// bytes compared and searched as they are.
+TEST(FileverArchives, DiffAndTheSbomTakeTheBounds) {
+    TempDir dir;
+    const auto release = [&dir](const std::string &name, const std::string &version) {
+        const std::string inner = WriteArchive(ArchiveFormat::kZip, {File("m.bin", "\0@#M:"s + version + "#@ m\0"s)},
+                                               "zip:compression=store");
+        return dir.Write(name, WriteArchive(ArchiveFormat::kZip, {File("inner.zip", inner)}, "zip:compression=store"));
+    };
+    const std::string before = release("old.zip", "1.0");
+    const std::string after = release("new.zip", "2.0");
+    const std::string summary = "filever: diff: up 1, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, "
+                                "removed 0, same 0\n";
+    ExpectCommand({{"diff", "--archives", before, after}, "up\tinner.zip:m.bin\tM 1.00\tM 2.00\n", summary, 1});
+    ExpectCommand({{"diff", "--archives", "--depth", "0", "--archive-memory=1M", "--archive-limit=1M", before, after},
+                   "up\tinner.zip\tM 1.00\tM 2.00\n",
+                   summary,
+                   1});
+    ExpectQuietRun({"diff", "--archives", "--depth=17", before, after},
+                   Usage("diff: --depth needs a number of levels, 0 to 16"), 2);
+    const ToolRun deep = Filever({"show", "--archives", "--sbom=cyclonedx", before});
+    const ToolRun flat = Filever({"show", "--archives", "--sbom=cyclonedx", "--depth=0", before});
+    EXPECT_NE(deep.out.find("\"name\":\"inner.zip:m.bin\""), std::string::npos) << deep.out;
+    EXPECT_EQ(flat.out.find("m.bin"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("\"inner.zip\""), std::string::npos) << flat.out;
+    EXPECT_EQ(flat.status, 0) << flat.err;
+}
+
 // A ZIP of Debian packages: ar archives holding compressed tar archives,
 // each read as it is unpacked, two levels below the ZIP. ar writes modes
 // without a file type, and keeps its symbol table as an entry.
@@ -520,7 +581,9 @@ TEST(FileverArchives, ArchivesWithoutAText) {
 // Damaged, truncated and encrypted archives and members, the read limit,
 // and members too long to tell whether they are archives: each an error
 // line in words, status 3, and the walk goes on with the next member or
-// file where it can.
+// file where it can. An archive whose reading stops says why, and how many
+// of its members were not read where its index tells (a ZIP's central
+// directory), else from which byte of its stream on.
 TEST(FileverArchives, MembersThatCannotBeRead) {
     TempDir dir;
     const std::string good = dir.Write("good.bin", Signed("NEXT"));
@@ -563,20 +626,23 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
         {{truncated, good},
          SignedLine(truncated + ":first.bin", "ONE") + SignedLine(good, "NEXT"),
          {"filever: " + truncated + ":second.bin: cannot read member: *",
-          "filever: " + truncated + ": cannot read on behind second.bin: the rest not read"}},
+          "filever: " + truncated + ": cannot read on behind second.bin: the rest from byte 5178 on not read"}},
         {{flipped, good},
          SignedLine(flipped + ":bad.bin", "BAD") + SignedLine(flipped + ":fine.bin", "FINE") + SignedLine(good, "NEXT"),
          {"filever: " + flipped + ":bad.bin: damaged: ZIP bad CRC*"}},
         {{cutTarGz, good},
          SignedLine(cutTarGz + ":a.bin", "A") + SignedLine(good, "NEXT"),
          {"filever: " + cutTarGz + ":b.bin: cannot read member: *",
-          "filever: " + cutTarGz + ": cannot read on behind b.bin: the rest not read"}},
+          "filever: " + cutTarGz + ": cannot read on behind b.bin: the rest from byte 65536 on not read"}},
         {{"--archive-limit", "1K", limited},
          "",
-         {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached"}},
+         {"filever: " + limited + ":over.bin: cut: archive read limit of 1024 bytes reached",
+          "filever: " + limited + ": archive read limit of 1024 bytes reached: 1 member not read"}},
         {{"--archive-limit=100K", nestedLimit, good},
          SignedLine(good, "NEXT"),
-         {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached"}},
+         {"filever: " + nestedLimit + ":in.tar:m.bin: cut: archive read limit of 102400 bytes reached",
+          "filever: " + nestedLimit + ":in.tar: archive read limit of 102400 bytes reached: the rest from byte 512 on not read",
+          "filever: " + nestedLimit + ": archive read limit of 102400 bytes reached: 1 member not read"}},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"show", "--archives"};
@@ -587,6 +653,22 @@ TEST(FileverArchives, MembersThatCannotBeRead) {
         ExpectErrorLines(run.err, c.err);
         EXPECT_EQ(run.status, 3);
     }
+
+    // A tar archive damaged from a header to its end has no header to read
+    // on from: all from the damage on is lost, and said so, in JSON too as
+    // the archive's error.
+    const std::string tarBytes = WriteArchive(ArchiveFormat::kTar, {File("a.bin", Signed("A")), File("b.bin", Signed("B"))});
+    const std::size_t damage = tarBytes.find("b.bin");
+    const std::string ruined = dir.Write("ruined.tar", tarBytes.substr(0, damage) + Noise(20000, 3));
+    const std::string rest = ": the rest from byte " + std::to_string(damage) + " on not read";
+    ToolRun run = Filever({"show", "--archives", ruined});
+    EXPECT_EQ(run.out, SignedLine(ruined + ":a.bin", "A"));
+    ExpectErrorLines(run.err, {"filever: " + ruined + ": cannot read archive: *"});
+    EXPECT_TRUE(run.err.ends_with(rest + "\n")) << run.err;
+    EXPECT_EQ(run.status, 3);
+    run = Filever({"show", "--archives", "--json", ruined});
+    EXPECT_NE(run.out.find("{\"path\":\"" + ruined + "\",\"code\":null,\"errno\":5,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(rest + "\"}\n"), std::string::npos) << run.out;
 }
 
 // Every byte decompressed for an archive counts against its limit, those of
@@ -598,13 +680,24 @@ TEST(FileverArchives, TheLimitCountsEveryByteDecompressed) {
     TempDir dir;
     const std::vector<ArchiveEntry> bomb = {File("early.bin", Signed("EARLY") + std::string(std::size_t{32} << 20, '\0')),
                                             File("after.bin", Signed("AFTER"))};
-    for (const ArchiveFormat format : {ArchiveFormat::kTarZstd, ArchiveFormat::kTarGz, ArchiveFormat::kTarXz,
-                                       ArchiveFormat::kTarBz2, ArchiveFormat::kTarLz4, ArchiveFormat::k7z}) {
+    // The rest of a tar stream is not read from where the limit stops it
+    // (lz4's first block is more than the limit: from early.bin's data on);
+    // a 7-Zip header counts the members left.
+    const struct {
+        ArchiveFormat format;
+        std::string rest;
+    } formats[] = {{ArchiveFormat::kTarZstd, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarGz, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarXz, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarBz2, "the rest from byte 1048576 on"},
+                   {ArchiveFormat::kTarLz4, "the rest from byte 512 on"},
+                   {ArchiveFormat::k7z, "1 member"}};
+    for (const auto &[format, rest] : formats) {
         const std::string path = dir.Write("bomb", WriteArchive(format, bomb));
         SCOPED_TRACE(path);
         ExpectCommand({{"show", "--archives", "--archive-limit=1M", path},
                        SignedLine(path + ":early.bin", "EARLY"),
-                       Error(path, "cut: archive read limit of 1048576 bytes reached"),
+                       Error(path, "archive read limit of 1048576 bytes reached: " + rest + " not read"),
                        3});
         ExpectCommand({{"show", "--archives", path},
                        SignedLine(path + ":early.bin", "EARLY") + SignedLine(path + ":after.bin", "AFTER"),
@@ -767,26 +860,55 @@ TEST(FileverArchives, DamageHidesNoOtherMember) {
 }
 
 // A ZIP is read the same way at every depth: through its central
-// directory, so that a member that its local headers hold but its central
-// directory does not is hidden alike at the top and inside another archive.
-// A nested ZIP too large to be held in memory is read by its local headers,
-// and a warning says so.
+// directory, where a reader of a stream goes by its local headers. Where the
+// two disagree, a member could hide from one reading: a warning names the
+// members in question (a few, then how many more), at the top and inside
+// another archive. A nested ZIP too large to be held in memory is read by
+// its local headers, and a warning says so.
 TEST(FileverArchives, AZipIsReadAlikeAtEveryDepth) {
     TempDir dir;
     const std::string hiding = HandmadeZipHiding("hidden.bin", Signed("HIDDEN"), "shown.bin", Signed("SHOWN"));
     const std::string top = dir.Write("hiding.zip", hiding);
     const std::string outer = dir.Write(
         "outer.tar", WriteArchive(ArchiveFormat::kTar, {File("hiding.zip", hiding), File("after.bin", Signed("AFTER"))}));
-    ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "", 0});
+    const std::string hidden = ": warning: the central directory and the local headers disagree on 1 member: "
+                               "hidden.bin (local headers only)\n";
+    ExpectCommand({{"show", "--archives", top}, SignedLine(top + ":shown.bin", "SHOWN"), "filever: " + top + hidden, 0});
+    // diff says it of each side.
+    const ToolRun diff = Filever({"diff", "--archives", top, top});
+    EXPECT_EQ(diff.err.rfind("filever: " + top + hidden + "filever: " + top + hidden + "filever: diff: ", 0), 0u) << diff.err;
+    EXPECT_EQ(diff.status, 0);
     ExpectCommand({{"show", "--archives", outer},
                    SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
-                   "",
+                   "filever: " + outer + ":hiding.zip" + hidden,
                    0});
     ExpectCommand({{"show", "--archives", "--archive-memory=100", outer},
                    SignedLine(outer + ":hiding.zip:hidden.bin", "HIDDEN") +
                        SignedLine(outer + ":hiding.zip:shown.bin", "SHOWN") + SignedLine(outer + ":after.bin", "AFTER"),
                    "filever: " + outer + ":hiding.zip: warning: a ZIP archive " + std::to_string(hiding.size()) +
                        " bytes, more than the archive memory left (100 bytes): read by its local headers\n",
+                   0});
+
+    // A member named otherwise in its local header than in the central
+    // directory; seven hidden ones, of which five are named.
+    const std::string renamed = dir.Write(
+        "renamed.zip", HandmadeZipIndexes({{"a.bin", Signed("A"), "a.bin"}, {"real.exe", Signed("REAL"), "decoy.txt"}}));
+    const ToolRun run = Filever({"show", "--archives", renamed});
+    EXPECT_EQ(run.err, "filever: " + renamed +
+                           ": warning: the central directory and the local headers disagree on 1 member: decoy.txt "
+                           "(named real.exe in its local header)\n");
+    EXPECT_EQ(run.status, 0);
+    std::vector<IndexedMember> many;
+    for (int i = 0; i < 7; ++i)
+        many.push_back({"h" + std::to_string(i), Signed("H"), std::nullopt});
+    many.push_back({"listed.bin", Signed("LISTED"), "listed.bin"});
+    const std::string manyHidden = dir.Write("many.zip", HandmadeZipIndexes(many));
+    ExpectCommand({{"show", "--archives", manyHidden},
+                   SignedLine(manyHidden + ":listed.bin", "LISTED"),
+                   "filever: " + manyHidden +
+                       ": warning: the central directory and the local headers disagree on 7 members: h0 (local "
+                       "headers only), h1 (local headers only), h2 (local headers only), h3 (local headers only), h4 "
+                       "(local headers only), and 2 more\n",
                    0});
 }
 

@@ -162,13 +162,14 @@ struct ZipMember {
 };
 
 ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags,
-                        std::size_t offset) {
+                        std::size_t offset, const std::string *centralName = nullptr) {
     std::string deflated = "\x01"s;
     Le(deflated, bytes.size(), 2);
     Le(deflated, ~bytes.size() & 0xFFFF, 2);
     deflated += bytes;
     const uint32_t crc = Crc32(bytes);
-    const auto common = [&](std::string &out) {
+    const std::string &listedName = centralName != nullptr ? *centralName : name;
+    const auto common = [&](std::string &out, const std::string &stored) {
         Le(out, 20, 2);  // version needed
         Le(out, flags, 2);
         Le(out, 8, 2);  // deflated
@@ -177,22 +178,22 @@ ZipMember MakeZipMember(const std::string &name, const std::string &bytes, std::
         Le(out, crc, 4);
         Le(out, deflated.size(), 4);
         Le(out, declared, 4);
-        Le(out, name.size(), 2);
+        Le(out, stored.size(), 2);
         Le(out, 0, 2);  // extra field
     };
     ZipMember m;
     m.local = "PK\x03\x04";
-    common(m.local);
+    common(m.local, name);
     m.local += name + deflated;
     m.central = "PK\x01\x02";
     Le(m.central, 0x0314, 2);  // made by: Unix, 2.0
-    common(m.central);
+    common(m.central, listedName);
     Le(m.central, 0, 2);  // comment
     Le(m.central, 0, 2);  // disk
     Le(m.central, 0, 2);  // internal attributes
     Le(m.central, 0, 4);  // external attributes
     Le(m.central, offset, 4);
-    m.central += name;
+    m.central += listedName;
     return m;
 }
 
@@ -209,12 +210,24 @@ std::string EndOfCentralDirectory(std::size_t entries, std::size_t size, std::si
 
 }  // namespace
 
+std::string HandmadeZipIndexes(const std::vector<IndexedMember> &members) {
+    std::string locals, central;
+    std::size_t listed = 0;
+    for (const IndexedMember &member : members) {
+        const ZipMember m = MakeZipMember(member.localName, member.bytes, member.bytes.size(), 0, locals.size(),
+                                          member.centralName ? &*member.centralName : nullptr);
+        locals += m.local;
+        if (member.centralName) {
+            central += m.central;
+            ++listed;
+        }
+    }
+    return locals + central + EndOfCentralDirectory(listed, central.size(), locals.size());
+}
+
 std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &hidden, const std::string &name,
                               const std::string &bytes) {
-    const ZipMember first = MakeZipMember(hiddenName, hidden, hidden.size(), 0, 0);
-    const ZipMember second = MakeZipMember(name, bytes, bytes.size(), 0, first.local.size());
-    const std::string locals = first.local + second.local;
-    return locals + second.central + EndOfCentralDirectory(1, second.central.size(), locals.size());
+    return HandmadeZipIndexes({{hiddenName, hidden, std::nullopt}, {name, bytes, name}});
 }
 
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags) {

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 std::string HandmadeLha(const std::string &name, const std::string &bytes);
 std::string HandmadeCab(const std::string &name, const std::string &bytes);
@@ -19,6 +21,15 @@ std::string HandmadeRar(const std::string &name, const std::string &bytes);
 // not bytes.size(). flags are its general purpose bits (0x800: the name is
 // UTF-8).
 std::string HandmadeZip(const std::string &name, const std::string &bytes, std::size_t declared, uint16_t flags = 0);
+// A ZIP of members whose two indexes may disagree: each has a local header
+// that names it localName, and an entry of the central directory that names
+// it centralName, or none.
+struct IndexedMember {
+    std::string localName;
+    std::string bytes;
+    std::optional<std::string> centralName;
+};
+std::string HandmadeZipIndexes(const std::vector<IndexedMember> &members);
 // A ZIP whose local headers hold two members, but whose central directory
 // lists only the second: the first is hidden from a reader that goes by the
 // central directory.
