@@ -9,7 +9,11 @@
 #     xargs), filever diff of the tree against a copy with a few files
 #     changed, and filever diff of two saved inventories of
 #     HASH_BENCH_LINES (default 1,000,000) lines each;
-#   - printed: the times, the ratios and each goal with met or missed.
+#   - printed: the times, the load of the machine before and after them,
+#     the ratios and each goal with met or missed. The two sides of the
+#     ratio of diff to show run with the same workers (the default) on files
+#     in the page cache; a loaded machine stretches the one with more work
+#     the more, so the load goes with the figures.
 # Every command is timed as bench/timing.sh times them, best of
 # HASH_BENCH_RUNS (default 3) runs after one that warms the cache. The
 # script measures and reports: a missed goal is printed, never an error.
@@ -65,6 +69,7 @@ PY
 tree_openssl() { find "$1" -type f -print0 | xargs -0 openssl dgst -sha256; }
 tree_sha256sum() { find "$1" -type f -print0 | xargs -0 sha256sum; }
 
+load_before=$(print_load before)
 t_tree=$(best_of --warm --quiet "$tmp/tree.out" "$filever" show -r --hash -j 1 "$tmp/old")
 t_tree_ossl=$(best_of --warm --quiet /dev/null tree_openssl "$tmp/old")
 t_tree_sum=$(best_of --warm --quiet /dev/null tree_sha256sum "$tmp/old")
@@ -93,8 +98,12 @@ for name, bump in ((sys.argv[1], 0), (sys.argv[2], 1)):
 PY
 t_inv=$(best_of --quiet "$tmp/inv.out" "$filever" diff "$tmp/a.jsonl" "$tmp/b.jsonl")
 
+load_after=$(print_load after)
+
 echo
 echo "best of $runs runs, files in the page cache"
+echo "$load_before"
+echo "$load_after"
 printf '%-52s %10s\n' "command" "seconds"
 printf '%-52s %10s   %s lines\n' "filever show -r --hash -j 1 (tree of $files)" "$t_tree" "$(wc -l <"$tmp/tree.out")"
 printf '%-52s %10s\n' "find | xargs openssl dgst -sha256 (tree)" "$t_tree_ossl"

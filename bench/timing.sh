@@ -120,6 +120,14 @@ print_machine() {
     echo "machine: $(nproc 2>/dev/null || echo '?') processors online, ${model:-CPU model unknown}"
 }
 
+# print_load WHEN: the load averages of the machine (1, 5 and 15 minutes),
+# which a ratio of two runs with many workers is sensitive to.
+print_load() {
+    local averages
+    read -r -a averages </proc/loadavg 2>/dev/null || averages=('?' '?' '?')
+    echo "load $1: ${averages[0]} ${averages[1]} ${averages[2]} (1, 5, 15 minutes)"
+}
+
 # missing NAME PACKAGE WHAT: says that NAME is not installed and what is not
 # measured for that.
 missing() { echo "$1: not installed (Debian package $2); $3 not measured"; }

@@ -3,30 +3,52 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 
+// The digest is fetched from libcrypto's providers once, for all the files
+// this hash goes over: fetched anew for each, as EVP_sha256() is, it takes
+// a lock that every worker's hash shares. A file's digest is begun at its
+// first bytes or its end, so that starting over costs nothing by itself.
 struct Sha256::State {
+    EVP_MD *digest = nullptr;
     EVP_MD_CTX *context = nullptr;
+    bool begun = false;
+
+    void Begin() {
+        if (begun)
+            return;
+        if (EVP_DigestInit_ex2(context, digest, nullptr) != 1)
+            throw std::runtime_error("SHA-256 is not available");
+        begun = true;
+    }
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
+    state_->digest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (state_->digest == nullptr)
+        throw std::runtime_error("SHA-256 is not available");
     state_->context = EVP_MD_CTX_new();
-    if (state_->context == nullptr)
+    if (state_->context == nullptr) {
+        EVP_MD_free(state_->digest);
         throw std::bad_alloc();
-    Reset();
+    }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(state_->context); }
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(state_->context);
+    EVP_MD_free(state_->digest);
+}
 
 void Sha256::Reset() {
-    if (EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 is not available");
+    state_->begun = false;
     size_ = 0;
 }
 
 void Sha256::Update(const void *data, std::size_t size) {
     if (size == 0)
         return;
+    state_->Begin();
     EVP_DigestUpdate(state_->context, data, size);
     size_ += size;
 }
@@ -36,6 +58,7 @@ ContentDigest Sha256::Finish() {
     unsigned int length = 0;
     ContentDigest result;
     result.size = size_;
+    state_->Begin();
     if (EVP_DigestFinal_ex(state_->context, digest, &length) == 1) {
         static constexpr char kHex[] = "0123456789abcdef";
         result.sha256.reserve(2 * length);

@@ -193,17 +193,15 @@ int RunDiff(const DiffOptions &options) {
     std::array<SortedSide, 2> sides = ReadSortedSides(options.oldSide, options.newSide, sideOptions);
     if (sides[0].side.status == kStatusUsage || sides[1].side.status == kStatusUsage)
         return kStatusUsage;
-    ReleaseSide &old = sides[0].side;
-    ReleaseSide &now = sides[1].side;
-    const SortedSide &oldSorted = sides[0];
-    const SortedSide &newSorted = sides[1];
+    const ReleaseSide &old = sides[0].side;
+    const ReleaseSide &now = sides[1].side;
+    const std::vector<SideFile *> &oldOrder = sides[0].order;
+    const std::vector<SideFile *> &newOrder = sides[1].order;
     if (const int status = WorseStatus(old.status, now.status); status != kStatusOk)
         return status;
     // Two files are one pair, whatever their names.
     if (old.singleFile && now.singleFile)
-        old.files[0].inside = now.files[0].inside;
-    const std::vector<std::size_t> &oldOrder = oldSorted.order;
-    const std::vector<std::size_t> &newOrder = newSorted.order;
+        oldOrder[0]->inside = newOrder[0]->inside;
 
     std::array<std::size_t, kChangeKinds> counts{};
     std::size_t unreadable = 0;
@@ -258,9 +256,10 @@ int RunDiff(const DiffOptions &options) {
     };
     std::size_t i = 0, j = 0;
     while (i < oldOrder.size() || j < newOrder.size()) {
-        const SideFile *a = i < oldOrder.size() ? &old.files[oldOrder[i]] : nullptr;
-        const SideFile *b = j < newOrder.size() ? &now.files[newOrder[j]] : nullptr;
-        if (a != nullptr && b != nullptr && a->inside == b->inside) {
+        const SideFile *a = i < oldOrder.size() ? oldOrder[i] : nullptr;
+        const SideFile *b = j < newOrder.size() ? newOrder[j] : nullptr;
+        const int order = a == nullptr ? 1 : b == nullptr ? -1 : a->inside.compare(b->inside);
+        if (order == 0) {
             ++i;
             ++j;
             const bool aBad = a->state == SideFile::State::kUnreadable;
@@ -278,7 +277,7 @@ int RunDiff(const DiffOptions &options) {
                 unhashed[1] = unhashed[1] || !b->digest.known;
             }
             emit({judged.kind, a, b});
-        } else if (b == nullptr || (a != nullptr && a->inside < b->inside)) {
+        } else if (order < 0) {
             ++i;
             a->state == SideFile::State::kUnreadable ? unreadableFile(*a) : emit({ChangeKind::kRemoved, a, nullptr});
         } else {

@@ -89,7 +89,8 @@ constexpr char kHelpText[] =
     "    --hash        also each file's SIZE and SHA256, behind the fields (in\n"
     "                  JSON also its path inside its PATH); every file has a\n"
     "                  line, as with --missing: the JSON lines so made are a\n"
-    "                  saved inventory for diff\n"
+    "                  saved inventory for diff; with --all, every line of a\n"
+    "                  file's texts has the file's SIZE and SHA256\n"
     "    --sbom=cyclonedx one CycloneDX 1.6 JSON document instead: a component\n"
     "                  per file with an answer, an archive's members (with\n"
     "                  --archives, within --depth, --archive-limit and\n"
@@ -132,7 +133,8 @@ constexpr char kHelpText[] =
     "                  then the pairs, lowered versions and unstamped files first\n"
     "    --fail-on=KIND,...\n"
     "                  status 1 only for changes of these kinds\n"
-    "    -j N          look files up in N worker threads\n"
+    "    -j N          look files up, and read an inventory's lines, in N\n"
+    "                  worker threads\n"
     "  compare A B     the FVC_* bits of A against B: is A lower, do the\n"
     "                  vendors differ\n"
     "  prereq A B      the same, with equal builds not counted as lower\n"
@@ -405,8 +407,6 @@ int Show(const std::vector<std::string> &args) {
     if (options.sbom && (options.all || options.json || options.missing || options.malformed))
         return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, --archive-memory, "
                      "--hash, --loose and -j, no other form");
-    if (options.hash && options.all)
-        return Usage("show: --hash and --all do not go together (a file's hash is one line's)");
     return RunShow(options);
 }
 

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -83,7 +86,7 @@ public:
                 return;
         }
         hash_.Begin();
-        const FileAnswer answer = LookUpFile(context_, item.path);
+        const FileAnswer answer = LookUpItem(context_, directories_, item);
         file.digest = hash_.Take();
         FromAnswer(file, answer);
         if (file.state != SideFile::State::kUnreadable && !file.digest.known) {
@@ -192,6 +195,7 @@ private:
     ObservedHash hash_;
     Sha256 memberHash_;
     ArchiveReader archives_;
+    ItemDirectory directories_;
     FedLookup fed_;
     SideFile begun_;  // the file of the lookup begun
     std::vector<SideFile> *into_ = nullptr;
@@ -219,7 +223,7 @@ bool IsHexDigest(const std::string &text) {
 }
 
 // One line of an inventory; a reason when it is none of show --json --hash.
-std::optional<std::string> FromInventoryLine(const std::string &line, SideFile &file) {
+std::optional<std::string> FromInventoryLine(std::string_view line, SideFile &file) {
     const std::optional<JsonValue> parsed = ParseJson(line);
     if (!parsed || parsed->type != JsonValue::Type::kObject || parsed->firstKey != "path")
         return "not a line of show --json";
@@ -302,35 +306,96 @@ std::optional<std::string> FromInventoryLine(const std::string &line, SideFile &
     return std::nullopt;
 }
 
-void ReadInventory(const std::string &operand, ReleaseSide &side) {
+// The lines of an inventory read so far: a block of whole lines, and the
+// first that is none of ours, by its number.
+struct InventoryBlock {
+    std::vector<std::string_view> lines;
+    std::size_t firstNumber = 1;  // the number of lines[0]
+    std::mutex mutex;             // guards wrongNumber and wrong
+    std::size_t wrongNumber = 0;
+    std::string wrong;
+};
+
+// The lines of the block as files, parsed by the workers, each run of
+// lines a worker takes into a group of its own, which it makes; false when
+// a line is none of ours, the first of them then told.
+bool ParseBlock(const std::string &operand, InventoryBlock &block, ReleaseSide &side, unsigned jobs) {
+    std::vector<std::vector<SideFile>> runs(block.lines.size());  // by the run's first line
+    RunInThreads(block.lines.size(), jobs, [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &, ChunkOutput &) {
+        std::vector<SideFile> &files = runs[begin];
+        files.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            SideFile &file = files.emplace_back();
+            file.line = block.firstNumber + i;
+            if (std::optional<std::string> wrong = FromInventoryLine(block.lines[i], file)) {
+                const std::lock_guard lock(block.mutex);
+                if (block.wrongNumber == 0 || file.line < block.wrongNumber) {
+                    block.wrongNumber = file.line;
+                    block.wrong = std::move(*wrong);
+                }
+                break;  // a later line of the run cannot come first
+            }
+        }
+        return kStatusOk;
+    });
+    for (std::vector<SideFile> &run : runs)
+        if (!run.empty())
+            side.groups.push_back(std::move(run));
+    if (block.wrongNumber == 0)
+        return true;
+    ReportError(FieldText(operand) + ":" + std::to_string(block.wrongNumber) + ": not a filever inventory: " +
+                block.wrong);
+    side.status = kStatusUsage;
+    return false;
+}
+
+// An inventory is read in blocks of whole lines, each block's lines parsed
+// by the workers at once; the first line that is wrong, in the file's
+// order, is the one told.
+void ReadInventory(const std::string &operand, ReleaseSide &side, unsigned jobs) {
+    constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
     std::ifstream in(operand, std::ios::binary);
     if (!in) {
         ReportError(FieldText(operand) + ": cannot open: " + std::strerror(errno));
         side.status = kStatusUnreadable;
         return;
     }
-    std::string line;
-    std::size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string where = FieldText(operand) + ":" + std::to_string(number) + ": ";
-        if (in.eof()) {
-            ReportError(where + "truncated: the last line has no line feed");
-            side.status = kStatusUsage;
+    // The bytes read and not yet parsed: whole lines, then the start of the
+    // next; the buffer grows only for a line longer than a block.
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0, filled = 0;
+    InventoryBlock block;
+    for (;;) {
+        if (capacity - filled < kBlockBytes) {
+            capacity = filled + kBlockBytes;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::copy_n(bytes.get(), filled, larger.get());
+            bytes = std::move(larger);
+        }
+        in.read(bytes.get() + filled, static_cast<std::streamsize>(kBlockBytes));
+        filled += static_cast<std::size_t>(in.gcount());
+        if (in.bad()) {
+            ReportError(FieldText(operand) + ": " + std::strerror(errno));
+            side.status = kStatusUnreadable;
             return;
         }
-        SideFile file;
-        if (const std::optional<std::string> wrong = FromInventoryLine(line, file)) {
-            ReportError(where + "not a filever inventory: " + *wrong);
-            side.status = kStatusUsage;
+        const std::string_view read(bytes.get(), filled);
+        block.lines.clear();
+        std::size_t at = 0;
+        for (std::size_t end; (end = read.find('\n', at)) != std::string_view::npos; at = end + 1)
+            block.lines.push_back(read.substr(at, end - at));
+        if (!block.lines.empty() && !ParseBlock(operand, block, side, jobs))
             return;
-        }
-        file.line = number;
-        side.files.push_back(std::move(file));
+        block.firstNumber += block.lines.size();
+        std::copy(bytes.get() + at, bytes.get() + filled, bytes.get());
+        filled -= at;
+        if (in.eof())
+            break;
     }
-    if (in.bad()) {
-        ReportError(FieldText(operand) + ": " + std::strerror(errno));
-        side.status = kStatusUnreadable;
+    if (filled != 0) {
+        ReportError(FieldText(operand) + ":" + std::to_string(block.firstNumber) +
+                    ": truncated: the last line has no line feed");
+        side.status = kStatusUsage;
     }
 }
 
@@ -347,36 +412,50 @@ bool LooksLikeInventory(const std::string &path) {
 
 namespace {
 
-// The files of the items, each met by a walk of its roots, looked up in one
-// set of workers.
-std::vector<std::vector<SideFile>> CollectFiles(const std::vector<const std::vector<std::string> *> &roots,
-                                                const std::vector<ShowItem> &items, const SideOptions &options) {
-    std::vector<std::vector<SideFile>> found(items.size());
-    RunInThreads(items.size(), options.jobs,
-                 [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &) {
-                     SideCollector collector(context, options);
-                     for (std::size_t i = begin; i < end; ++i)
-                         collector.Collect(items[i], *roots[i], found[i]);
-                     return kStatusOk;
-                 });
+// The files a walk of roots met, to be looked up; warnings kept for the
+// caller to tell.
+struct Walked {
+    std::vector<std::string> roots;
+    std::vector<ShowItem> items;
+    std::vector<std::string> warnings;
+};
+
+// The items of the walks looked up in one set of workers: the files of
+// item i of walk k in found[k][i], each item's in a vector of its own, made
+// by the worker that looked it up and never moved after.
+std::vector<std::vector<std::vector<SideFile>>> CollectFiles(const std::vector<const Walked *> &walks,
+                                                             const SideOptions &options) {
+    std::vector<std::vector<std::vector<SideFile>>> found(walks.size());
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < walks.size(); ++k) {
+        found[k].resize(walks[k]->items.size());
+        count += walks[k]->items.size();
+    }
+    RunInThreads(count, options.jobs, [&](std::size_t begin, std::size_t end, FILEVERCONTEXT &context, ChunkOutput &) {
+        SideCollector collector(context, options);
+        std::size_t k = 0, first = 0;  // the walk of item begin, and its first item's place in the list
+        for (std::size_t i = begin; i < end; ++i) {
+            while (i - first >= walks[k]->items.size())
+                first += walks[k++]->items.size();
+            collector.Collect(walks[k]->items[i - first], walks[k]->roots, found[k][i - first]);
+        }
+        return kStatusOk;
+    });
     return found;
 }
 
 // A tree's side once its items' files are in: a file operand is a single
 // file, and one that is not there cannot be compared.
-void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items,
-                std::vector<std::vector<SideFile>>::iterator found) {
-    for (std::size_t i = 0; i < items.size(); ++i, ++found)
-        for (auto &file : *found)
-            side.files.push_back(std::move(file));
+void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items, std::vector<std::vector<SideFile>> found) {
+    side.groups = std::move(found);
     side.singleFile = items.size() == 1 && items[0].named && items[0].what == ShowItem::What::kFile &&
-                      side.files.size() == 1 && side.files[0].path == items[0].path;
-    if (side.singleFile && side.files[0].state == SideFile::State::kUnreadable) {
+                      side.groups[0].size() == 1 && side.groups[0][0].path == items[0].path;
+    if (side.singleFile && side.groups[0][0].state == SideFile::State::kUnreadable) {
         NameInfo info;
         if (DescribeName(side.name, true, &info) != 0) {
-            ReportError(FieldText(side.name) + ": " + side.files[0].error);
+            ReportError(FieldText(side.name) + ": " + side.groups[0][0].error);
             side.status = kStatusUnreadable;
-            side.files.clear();
+            side.groups.clear();
         }
     }
 }
@@ -384,29 +463,45 @@ void FinishTree(ReleaseSide &side, const std::vector<ShowItem> &items,
 // Sorts the side by inside; an inventory that holds a path twice is
 // refused.
 void Sort(SortedSide &sorted) {
-    const std::vector<SideFile> &files = sorted.side.files;
-    sorted.order.resize(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        sorted.order[i] = i;
-    std::stable_sort(sorted.order.begin(), sorted.order.end(),
-                     [&](std::size_t a, std::size_t b) { return files[a].inside < files[b].inside; });
+    // Sorted by a key beside each file's place, so that a comparison reads
+    // the two paths and not the files around them.
+    struct Keyed {
+        std::string_view inside;
+        SideFile *file;
+    };
+    std::vector<Keyed> keyed;
+    std::size_t count = 0;
+    for (const std::vector<SideFile> &group : sorted.side.groups)
+        count += group.size();
+    keyed.reserve(count);
+    for (std::vector<SideFile> &group : sorted.side.groups)
+        for (SideFile &file : group)
+            keyed.push_back({file.inside, &file});
+    // A walk meets its files in this order but where a name sorts before
+    // '/' ("d.txt" before "d/x"), so the sort is mostly a check.
+    const auto before = [](const Keyed &a, const Keyed &b) { return a.inside < b.inside; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
+    std::vector<SideFile *> &order = sorted.order;
+    order.reserve(count);
+    for (const Keyed &k : keyed)
+        order.push_back(k.file);
     if (!sorted.side.inventory || sorted.side.status != kStatusOk)
         return;
     // The first path that comes twice, by the line where it comes again.
-    std::size_t again = 0, first = 0;
-    for (std::size_t i = 1; i < sorted.order.size(); ++i) {
-        const SideFile &a = files[sorted.order[i - 1]];
-        const SideFile &b = files[sorted.order[i]];
-        if (a.inside == b.inside && (again == 0 || b.line < again)) {
-            again = b.line;
+    const SideFile *twice = nullptr;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const SideFile &a = *order[i - 1];
+        const SideFile &b = *order[i];
+        if (a.inside == b.inside && (twice == nullptr || b.line < twice->line)) {
+            twice = &b;
             first = a.line;
         }
     }
-    if (again != 0) {
-        // An inventory's files are its lines, in their order.
-        const SideFile &twice = files[again - 1];
-        ReportError(FieldText(sorted.side.name) + ":" + std::to_string(again) + ": the path " +
-                    Quoted(twice.inside) + " again (first on line " + std::to_string(first) + ")");
+    if (twice != nullptr) {
+        ReportError(FieldText(sorted.side.name) + ":" + std::to_string(twice->line) + ": the path " +
+                    Quoted(twice->inside) + " again (first on line " + std::to_string(first) + ")");
         sorted.side.status = kStatusUsage;
     }
 }
@@ -414,10 +509,10 @@ void Sort(SortedSide &sorted) {
 }  // namespace
 
 std::vector<SideFile> ReadFiles(const std::vector<std::string> &paths, WalkMode walk, const SideOptions &options) {
-    const std::vector<ShowItem> items = CollectShowItems(paths, walk);
-    const std::vector<const std::vector<std::string> *> roots(items.size(), &paths);
+    const Walked walked{paths, CollectShowItems(paths, walk), {}};
+    std::vector<std::vector<std::vector<SideFile>>> found = CollectFiles({&walked}, options);
     std::vector<SideFile> files;
-    for (auto &some : CollectFiles(roots, items, options))
+    for (auto &some : found[0])
         for (auto &file : some)
             files.push_back(std::move(file));
     return files;
@@ -426,36 +521,54 @@ std::vector<SideFile> ReadFiles(const std::vector<std::string> &paths, WalkMode 
 std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const std::string &newOperand,
                                           const SideOptions &options) {
     std::array<SortedSide, 2> sides;
-    const std::array<std::vector<std::string>, 2> roots = {std::vector<std::string>{oldOperand},
-                                                          std::vector<std::string>{newOperand}};
-    // Inventories are read on threads of their own; the files of both trees
+    std::array<Walked, 2> walked;
+    // Inventories are read on threads of their own, and the old tree walked
+    // on one while the new tree is walked here; then the files of both trees
     // are looked up together, by one set of workers.
-    std::vector<std::thread> readers;
-    std::array<std::vector<ShowItem>, 2> items;
-    std::vector<ShowItem> all;
-    std::vector<const std::vector<std::string> *> rootsOf;
+    std::vector<std::thread> readers, walkers;
+    std::vector<const Walked *> trees;
     for (std::size_t k = 0; k < 2; ++k) {
         ReleaseSide &side = sides[k].side;
-        side.name = roots[k][0];
+        side.name = k == 0 ? oldOperand : newOperand;
         side.inventory = options.inventories && LooksLikeInventory(side.name);
         if (side.inventory) {
-            readers.emplace_back([&side] { ReadInventory(side.name, side); });
+            // Each sorted on its thread, the other side's being read or
+            // sorted meanwhile.
+            readers.emplace_back([&sorted = sides[k], &options] {
+                ReadInventory(sorted.side.name, sorted.side, options.jobs);
+                Sort(sorted);
+            });
             continue;
         }
-        items[k] = CollectShowItems(roots[k], WalkMode::kSkipLinks);
-        all.insert(all.end(), items[k].begin(), items[k].end());
-        rootsOf.insert(rootsOf.end(), items[k].size(), &roots[k]);
+        Walked &walk = walked[k];
+        walk.roots = {side.name};
+        const auto walkIt = [&walk] {
+            walk.items = CollectShowItems(walk.roots, WalkMode::kSkipLinks, &walk.warnings);
+        };
+        try {
+            if (k == 0)
+                walkers.emplace_back(walkIt);
+            else
+                walkIt();
+        } catch (const std::system_error &) {
+            walkIt();  // no thread to be had: walked here, one after the other
+        }
+        trees.push_back(&walk);
     }
-    std::vector<std::vector<SideFile>> found = CollectFiles(rootsOf, all, options);
-    for (std::thread &reader : readers)
-        reader.join();
+    for (std::thread &walker : walkers)
+        walker.join();
+    for (const Walked *walk : trees)
+        for (const std::string &warning : walk->warnings)
+            ReportError(warning);
+    std::vector<std::vector<std::vector<SideFile>>> found = CollectFiles(trees, options);
     auto next = found.begin();
     for (std::size_t k = 0; k < 2; ++k) {
         if (!sides[k].side.inventory) {
-            FinishTree(sides[k].side, items[k], next);
-            next += static_cast<std::ptrdiff_t>(items[k].size());
+            FinishTree(sides[k].side, walked[k].items, std::move(*next++));
+            Sort(sides[k]);
         }
-        Sort(sides[k]);
     }
+    for (std::thread &reader : readers)
+        reader.join();
     return sides;
 }

@@ -43,7 +43,10 @@ struct ReleaseSide {
     std::string name;       // the operand
     bool inventory = false;
     bool singleFile = false;  // a file operand that is no inventory, nor read as an archive
-    std::vector<SideFile> files;
+    // The files as they were read, in groups that stay where they were
+    // made: each run of an inventory's lines that a worker read is one
+    // group, each item of a walk (a file, or an archive's members) one.
+    std::vector<std::vector<SideFile>> groups;
     // 0; 2 for an inventory that is not one of ours (error already told);
     // 3 when the operand itself could not be read.
     int status = 0;
@@ -63,13 +66,13 @@ struct SideOptions {
 // it a saved inventory.
 bool LooksLikeInventory(const std::string &path);
 
-// The two sides of a comparison, each sorted by inside: order holds the
-// index of each file, in that order. An inventory whose inside comes twice
+// The two sides of a comparison, each sorted by inside: order holds each
+// file of the side, in that order. An inventory whose inside comes twice
 // is refused (status 2). Inventories are read on threads of their own, and
 // the files of both trees looked up by one set of workers.
 struct SortedSide {
     ReleaseSide side;
-    std::vector<std::size_t> order;
+    std::vector<SideFile *> order;
 };
 std::array<SortedSide, 2> ReadSortedSides(const std::string &oldOperand, const std::string &newOperand,
                                           const SideOptions &options);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,12 +113,13 @@ private:
         if (hash_)
             hash_->Begin();
         if (options_.all) {
-            EndOfTexts(file, LookUpAllTexts(context_, item.path, EachText(file)));
+            const uint32_t code = LookUpAllTexts(context_, item.path, EachText(file));
+            if (hash_)
+                digest_ = hash_->Take();
+            WriteHeldTexts(file);
+            EndOfTexts(file, code);
         } else {
-            const int directory = directories_.Of(item);
-            const FileAnswer answer = directory >= 0
-                                          ? LookUpFileAt(context_, directory, item.path.c_str() + item.nameAt)
-                                          : LookUpFile(context_, item.path);
+            const FileAnswer answer = LookUpItem(context_, directories_, item);
             if (hash_)
                 digest_ = hash_->Take();
             ShowAnswer(file, answer);
@@ -214,6 +216,7 @@ private:
     void Drop() override {
         tentative_ = false;
         streamLooked_ = false;
+        heldTexts_.clear();
         out_.text.resize(heldFrom_);
         tally_.shown = shownBefore_;
     }
@@ -228,6 +231,7 @@ private:
             digest_ = memberHash_.Finish();
             digest_.known = digest_.known && failure == nullptr;
         }
+        WriteHeldTexts(subject_);
         if (failure != nullptr) {
             if (!options_.all && answer.outcome == Outcome::kFound)
                 ShowAnswer(subject_, answer);
@@ -303,13 +307,19 @@ private:
     }
 
     // Each text's line is written as it comes, so that a file with millions
-    // of texts is never held whole. A text that show would take as the
-    // file's answer makes the file one that answers.
+    // of texts is never held whole; but with --hash, whose size and SHA-256
+    // every line of the file carries, the texts wait for the file's last
+    // byte. A text that show would take as the file's answer makes the file
+    // one that answers.
     std::function<void(const FileAnswer &text)> EachText(const Subject &subject) {
         textsAnswer_ = false;
         return [this, &subject](const FileAnswer &text) {
-            Write(subject, text,
-                  text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, subject.path, ""));
+            std::string reason =
+                text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, subject.path, "");
+            if (hash_)
+                heldTexts_.emplace_back(text, std::move(reason));
+            else
+                Write(subject, text, reason);
             if (text.outcome == Outcome::kFound) {
                 Shown();
                 textsAnswer_ = true;
@@ -317,6 +327,15 @@ private:
             if (!tentative_)
                 out_.Spill();
         };
+    }
+
+    // --all --hash: the lines of the file's texts, its digest now known.
+    void WriteHeldTexts(const Subject &subject) {
+        for (const auto &[text, reason] : heldTexts_)
+            Write(subject, text, reason);
+        heldTexts_.clear();
+        if (!tentative_)
+            out_.Spill();
     }
 
     // What the enumeration's code says once every text has been shown. A
@@ -384,6 +403,9 @@ private:
     ProgressLine &progress_;
     Tally tally_;
     bool textsAnswer_ = false;  // --all: a text of the file being listed answers
+    // --all --hash: the texts of the file being listed and the reason of
+    // each that is no answer, until its digest is known.
+    std::vector<std::pair<FileAnswer, std::string>> heldTexts_;
     ArchiveReader archives_;
     ItemDirectory directories_;
     FedLookup fed_;

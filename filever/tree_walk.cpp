@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -53,7 +54,8 @@ NameKind LinkTargetKind(const std::string &path) {
 // subdirectories are opened, so a deep tree holds one descriptor.
 class Walker {
 public:
-    Walker(WalkMode mode, std::vector<ShowItem> &items) : mode_(mode), items_(items) {}
+    Walker(WalkMode mode, std::vector<ShowItem> &items, std::vector<std::string> *warnings)
+        : mode_(mode), items_(items), warnings_(warnings) {}
 
     void Walk(const std::string &root) {
         Enter(root, true);
@@ -99,7 +101,7 @@ private:
             return;
         }
         if (OnTheWayDown(info)) {
-            ReportError(FieldText(path) + ": recursive directory loop");
+            Warn(FieldText(path) + ": recursive directory loop");
             return;
         }
         Frame frame{path, {}, 0, info.device, info.inode};
@@ -116,6 +118,13 @@ private:
         items_.push_back({ShowItem::What::kUnlisted, path, error, named, 0});
     }
 
+    void Warn(std::string line) {
+        if (warnings_ != nullptr)
+            warnings_->push_back(std::move(line));
+        else
+            ReportError(line);
+    }
+
     bool OnTheWayDown(const NameInfo &info) const {
         return std::any_of(stack_.begin(), stack_.end(),
                            [&](const Frame &f) { return f.device == info.device && f.inode == info.inode; });
@@ -123,12 +132,14 @@ private:
 
     const WalkMode mode_;
     std::vector<ShowItem> &items_;
+    std::vector<std::string> *warnings_;
     std::vector<Frame> stack_;
 };
 
 }  // namespace
 
-std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode) {
+std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode,
+                                       std::vector<std::string> *warnings) {
     std::vector<ShowItem> items;
     for (const std::string &path : paths) {
         NameInfo info;
@@ -136,7 +147,7 @@ std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, Wa
             if (mode == WalkMode::kNone)
                 items.push_back({ShowItem::What::kDirectory, path, 0, true, 0});
             else
-                Walker(mode, items).Walk(path);
+                Walker(mode, items, warnings).Walk(path);
         } else {
             // Anything else, there or not, is the library's to judge.
             items.push_back({ShowItem::What::kFile, path, 0, true, 0});
@@ -157,4 +168,10 @@ int ItemDirectory::Of(const ShowItem &item) {
         directory_.OpenSearchDirectory(path_);
     }
     return directory_.IsOpen() ? directory_.Handle() : -1;
+}
+
+FileAnswer LookUpItem(FILEVERCONTEXT &context, ItemDirectory &directories, const ShowItem &item) {
+    const int directory = directories.Of(item);
+    return directory >= 0 ? LookUpFileAt(context, directory, item.path.c_str() + item.nameAt)
+                          : LookUpFile(context, item.path);
 }

@@ -5,6 +5,7 @@
 #define FILEVER_COMMAND_TREE_WALK_H
 
 #include "command_host.h"
+#include "library_answers.h"
 
 #include <cstddef>
 #include <string>
@@ -45,7 +46,11 @@ enum class WalkMode {
 // or whose path is too long for the host, is a kUnlisted item and the walk
 // goes on beside it. Anything else given as a PATH (there or not) is a kFile
 // item, for the lookup to judge.
-std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode);
+// With warnings given, the warning lines are kept there, in order, for the
+// caller to report: two walks may then run at once and still tell theirs
+// in the order of their PATHs.
+std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode,
+                                       std::vector<std::string> *warnings = nullptr);
 
 // The directories of the files met in a walk, opened to open the files by
 // their names in them: the host then walks each directory's path once, not
@@ -63,5 +68,10 @@ private:
     std::string path_;  // the directory's path, with its '/', open or refused
     CommandFile directory_;
 };
+
+// The answer for a file of the list, opened by its name in its directory
+// when it can be (directories holds the directory open for the files of it
+// that follow), else by its path.
+FileAnswer LookUpItem(FILEVERCONTEXT &context, ItemDirectory &directories, const ShowItem &item);
 
 #endif  // FILEVER_COMMAND_TREE_WALK_H

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,8 @@ const std::vector<Change> kChanges = {
     {"lib/lost.so", "@#ACME:1.0#@ tool", "stripped", "lost\tlib/lost.so\tACME 1.00\t-"},
     {"lib/new.so", "", "@#ACME:5.0#@ new", "added\tlib/new.so\t-\tACME 5.00"},
     {"lib/old.so", "retired", "", "removed\tlib/old.so\t-\t-"},
-    {"same.dll", "@#ACME:1.0#@ tool", "@#ACME:1.0#@ tool", "same\tsame.dll\tACME 1.00\tACME 1.00"},
+    // A walk meets bin/ before bin.d/; the paths' order is the other.
+    {"bin.d/same.dll", "@#ACME:1.0#@ tool", "@#ACME:1.0#@ tool", "same\tbin.d/same.dll\tACME 1.00\tACME 1.00"},
     {"unlikely.bin", "@#\x01:1#@", "@#\x02:1#@", "unstamped\tunlikely.bin\t-\t-"},
 };
 
@@ -203,8 +205,33 @@ TEST(FileverShowHash, SizesAndHashesOfFilesAndMembers) {
                             Sha256Hex(big) + "\"}\n"),
               std::string::npos)
         << json.out;
-    ExpectRun({"show", "--hash", "--all", file}, "",
-              Usage("show: --hash and --all do not go together (a file's hash is one line's)"), 2);
+}
+
+// With --all every text's line carries its file's size and SHA-256, of
+// every byte, texts past the first chunk too; a file without a text has its
+// line, as with --hash alone; a member's lines the same.
+TEST(FileverShowHash, EveryTextOfAFileCarriesItsHash) {
+    TempDir dir;
+    const std::string two = "@#ACME:1.0#@ first\0"s + std::string(1 << 20, 'x') + "@#ACME:2.0#@ second\0tail"s;
+    const std::string file = dir.Write("two.bin", two);
+    const std::string plain = dir.Write("plain", "plain");
+    const std::string zip = dir.Write("a.zip", WriteArchive(ArchiveFormat::kZip, {{"m/two.bin", two}}));
+    const std::string digest = "\t" + std::to_string(two.size()) + "\t" + Sha256Hex(two) + "\n";
+    const auto linesOf = [&](const std::string &path) {
+        return path + "\tbytes\tsignature\tACME\t1.00\t1.0\tfirst" + digest + path +
+               "\tbytes\tsignature\tACME\t2.00\t2.0\tsecond" + digest;
+    };
+    ExpectRun({"show", "--all", "--hash", file, plain},
+              linesOf(file) + plain + "\t\tnone\t\t\t\t\t5\t" + Sha256Hex("plain") + "\n", "", 0);
+    ExpectRun({"show", "--all", "--hash", "--archives", zip}, linesOf(zip + ":m/two.bin"), "", 0);
+    const ToolRun json = Filever({"show", "--all", "--json", "--hash", file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::string tail = ",\"inside\":\"two.bin\",\"size\":" + std::to_string(two.size()) + ",\"sha256\":\"" +
+                             Sha256Hex(two) + "\"}";
+    std::size_t records = 0;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1, ++records)
+        EXPECT_TRUE(std::string_view(json.out).substr(at, end - at).ends_with(tail)) << json.out;
+    EXPECT_EQ(records, 2u);
 }
 
 // Names that are not UTF-8 keep their bytes through an inventory.
@@ -233,6 +260,10 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
     ASSERT_EQ(saved.status, 0);
     const std::string first = saved.out.substr(0, saved.out.find('\n') + 1);
     const std::string unhashed = Filever({"show", "--json", dir / "a.dll"}).out;
+    // A second line longer than a block of the reader's (blanks between
+    // members), and the lines behind it, keep their numbers.
+    std::string padded = saved.out;
+    padded.insert(padded.find(',', first.size()) + 1, std::size_t{17} << 20, ' ');
     const std::vector<std::pair<std::string, std::string>> cases = {
         {saved.out.substr(0, saved.out.size() - 1), ":2: truncated: the last line has no line feed"},
         {saved.out.substr(0, saved.out.size() - 20) + "\n", ":2: not a filever inventory: not a line of show --json"},
@@ -240,6 +271,8 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
         {first + "{\"path\":\"x\",\"other\":1}\n",
          ":2: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
         {unhashed, ":1: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
+        {padded + "{\"path\":\"x\",\"other\":1}\n",
+         ":3: not a filever inventory: no size and SHA-256 (make the inventory with show --json --hash)"},
     };
     for (const auto &[bytes, error] : cases) {
         SCOPED_TRACE(error);
@@ -247,6 +280,11 @@ TEST(FileverDiff, InventoriesThatAreNotOurs) {
         ExpectRun({"diff", inventory, dir.Path()}, "", "filever: " + inventory + error + "\n", 2);
         ExpectRun({"diff", dir.Path(), inventory}, "", "filever: " + inventory + error + "\n", 2);
     }
+    TempDir elsewhere;
+    ExpectRun({"diff", elsewhere.Write("padded.jsonl", padded), elsewhere.Write("saved.jsonl", saved.out)}, "",
+              "filever: diff: up 0, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, removed 0, "
+              "same 2\n",
+              0);
 }
 
 // A file that cannot be read is an error line; the rest is compared, and
