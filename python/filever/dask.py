@@ -16,16 +16,18 @@ from __future__ import annotations
 import json
 import os
 import stat as _stat
-from typing import Any, Iterable, Iterator, Optional, Sequence, Union
+from typing import Any, Iterable, Iterator, Optional, Union
 
+import dask
 import dask.bag as db
 
 PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-#: How many files one task looks up: enough that scheduling costs little
-#: beside the lookups, few enough that the work spreads and a lost worker's
-#: batches are quick to run again.
-BATCH_SIZE = 500
+#: How many files one task looks up. A lookup of a small file costs some
+#: 10 microseconds and a task some milliseconds of the scheduler's and the
+#: worker's time, so a batch holds thousands; 5,000 still spread 100,000
+#: files over 20 tasks, and a lost worker's batches are quick to run again.
+BATCH_SIZE = 5000
 
 
 def _files(path: bytes, recursive: bool) -> Iterator[bytes]:
@@ -57,22 +59,18 @@ def _files(path: bytes, recursive: bool) -> Iterator[bytes]:
         stack.extend(reversed(subdirectories))
 
 
-def _lookup_batch(paths: Sequence[bytes]) -> list:
-    """The records of one batch, looked up on a worker."""
+def _lookup_batch(paths: bytes) -> list:
+    """The records of one batch, looked up on a worker: the paths come as
+    one string, each behind a NUL, which goes to the worker at a fraction
+    of the cost of a list of paths."""
     from ._records import show_record
 
     records = []
-    for path in paths:
+    for path in paths.split(b"\0")[1:]:
         record = show_record(path)
         if record is not None:
             records.append(record)
     return records
-
-
-def _archive_batch(paths: Sequence[bytes]) -> list:
-    """The records of the members of the archives of one batch, as
-    ``filever show --archives --json`` gives them."""
-    raise NotImplementedError("archives=True: the members of archives are not yet looked up from Python")
 
 
 def inventory(
@@ -100,8 +98,9 @@ def inventory(
     files: list[bytes] = []
     for path in paths:
         files.extend(_files(os.fsencode(path), recursive))
-    batches = [files[at:at + batch_size] for at in range(0, len(files), batch_size)]
-    bag = db.from_sequence(batches, npartitions=max(1, len(batches))).map(_lookup_batch).flatten()
+    batches = [b"\0" + b"\0".join(files[at:at + batch_size]) for at in range(0, len(files), batch_size)]
+    lookup = dask.delayed(_lookup_batch, pure=True)
+    bag = db.from_delayed([lookup(batch) for batch in batches]) if batches else db.from_sequence([])
     if client is not None:
         # Bind the bag to the client's cluster: its compute() then runs there.
         bag = _BoundBag(bag, client)

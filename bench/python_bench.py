@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""The Python package's figures, against filever show:
+
+    bench/python_bench.py [--build-dir build/release] [--files 10000]
+                          [--dask-files 100000] [--no-dask]
+
+  - filever.lookup over the tree of bench/make_tree.py (--files files), one
+    thread, against filever show -r -j 1 over the same tree (goal: at most
+    1.3 times its time);
+  - 8 threads against 1 over 96 files of 4 MiB (goal: at least 4 times
+    faster), and over the small files of the tree;
+  - filever.dask.inventory of a tree of --dask-files files on a
+    LocalCluster of 4 worker processes against 1 (goal: at least 3 times
+    faster), and the scheduling cost per file beside the lookup's (goal:
+    under 20%): the one-worker inventory's time less that of the same
+    lookups in one process, per file, over the lookup time per file.
+
+Each time is the best of --runs (default 3) after a run that warms the page
+cache. It runs with the package of python/ over the library of the build
+directory (FILEVER_LIBRARY). The trees go in a temporary directory.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent
+
+
+def best(runs, work):
+    work()
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def walk(root):
+    files = []
+    for directory, subdirectories, names in os.walk(root):
+        subdirectories.sort()
+        files.extend(os.path.join(directory, n) for n in sorted(names))
+    return files
+
+
+def goal(name, value, met):
+    print(f"  {name}: {value}  ({'met' if met else 'missed'})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=str(REPO / "build" / "release"))
+    parser.add_argument("--files", type=int, default=10000)
+    parser.add_argument("--dask-files", type=int, default=100000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--no-dask", action="store_true")
+    args = parser.parse_args()
+    build = Path(args.build_dir)
+    os.environ["FILEVER_LIBRARY"] = str(build / "makecsd" / "libfilever.so")
+    sys.path.insert(0, str(REPO / "python"))
+    import filever
+
+    command = str(build / "filever" / "filever")
+    with tempfile.TemporaryDirectory(prefix="python_bench.") as tmp:
+        tree = Path(tmp) / "tree"
+        subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.files), str(tree)],
+                       check=True, stdout=subprocess.DEVNULL)
+        files = walk(tree)
+        print(f"tree: {len(files)} files")
+        shown = best(args.runs, lambda: subprocess.run([command, "show", "-r", "-j", "1", str(tree)],
+                                                       stdout=subprocess.DEVNULL))
+        one = best(args.runs, lambda: [filever.lookup(p) for p in walk(tree)])
+        print(f"  filever show -r -j 1: {shown:.3f} s; filever.lookup, one thread, walk included: {one:.3f} s")
+        goal("lookup / show -j 1", f"{one / shown:.2f}x (goal <= 1.3x)", one / shown <= 1.3)
+
+        with ThreadPoolExecutor(8) as pool:
+            small8 = best(args.runs, lambda: list(pool.map(filever.lookup, files, chunksize=64)))
+        small1 = best(args.runs, lambda: [filever.lookup(p) for p in files])
+        print(f"  small files: 1 thread {small1:.3f} s, 8 threads {small8:.3f} s: {small1 / small8:.2f}x")
+
+        big = Path(tmp) / "big"
+        big.mkdir()
+        large = []
+        for i in range(96):
+            path = big / f"b{i:02}"
+            path.write_bytes(os.urandom(4 << 20).replace(b"@#", b"@@"))
+            large.append(str(path))
+        with ThreadPoolExecutor(8) as pool:
+            big8 = best(args.runs, lambda: list(pool.map(filever.lookup, large)))
+        big1 = best(args.runs, lambda: [filever.lookup(p) for p in large])
+        print(f"  96 files of 4 MiB: 1 thread {big1:.3f} s, 8 threads {big8:.3f} s")
+        goal("8 threads / 1 on 4 MiB files", f"{big1 / big8:.2f}x (goal >= 4x)", big1 / big8 >= 4)
+
+        if args.no_dask:
+            return
+        import distributed
+        import filever.dask as fd
+        from filever._records import show_record
+
+        dask_tree = Path(tmp) / "dask"
+        subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.dask_files),
+                        str(dask_tree)], check=True, stdout=subprocess.DEVNULL)
+        dask_files = [os.fsencode(p) for p in walk(dask_tree)]
+        print(f"dask tree: {len(dask_files)} files")
+        local = best(1, lambda: [show_record(p) for p in dask_files])
+        times = {}
+        for workers in (1, 4):
+            with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                          dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+                client.run(lambda: __import__("filever.dask"))
+                times[workers] = best(1, lambda: fd.inventory([str(dask_tree)], client).compute())
+            print(f"  {workers} worker process(es): {times[workers]:.3f} s")
+        print(f"  the same lookups in this process: {local:.3f} s")
+        goal("4 workers / 1", f"{times[1] / times[4]:.2f}x (goal >= 3x)", times[1] / times[4] >= 3)
+        overhead = (times[1] - local) / local
+        goal("scheduling per file / lookup per file", f"{overhead * 100:.1f}% (goal < 20%)", overhead < 0.2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Python package as the README says, offline, into a new venv
+# of Debian's python3 that sees Debian's packages, with this build's
+# library, and looks a file up with it from elsewhere than the source tree.
+# Usage: python_install.sh SOURCE_DIR LIBRARY SIGNED_FILE
+set -euo pipefail
+src=$1 library=$(realpath "$2") signed=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A copy of the package's sources: pip builds in the tree it is given.
+cp -r "$src/python" "$work/package"
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+FILEVER_LIBRARY=$library PIP_NO_INDEX=1 "$work/venv/bin/pip" install --quiet --no-index --no-build-isolation \
+    --disable-pip-version-check "$work/package"
+rm -rf "$work/package"
+cd "$work"
+env -u FILEVER_LIBRARY -u PYTHONPATH "$work/venv/bin/python" - "$signed" <<'PY'
+import os, sys
+import filever
+where = os.path.dirname(filever.__file__)
+assert where.startswith(sys.prefix), where
+assert os.path.exists(os.path.join(where, "libfilever.so")), os.listdir(where)
+assert os.path.exists(os.path.join(where, "py.typed"))
+answer = filever.lookup(sys.argv[1])
+assert answer is not None and answer.version.vendor, answer
+print("installed:", where, answer.version.vendor, answer.version.file_version)
+PY
