@@ -13,11 +13,13 @@
     LocalCluster of 4 worker processes against 1 (goal: at least 3 times
     faster), and the scheduling cost per file beside the lookup's (goal:
     under 20%): the one-worker inventory's time less that of the same
-    lookups in one process, per file, over the lookup time per file.
+    lookups by one filever show -r -j 1 --json over the tree, per file,
+    over the lookup time per file.
 
 Each time is the best of --runs (default 3) after a run that warms the page
 cache. It runs with the package of python/ over the library of the build
-directory (FILEVER_LIBRARY). The trees go in a temporary directory.
+directory (FILEVER_LIBRARY, FILEVER_COMMAND). The trees go in a temporary
+directory.
 """
 
 import argparse
@@ -64,11 +66,12 @@ def main():
     parser.add_argument("--no-dask", action="store_true")
     args = parser.parse_args()
     build = Path(args.build_dir)
+    command = str(build / "filever" / "filever")
     os.environ["FILEVER_LIBRARY"] = str(build / "makecsd" / "libfilever.so")
+    os.environ["FILEVER_COMMAND"] = command
     sys.path.insert(0, str(REPO / "python"))
     import filever
 
-    command = str(build / "filever" / "filever")
     with tempfile.TemporaryDirectory(prefix="python_bench.") as tmp:
         tree = Path(tmp) / "tree"
         subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.files), str(tree)],
@@ -103,22 +106,21 @@ def main():
             return
         import distributed
         import filever.dask as fd
-        from filever._records import show_record
 
         dask_tree = Path(tmp) / "dask"
         subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.dask_files),
                         str(dask_tree)], check=True, stdout=subprocess.DEVNULL)
-        dask_files = [os.fsencode(p) for p in walk(dask_tree)]
-        print(f"dask tree: {len(dask_files)} files")
-        local = best(1, lambda: [show_record(p) for p in dask_files])
+        print(f"dask tree: {len(walk(dask_tree))} files")
+        local = best(args.runs, lambda: subprocess.run([command, "show", "-r", "-j", "1", "--json", str(dask_tree)],
+                                                       stdout=subprocess.DEVNULL))
         times = {}
         for workers in (1, 4):
             with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                           dashboard_address=None) as cluster, distributed.Client(cluster) as client:
                 client.run(lambda: __import__("filever.dask"))
-                times[workers] = best(1, lambda: fd.inventory([str(dask_tree)], client).compute())
+                times[workers] = best(args.runs, lambda: fd.inventory([str(dask_tree)], client).compute())
             print(f"  {workers} worker process(es): {times[workers]:.3f} s")
-        print(f"  the same lookups in this process: {local:.3f} s")
+        print(f"  the same lookups by filever show -r -j 1 --json: {local:.3f} s")
         goal("4 workers / 1", f"{times[1] / times[4]:.2f}x (goal >= 3x)", times[1] / times[4] >= 3)
         overhead = (times[1] - local) / local
         goal("scheduling per file / lookup per file", f"{overhead * 100:.1f}% (goal < 20%)", overhead < 0.2)

@@ -22,10 +22,8 @@ nothing more, and the lookups run without the interpreter lock.
 from __future__ import annotations
 
 import ctypes
-import datetime as _dt
 import errno as _errno
 import os
-import time as _time
 import stat as _stat
 from dataclasses import dataclass, field
 from typing import IO, Iterator, Optional, Union
@@ -42,7 +40,6 @@ __all__ = [
     "Text",
     "Version",
     "lookup",
-    "make",
     "pack",
     "parse",
     "texts",
@@ -488,86 +485,3 @@ def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
                 return
     finally:
         reader.close()
-
-
-_WEEKDAYS = ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")
-_MONTHS = ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")
-
-
-def _date_field(date: "Union[None, int, float, str, _dt.datetime]") -> str:
-    """The extended form's 24-character date and time, in UTC with English
-    names: "Thu Oct 05 14:51:59 2000"."""
-    if isinstance(date, str):
-        if len(date) != 24:
-            raise ValueError(f"a date field has 24 characters: {date!r}")
-        return date
-    if date is None:
-        epoch = os.environ.get("SOURCE_DATE_EPOCH")
-        moment = _dt.datetime.fromtimestamp(int(epoch) if epoch else _time.time(), _dt.timezone.utc)
-    elif isinstance(date, _dt.datetime):
-        moment = date.astimezone(_dt.timezone.utc) if date.tzinfo else date.replace(tzinfo=_dt.timezone.utc)
-    else:
-        moment = _dt.datetime.fromtimestamp(date, _dt.timezone.utc)
-    if not 1 <= moment.year <= 9999:
-        raise ValueError(f"a date of a four-digit year: {date!r}")
-    return (f"{_WEEKDAYS[moment.weekday()]} {_MONTHS[moment.month - 1]} {moment.day:02} "
-            f"{moment.hour:02}:{moment.minute:02}:{moment.second:02} {moment.year:04}")
-
-
-def _room(name: str, value: str, room: int) -> str:
-    if len(value.encode("utf-8", "surrogateescape")) > room:
-        raise ValueError(f"{name} holds at most {room} characters: {value!r}")
-    if any(c in value for c in ":@#\0"):
-        raise ValueError(f"{name} may hold no ':', '@', '#' or NUL: {value!r}")
-    return value
-
-
-def make(
-    vendor: str,
-    revision: str,
-    description: str = "",
-    *,
-    plain: bool = False,
-    date: "Union[None, int, float, str, _dt.datetime]" = None,
-    machine: Optional[str] = None,
-    feature: str = "",
-    language: str = "",
-    country: str = "",
-    build: Optional[int] = None,
-    uniprocessor: bool = False,
-    fixpak: str = "",
-) -> str:
-    """A version signature, as ``filever make`` writes it: the plain form
-    ``@#vendor:revision#@ description`` with plain=True, else the extended
-    form with the build's date (seconds since 1970, a datetime, the
-    24-character field itself, or by default SOURCE_DATE_EPOCH or now, in
-    UTC), machine (by default the host's name, cut to 11 characters),
-    ASD feature, language, country, build number, uniprocessor mark and
-    FixPak version. A value the text could not hold, or that would not read
-    back as given, raises ValueError."""
-    if not vendor or len(vendor) > 31 or any(c in vendor for c in ":#."):
-        raise ValueError(f"a vendor is 1 to 31 characters without ':', '#' or '.': {vendor!r}")
-    parts = revision.split(".")
-    if len(parts) < 2 or not all(p.isdigit() and p.isascii() for p in parts):
-        raise ValueError(f"a revision is MAJOR.MINOR in decimal: {revision!r}")
-    if len(description.encode("utf-8", "surrogateescape")) > 79:
-        raise ValueError(f"a description holds at most 79 characters: {description!r}")
-    head = f"@#{vendor}:{revision}#@"
-    tail = " " + description if description else ""
-    if plain:
-        text = head + tail
-    else:
-        if machine is None:
-            machine = os.uname().nodename[:11]
-        if build is not None and not 0 <= build <= 0x7FFFFFFF:
-            raise ValueError(f"a build number is 0 to 2147483647: {build}")
-        fields = [
-            _room("machine", machine, 11), _room("feature", feature, 11), _room("language", language, 3),
-            _room("country", country, 3), "" if build is None else str(build), "U" if uniprocessor else "",
-            _room("fixpak", fixpak, 11),
-        ]
-        text = f"{head}##1##{_date_field(date)} {':'.join(fields)}@@{tail}"
-    version = parse(text)
-    if (version.vendor, version.description) != (vendor, description.strip()):
-        raise ValueError(f"the signature would not read back as given: {text!r}")
-    return text

@@ -166,6 +166,31 @@ def _load() -> ctypes.CDLL:
 lib = _load()
 
 
+def _command() -> bytes:
+    """The filever command: the one FILEVER_COMMAND names, else the one the
+    package carries beside its library."""
+    named = os.environ.get("FILEVER_COMMAND")
+    if named:
+        return os.fsencode(named)
+    here = Path(__file__).resolve().parent / "filever"
+    if not here.is_file():
+        raise FileNotFoundError(f"the package carries no filever command: {here}")
+    return os.fsencode(here)
+
+
+def show_command() -> list[bytes]:
+    """The command line of ``filever show``, without its options."""
+    return [_command(), b"show"]
+
+
+def command_environment() -> dict[bytes, bytes]:
+    """The whole environment of the command: the library beside it, where
+    the package carries both, and nothing else of this process's, so that
+    no variable of the caller's (LD_PRELOAD, SOURCE_DATE_EPOCH, ...) changes
+    what it does."""
+    return {b"LD_LIBRARY_PATH": os.path.dirname(_command()) or b"."}
+
+
 class _ThreadState(threading.local):
     """The context of the calling thread, made on its first use, and the
     records its calls write into."""

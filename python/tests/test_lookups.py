@@ -8,7 +8,6 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import filever
-from filever._records import show_record
 
 
 def test_lookup_gives_the_answer_of_show(built_files, show_json):
@@ -18,7 +17,6 @@ def test_lookup_gives_the_answer_of_show(built_files, show_json):
         assert (got.text, got.where, got.offset, got.kind) == (want["text"], want["where"], want["offset"],
                                                              want["kind"])
         assert got.version.file_version == want["record"]["szFileVersion"]
-        assert show_record(os.fsencode(path), os.fsencode(str(path))) == want
 
 
 def test_texts_are_those_of_show_all(built_files, show_json):
@@ -56,7 +54,7 @@ def test_bytes_paths(odd_files, show_json):
     answer = filever.lookup(name)
     assert answer.version.vendor == "ACME"
     [want] = show_json(os.fsdecode(name))
-    assert want["path_base64"] and show_record(name) == want
+    assert want["path_base64"] and want["text"] == answer.text
 
 
 def test_files_that_cannot_be_read_raise(tmp_path, show_json):
@@ -68,7 +66,6 @@ def test_files_that_cannot_be_read_raise(tmp_path, show_json):
             filever.lookup(path)
         with pytest.raises(error):
             list(filever.texts(path))
-        assert show_record(os.fsencode(path))["error"] == show_json("--missing", str(path))[0]["error"]
     with pytest.raises(ValueError):
         filever.lookup("a\0b")
 

@@ -129,36 +129,3 @@ def test_unpack_errors():
     assert caught.value.code == 3
     with pytest.raises(ValueError):
         filever.unpack(1 << 32)
-
-
-@pytest.mark.parametrize(
-    "kwargs, options",
-    [
-        (dict(vendor="ACME", revision="4.2", description="Widget lib", plain=True),
-         ["--vendor", "ACME", "--revision", "4.2", "--description", "Widget lib", "--plain"]),
-        (dict(vendor="ACME", revision="4.2", plain=True), ["--vendor", "ACME", "--revision", "4.2", "--plain"]),
-        (dict(vendor="ACME", revision="4.2", description="x", date=970757519, machine="B1", build=27,
-              uniprocessor=True, fixpak="FP3", language="EN", country="US", feature="F1"),
-         ["--vendor", "ACME", "--revision", "4.2", "--description", "x", "--date", "@970757519", "--machine",
-          "B1", "--build", "27", "--uniprocessor", "--fixpak", "FP3", "--language", "EN", "--country", "US",
-          "--asd", "F1"]),
-        (dict(vendor="ACME", revision="1.0", date="Thu Oct 05 14:51:59 2000", machine=""),
-         ["--vendor", "ACME", "--revision", "1.0", "--date", "Thu Oct 05 14:51:59 2000", "--machine", ""]),
-    ],
-)
-def test_make_writes_what_the_command_writes(kwargs, options, command):
-    text = filever.make(**kwargs)
-    assert command("make", *options).stdout.decode().rstrip("\n") == text
-    assert filever.parse(text).vendor == kwargs["vendor"]
-
-
-@pytest.mark.parametrize(
-    "kwargs",
-    [dict(vendor="", revision="1.2"), dict(vendor="A:B", revision="1.2"), dict(vendor="A", revision="1"),
-     dict(vendor="A", revision="1.x"), dict(vendor="A", revision="1.2", description="d" * 80),
-     dict(vendor="A", revision="1.2", machine="m" * 12), dict(vendor="A", revision="1.2", language="ENGL"),
-     dict(vendor="A", revision="1.2", build=-1), dict(vendor="A", revision="1.2", date="short")],
-)
-def test_make_refuses_what_would_not_read_back(kwargs):
-    with pytest.raises(ValueError):
-        filever.make(**kwargs)
