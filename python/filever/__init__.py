@@ -22,9 +22,13 @@ nothing more, and the lookups run without the interpreter lock.
 from __future__ import annotations
 
 import ctypes
+import datetime as _dt
 import errno as _errno
 import os
 import stat as _stat
+import sys
+import time as _time
+import warnings
 from dataclasses import dataclass, field
 from typing import IO, Iterator, Optional, Union
 
@@ -33,13 +37,18 @@ from . import _native as _n
 __all__ = [
     "Answer",
     "FileverError",
+    "FileverWarning",
+    "Finding",
     "MalformedError",
     "ModuleVersion",
     "NotAVersionError",
     "StreamError",
+    "RefusedError",
     "Text",
     "Version",
+    "lint",
     "lookup",
+    "make",
     "pack",
     "parse",
     "texts",
@@ -313,11 +322,18 @@ def unpack(word: int) -> ModuleVersion:
     return ModuleVersion(m.ulMajor, m.ulMinor, m.ulBuild, bool(m.flFlags & _n.FVM_UNIPROCESSOR))
 
 
+_FS_ENCODING = sys.getfilesystemencoding()
+_FS_ERRORS = sys.getfilesystemencodeerrors()
+
+
 def _path_bytes(path: PathArg) -> bytes:
-    raw = os.fsencode(path)
-    if b"\0" in raw:
+    # str and bytes, the paths of most calls, without os.fsencode's own
+    # checks of the type: the same bytes at a third of its cost.
+    kind = type(path)
+    raw = path if kind is bytes else path.encode(_FS_ENCODING, _FS_ERRORS) if kind is str else os.fsencode(path)
+    if b"\0" in raw:  # type: ignore[operator]
         raise ValueError("embedded null byte")
-    return raw
+    return raw  # type: ignore[return-value]
 
 
 def _not_opened(code: int, path: PathArg) -> OSError:
@@ -393,6 +409,9 @@ def _feed(context: ctypes.Array, reader: _Reader) -> None:
             return
 
 
+_answer_from_file = _n.lib.FileVerGetAnswerFromFileCtx
+
+
 def lookup(source: Source) -> Optional[Answer]:
     """The one answer of a file, as ``filever show`` gives it, or None when
     the file has none (no text, or none that parses and is plausible).
@@ -405,7 +424,7 @@ def lookup(source: Source) -> Optional[Answer]:
     st = _n.state()
     answer = st.answer
     answer.ulKind = 0
-    if _is_file_object(source):
+    if type(source) not in (str, bytes) and _is_file_object(source):
         reader = _Reader(source)  # type: ignore[arg-type]
         try:
             _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _n.PFNFILEVERTEXT(), None)
@@ -415,7 +434,7 @@ def lookup(source: Source) -> Optional[Answer]:
         code = _n.lib.FileVerFeedGetAnswer(st.context, answer)
     else:
         path = _path_bytes(source)  # type: ignore[arg-type]
-        code = _n.lib.FileVerGetAnswerFromFileCtx(st.context, path, answer)
+        code = _answer_from_file(st.context, path, answer)
         if code not in (_n.OK, _n.ERROR_NOT_FOUND) and not (
             code in (_n.ERROR_MALFORMED, _n.ERROR_FORMAT_LEVEL) and answer.ulKind != 0
         ):
@@ -485,3 +504,165 @@ def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
                 return
     finally:
         reader.close()
+
+
+class FileverWarning(UserWarning):
+    """A finding of a text that make writes all the same: parts of the
+    revision beyond major.minor, numbers that the module version word does
+    not hold."""
+
+
+class RefusedError(FileverError, ValueError):
+    """A part that make cannot write, or a text that would not read back as
+    given (code 4); ``part`` is the name of make's argument refused, or
+    "text" for the text as a whole."""
+
+    def __init__(self, code: int, message: str, part: str) -> None:
+        super().__init__(code, message)
+        self.part = part
+
+
+#: The kinds of lint's findings, by the library's FILEVER_LINT_* numbers.
+_FINDING_KINDS = {
+    1: "refused", 2: "not-signature", 3: "cut", 4: "date", 5: "field-count", 6: "placeholder", 7: "control",
+    8: "vendor", 9: "revision", 10: "revision-parts", 11: "wraps", 12: "field",
+}
+
+#: make's arguments, by the library's FILEVER_PART_* numbers.
+_MAKE_PARTS = ("text", "form", "vendor", "revision", "description", "date", "machine", "feature", "language",
+               "country", "build", "uniprocessor", "fixpak")
+
+
+@dataclass(frozen=True)
+class Finding:
+    """One mistake that lint finds in a version text.
+
+    ``kind`` names it ("refused": the parser refuses the text; "cut",
+    "date", "vendor", "revision", "revision-parts", "wraps", ...); ``field``
+    is the field it is about in words ("vendor", "date", "text"), ``part``
+    the part of the text as written or None, ``what`` what is wrong, and
+    ``text`` the whole finding in one line, as ``filever lint`` writes it.
+    """
+
+    kind: str
+    code: int
+    field: str
+    part: Optional[str]
+    what: str
+    text: str
+
+
+def _finding(found: _n.FILEVERFINDING) -> Finding:
+    part = found.pszPart
+    return Finding(
+        kind=_FINDING_KINDS.get(found.ulKind, str(found.ulKind)),
+        code=found.ulKind,
+        field=_decode(found.pszField or b""),
+        part=None if part is None else _decode(part),
+        what=_decode(found.pszWhat or b""),
+        text=_decode(found.pszText or b""),
+    )
+
+
+def _collector(into: list) -> "ctypes._CFuncPtr":
+    def take(_user: object, found: "ctypes._Pointer[_n.FILEVERFINDING]") -> int:
+        into.append(_finding(found.contents))
+        return 1
+
+    return _n.PFNFILEVERLINT(take)
+
+
+def lint(text: Union[str, bytes]) -> list[Finding]:
+    """The mistakes of a version text, as ``filever lint`` finds them, in
+    the order of its fields; an empty list for a clean text. A text that
+    does not parse has a "refused" finding first."""
+    raw = _encode_text(text)
+    findings: list[Finding] = []
+    callback = _collector(findings)
+    code = _n.operation("FileVerLintVersionString")(raw, callback, None)
+    if code != _n.OK:
+        raise FileverError(code, f"FileVerLintVersionString returned {code}")
+    return findings
+
+
+def _part_text(name: str, value: Optional[str]) -> Optional[bytes]:
+    if value is None:
+        return None
+    raw = value.encode("utf-8", "surrogateescape")
+    if b"\0" in raw:
+        raise RefusedError(_n.ERROR_MALFORMED, f"{name}: holds a NUL", name)
+    return raw
+
+
+def make(
+    vendor: str,
+    revision: str,
+    description: str = "",
+    *,
+    plain: bool = False,
+    date: "Union[None, int, float, str, _dt.datetime]" = None,
+    machine: str = "",
+    feature: str = "",
+    language: str = "",
+    country: str = "",
+    build: Union[None, int, str] = None,
+    uniprocessor: bool = False,
+    fixpak: str = "",
+) -> str:
+    """A version signature made of its parts, as ``filever make`` writes it:
+    the plain form ``@#vendor:revision#@ description`` with plain=True, else
+    the extended form with the build's date (seconds since 1970 in UTC, a
+    datetime, taken as UTC when naive, or the 24-character field itself;
+    by default now), machine, ASD feature, language, country, build number,
+    uniprocessor mark and FixPak version.
+
+    The library checks every part and that the text reads back as given: a
+    part it refuses raises RefusedError, naming the argument in ``part``.
+    Parts of the revision beyond major.minor and numbers that the module
+    version word does not hold are written whole, with a FileverWarning.
+    """
+    parts = _n.FILEVERMAKE()
+    parts.ulForm = _n.FILEVER_MAKE_PLAIN if plain else _n.FILEVER_MAKE_EXTENDED
+    if date is None and not plain:
+        date = _time.time()
+    if isinstance(date, _dt.datetime):
+        date = (date if date.tzinfo else date.replace(tzinfo=_dt.timezone.utc)).timestamp()
+    if isinstance(date, (int, float)):
+        parts.flMake |= _n.FILEVER_MAKE_DATE_SECONDS
+        parts.llDateSeconds = int(date)
+    if uniprocessor:
+        parts.flMake |= _n.FILEVER_MAKE_UNIPROCESSOR
+    # Every part as given, an empty one as none: the library judges them,
+    # an extended part in the plain form included.
+    given = (("pszVendor", "vendor", vendor), ("pszRevision", "revision", revision),
+             ("pszDescription", "description", description),
+             ("pszDate", "date", date if isinstance(date, str) else None), ("pszBuildMachine", "machine", machine),
+             ("pszASDFeatureID", "feature", feature), ("pszLanguageCode", "language", language),
+             ("pszCountryCode", "country", country), ("pszBuild", "build", None if build is None else str(build)),
+             ("pszFixPakVersion", "fixpak", fixpak))
+    keep = [_part_text(name, value or None) for _, name, value in given]  # alive for the call
+    for (field_name, _, _), raw in zip(given, keep):
+        setattr(parts, field_name, raw)
+    warned: list[Finding] = []
+    callback = _collector(warned)
+    call = _n.operation("FileVerMakeVersionString")
+    size, why_size = 512, 512
+    while True:
+        text = ctypes.create_string_buffer(size)
+        why = ctypes.create_string_buffer(why_size)
+        needed, part, why_needed = _n._u32(size), _n._u32(0), _n._u32(why_size)
+        warned.clear()
+        code = call(parts, text, needed, part, why, why_needed, callback, None)
+        if code == _n.ERROR_BUFFER_SIZE and needed.value > size:
+            size = needed.value
+            continue
+        if code != _n.OK and why_needed.value > why_size:
+            why_size = why_needed.value
+            continue
+        break
+    for found in warned:
+        warnings.warn(found.text, FileverWarning, stacklevel=2)
+    if code != _n.OK:
+        name = _MAKE_PARTS[part.value] if part.value < len(_MAKE_PARTS) else "text"
+        raise RefusedError(code, f"{name}: {_decode(why.value)}", name)
+    return _decode(text.value)

@@ -108,6 +108,42 @@ assert ctypes.sizeof(FILEVERANSWER) == 4334
 
 PFNFILEVERTEXT = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(FILEVERTEXT))
 
+FILEVER_MAKE_PLAIN = 0
+FILEVER_MAKE_EXTENDED = 1
+FILEVER_MAKE_DATE_SECONDS = 0x00000001
+FILEVER_MAKE_UNIPROCESSOR = 0x00000002
+
+
+class FILEVERFINDING(ctypes.Structure):
+    _fields_ = [
+        ("ulKind", ctypes.c_uint32),
+        ("pszField", ctypes.c_char_p),
+        ("pszPart", ctypes.c_char_p),
+        ("pszWhat", ctypes.c_char_p),
+        ("pszText", ctypes.c_char_p),
+    ]
+
+
+class FILEVERMAKE(ctypes.Structure):
+    _fields_ = [
+        ("ulForm", ctypes.c_uint32),
+        ("flMake", ctypes.c_uint32),
+        ("pszVendor", ctypes.c_char_p),
+        ("pszRevision", ctypes.c_char_p),
+        ("pszDescription", ctypes.c_char_p),
+        ("llDateSeconds", ctypes.c_int64),
+        ("pszDate", ctypes.c_char_p),
+        ("pszBuildMachine", ctypes.c_char_p),
+        ("pszASDFeatureID", ctypes.c_char_p),
+        ("pszLanguageCode", ctypes.c_char_p),
+        ("pszCountryCode", ctypes.c_char_p),
+        ("pszBuild", ctypes.c_char_p),
+        ("pszFixPakVersion", ctypes.c_char_p),
+    ]
+
+
+PFNFILEVERLINT = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(FILEVERFINDING))
+
 _u32 = ctypes.c_uint32
 _p = ctypes.c_void_p
 _str = ctypes.c_char_p
@@ -128,6 +164,11 @@ _SIGNATURES = {
     "FileVerFeedBytes": [_p, _p, _u32, ctypes.POINTER(_u32)],
     "FileVerFeedEnd": [_p],
     "FileVerFeedGetAnswer": [_p, ctypes.POINTER(FILEVERANSWER)],
+    "FileVerLintVersionString": [_str, PFNFILEVERLINT, _p],
+    "FileVerMakeVersionString": [
+        ctypes.POINTER(FILEVERMAKE), ctypes.c_char_p, ctypes.POINTER(_u32), ctypes.POINTER(_u32), ctypes.c_char_p,
+        ctypes.POINTER(_u32), PFNFILEVERLINT, _p
+    ],
 }
 
 
@@ -156,14 +197,26 @@ def _load() -> ctypes.CDLL:
             errors.append(f"{name}: {error}")
             continue
         for function, argtypes in _SIGNATURES.items():
-            entry = getattr(lib, function)
-            entry.argtypes = argtypes
-            entry.restype = _u32
+            # An operation that a library older than the package lacks
+            # fails when it is called (operation), not at the import.
+            entry = getattr(lib, function, None)
+            if entry is not None:
+                entry.argtypes = argtypes
+                entry.restype = _u32
         return lib
     raise ImportError("the filever library was not found (set FILEVER_LIBRARY to libfilever.so): " + "; ".join(errors))
 
 
 lib = _load()
+
+
+def operation(name: str) -> ctypes._CFuncPtr:
+    """The library's operation of that name; NotImplementedError when the
+    library is older than the operation."""
+    entry = getattr(lib, name, None)
+    if entry is None:
+        raise NotImplementedError(f"the filever library {lib._name} has no {name}: it is older than this package")
+    return entry
 
 
 def _command() -> bytes:
