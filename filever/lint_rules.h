@@ -1,30 +1,31 @@
-// The mistakes a version text is checked for: texts that do not parse, and
-// texts that parse into something else than their writer meant, that the
-// file scanner does not find, or that the tools show differently.
+// The findings of a version text, as the library's lint gives them
+// (FileVerLintVersionString), for the lint and make commands, and the one
+// kind of finding that lint adds about a file's texts.
 #ifndef FILEVER_COMMAND_LINT_RULES_H
 #define FILEVER_COMMAND_LINT_RULES_H
 
 #include <filever.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class FindingKind {
-    kRefused,        // not a version text: the parser refuses it
-    kNotSignature,   // a version text, but one that no file carries as a signature
-    kCut,            // a field longer than the room the record gives it
-    kDate,           // the extended form's date field
-    kFieldCount,     // not seven fields from the build machine to "@@"
-    kPlaceholder,    // a placeholder that the build never expanded
-    kControl,        // control bytes in the text
-    kVendor,         // an empty vendor, one the scanner does not find
-    kRevision,       // a revision that is not what it reads or shows as
-    kRevisionParts,  // a revision with parts beyond major.minor
-    kWraps,          // a number that the module version word does not hold
-    kField,          // a field that reads as something else than written
-    kDisagreeing,    // a file's text that disagrees with the one that answers
+enum class FindingKind : uint32_t {
+    kRefused = FILEVER_LINT_REFUSED,
+    kNotSignature = FILEVER_LINT_NOT_SIGNATURE,
+    kCut = FILEVER_LINT_CUT,
+    kDate = FILEVER_LINT_DATE,
+    kFieldCount = FILEVER_LINT_FIELD_COUNT,
+    kPlaceholder = FILEVER_LINT_PLACEHOLDER,
+    kControl = FILEVER_LINT_CONTROL,
+    kVendor = FILEVER_LINT_VENDOR,
+    kRevision = FILEVER_LINT_REVISION,
+    kRevisionParts = FILEVER_LINT_REVISION_PARTS,
+    kWraps = FILEVER_LINT_WRAPS,
+    kField = FILEVER_LINT_FIELD,
+    kDisagreeing = 0x100,  // a file's text that disagrees with the one that answers
 };
 
 struct Finding {
@@ -34,17 +35,14 @@ struct Finding {
     std::string what;
 };
 
-// The findings for a text, in the order of the text's fields; none for a
-// clean text.
+// The findings of the library's lint for a text (up to a NUL), in the order
+// of the text's fields; none for a clean text.
 std::vector<Finding> LintText(std::string_view text);
 
-// The file version that the parser builds for a record, uncut:
-// "major.minor", or "major.minor.build" when there is a build, in signed
-// decimals.
-std::string FullFileVersion(const FILEVERINFO &record);
+// The library's finding as the command keeps it.
+Finding FindingOf(const FILEVERFINDING &finding);
 
-// "FIELD \"PART\": WHAT", the part's control bytes, 0x7F and backslashes
-// written as \xNN.
+// "FIELD \"PART\": WHAT", as the library writes a finding's text.
 std::string FindingText(const Finding &finding);
 
 #endif  // FILEVER_COMMAND_LINT_RULES_H

@@ -1,10 +1,9 @@
 #include "make_command.h"
 
 #include "field_text.h"
-#include "lint_rules.h"
 #include "options.h"
 #include "output.h"
-#include "signature_text.h"
+#include "iso_date.h"
 
 #include <filever.h>
 
@@ -17,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,14 +24,23 @@ struct MakeOption {
     std::string_view name;
     bool takesValue;
     bool extendedOnly;  // a field of the extended form alone
+    uint32_t part;      // the part of the record it gives (FILEVER_PART_TEXT: none)
 };
 
 constexpr MakeOption kOptions[] = {
-    {"--vendor", true, false},      {"--revision", true, false}, {"--description", true, false},
-    {"--plain", false, false},      {"--def", false, false},     {"--date", true, true},
-    {"--machine", true, true},      {"--asd", true, true},       {"--language", true, true},
-    {"--country", true, true},      {"--build", true, true},     {"--uniprocessor", false, true},
-    {"--fixpak", true, true},
+    {"--vendor", true, false, FILEVER_PART_VENDOR},
+    {"--revision", true, false, FILEVER_PART_REVISION},
+    {"--description", true, false, FILEVER_PART_DESCRIPTION},
+    {"--plain", false, false, FILEVER_PART_TEXT},
+    {"--def", false, false, FILEVER_PART_TEXT},
+    {"--date", true, true, FILEVER_PART_DATE},
+    {"--machine", true, true, FILEVER_PART_MACHINE},
+    {"--asd", true, true, FILEVER_PART_ASD},
+    {"--language", true, true, FILEVER_PART_LANGUAGE},
+    {"--country", true, true, FILEVER_PART_COUNTRY},
+    {"--build", true, true, FILEVER_PART_BUILD},
+    {"--uniprocessor", false, true, FILEVER_PART_UNIPROCESSOR},
+    {"--fixpak", true, true, FILEVER_PART_FIXPAK},
 };
 
 const MakeOption *FindOption(std::string_view name) {
@@ -50,206 +59,117 @@ int BadValue(std::string_view option, std::string_view value, const std::string 
     return Usage("make: " + std::string(option) + " " + Quoted(value) + ": " + reason);
 }
 
-// What no field may hold: control bytes, which end or break the text where
-// it is found, and bytes of 0x80 and above, which a version text carries
-// without any code page to read them by.
-std::optional<std::string> ForbiddenByte(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return "holds control bytes";
-        if (byte >= 0x80)
-            return "holds bytes of 0x80 and above, which a version text carries without a code page: keep to ASCII";
-    }
-    return std::nullopt;
+// The option that gives a part of the record that the library refuses.
+std::string_view OptionOf(uint32_t part) {
+    for (const MakeOption &option : kOptions)
+        if (option.part == part && part != FILEVER_PART_TEXT)
+            return option.name;
+    return "--vendor";
 }
 
-// A field's value against its room and the characters that would end it.
-struct FieldRule {
-    std::string_view option;
-    std::size_t room;
-    const char *what;  // the field in words
+// The date of --date, SOURCE_DATE_EPOCH or now: seconds since 1970, the
+// date field written out, or why the command could not read it.
+struct DateGiven {
+    std::optional<int64_t> seconds;
+    std::string field;
+    std::optional<std::string> why;
 };
 
-constexpr FieldRule kFieldRules[] = {
-    {"--vendor", kVendorRoom, "the vendor"},
-    {"--description", kDescriptionRoom, "the description"},
-    {"--machine", kMachineRoom, "the build machine"},
-    {"--asd", kAsdRoom, "the ASD feature"},
-    {"--language", kLanguageRoom, "the language code"},
-    {"--country", kCountryRoom, "the country code"},
-    {"--fixpak", kFixPakRoom, "the FixPak version"},
-};
-
-std::optional<std::string> WhyRefused(std::string_view option, std::string_view value) {
-    if (std::optional<std::string> why = ForbiddenByte(value))
-        return why;
-    for (const FieldRule &rule : kFieldRules) {
-        if (rule.option != option)
-            continue;
-        if (value.size() > rule.room)
-            return std::to_string(value.size()) + " characters, where " + rule.what + " holds " +
-                   std::to_string(rule.room);
-        if (option != "--description" && value.find(':') != std::string_view::npos)
-            return std::string("holds ':', which ends ") + rule.what;
-    }
-    if (option == "--vendor") {
-        if (value.empty())
-            return "empty";
-        if (value.find('#') != std::string_view::npos)
-            return "holds '#', which the parser takes for a mark of the signature";
-        if (value[0] == '@')
-            return "begins with '@', which the parser drops as a mark of the signature";
-        if (value.find('.') != std::string_view::npos)
-            return "holds '.', which makes sigview show the revision wrong";
-    } else if (option == "--description") {
-        if (value.find('#') != std::string_view::npos)
-            return "holds '#', which reads back as '*'";
-        if (!value.empty() && (value[0] == ' ' || value[0] == '@'))
-            return "begins with a blank or '@', which the parser drops";
-    } else if (option == "--machine") {
-        if (value.starts_with(' '))
-            return "begins with a blank, which stays in the name";
-    } else if (option == "--fixpak") {
-        if (value.ends_with('@'))
-            return "ends in '@', which runs into the \"@@\" behind the FixPak version";
-    } else if (option == "--build") {
-        if (!DecimalNumber(value))
-            return "not a decimal number of at most 2147483647";
-    } else if (option == "--revision") {
-        std::size_t parts = 0;
-        for (std::size_t at = 0;; ++parts) {
-            const std::size_t dot = value.find('.', at);
-            if (!DecimalNumber(value.substr(at, dot == std::string_view::npos ? dot : dot - at)))
-                return "not decimal numbers of at most 2147483647, MAJOR.MINOR or with more parts behind";
-            if (dot == std::string_view::npos)
-                break;
-            at = dot + 1;
-        }
-        if (parts == 0)
-            return "no minor number: give MAJOR.MINOR";
-    }
-    return std::nullopt;
-}
-
-// The date field of a time in seconds since 1970.
-std::optional<std::string> DateOfTime(int64_t seconds, std::string &why) {
-    std::optional<std::string> field = DateField(seconds);
-    if (!field)
-        why = seconds < 0 ? "earlier than 1970-01-01 00:00:00 UTC, the earliest time the date field is made from"
-                          : "later than 9999-12-31 23:59:59 UTC, whose year would not fit the date field";
-    return field;
-}
-
-// The date field of a number of seconds since 1970, given in digits.
-std::optional<std::string> DateOfSeconds(std::string_view digits, std::string &why) {
+// The seconds since 1970 given in digits.
+DateGiven DateOfSeconds(std::string_view digits) {
     uint64_t seconds = 0;
     bool number = !digits.empty() && digits.size() <= 15;
     for (const char c : digits) {
         number = number && c >= '0' && c <= '9';
         seconds = number ? seconds * 10 + static_cast<uint64_t>(c - '0') : 0;
     }
-    if (!number) {
-        why = "not a whole number of seconds since 1970";
-        return std::nullopt;
-    }
-    return DateOfTime(static_cast<int64_t>(seconds), why);
+    if (!number)
+        return {std::nullopt, {}, "not a whole number of seconds since 1970"};
+    return {static_cast<int64_t>(seconds), {}, std::nullopt};
 }
 
-// The date field of --date: "@SECONDS", an ISO 8601 date and time (which
-// begins with its year's digits), or the field's own form written out.
-std::optional<std::string> DateOf(std::string_view value, std::string &why) {
+// The date of --date: "@SECONDS", an ISO 8601 date and time (which begins
+// with its year's digits), or the field's own form written out, which the
+// library judges.
+DateGiven DateOf(std::string_view value) {
     if (value.starts_with('@'))
-        return DateOfSeconds(value.substr(1), why);
+        return DateOfSeconds(value.substr(1));
     if (!value.empty() && value[0] >= '0' && value[0] <= '9') {
+        std::string why;
         const std::optional<int64_t> seconds = IsoDateSeconds(value, why);
-        return seconds ? DateOfTime(*seconds, why) : std::nullopt;
+        return seconds ? DateGiven{seconds, {}, std::nullopt} : DateGiven{std::nullopt, {}, why};
     }
-    if (std::optional<std::string> notDate = WhyNotADate(value)) {
-        why = notDate->starts_with("not a date")
-                  ? *notDate + ", an ISO 8601 date and time such as 2026-12-31T23:59:59Z, or @SECONDS since 1970"
-                  : *notDate;
-        return std::nullopt;
-    }
-    return std::string(value);
+    return {std::nullopt, std::string(value), std::nullopt};
 }
 
-// The field a parsed text reads back differently from the parts, if any.
-std::optional<std::string> ReadsBackOtherwise(const SignatureParts &parts, const std::string &text) {
-    FILEVERINFO record;
-    if (FileVerParseVersionString(text.c_str(), FILEVER_INFO_LEVEL, &record) != FILEVER_OK)
-        return "the text does not parse";
-    const auto field = [](const char *name, std::string_view got, std::string_view want) -> std::optional<std::string> {
-        if (got == want)
-            return std::nullopt;
-        return std::string(name) + " reads back as " + Quoted(got);
-    };
-    const std::size_t dot = parts.revision.find('.');
-    const std::string_view minorOn = std::string_view(parts.revision).substr(dot + 1);
-    const uint32_t major = DecimalNumber(std::string_view(parts.revision).substr(0, dot)).value_or(0);
-    const uint32_t minor = DecimalNumber(minorOn.substr(0, minorOn.find('.'))).value_or(0);
-    const uint32_t build = parts.extended && !parts.build.empty() ? DecimalNumber(parts.build).value_or(0) : 0;
-    const uint32_t flags = parts.extended ? FV_EXTENDED_FORMAT | (parts.uniprocessor ? FV_UNIPROCESSOR : 0) : 0;
-    if (record.ulMajor != major || record.ulMinor != minor || record.ulBuild != build || record.flFlags != flags)
-        return std::string("the numbers or flags read back otherwise");
-    std::string fileVersion = std::to_string(major) + "." + std::to_string(minor);
-    if (build != 0) {
-        fileVersion += '.';
-        fileVersion += std::to_string(build);
-    }
-    std::optional<std::string> why;
-    if ((why = field("the vendor", record.szVendor, parts.vendor)) ||
-        (why = field("the description", record.szDescription, parts.description)) ||
-        (why = field("the file version", record.szFileVersion, fileVersion)))
-        return why;
-    if (!parts.extended)
-        return std::nullopt;
-    if ((why = field("the date", record.szDateTime, parts.date)) ||
-        (why = field("the build machine", record.szBuildMachine, parts.machine)) ||
-        (why = field("the ASD feature", record.szASDFeatureID, parts.asd)) ||
-        (why = field("the language code", record.szLanguageCode, parts.language)) ||
-        (why = field("the country code", record.szCountryCode, parts.country)) ||
-        (why = field("the FixPak version", record.szFixPakVersion, parts.fixPak)))
-        return why;
-    return std::nullopt;
-}
-
-// The build machine by default: the host's name, cut to the field.
-std::optional<std::string> HostMachine() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) {
-        ReportUsageError(std::string("make: cannot tell the host name (") + std::strerror(errno) +
-                         "); give --machine");
-        return std::nullopt;
-    }
-    std::string machine = name;
-    if (std::optional<std::string> why = ForbiddenByte(machine); why || machine.find(':') != std::string::npos ||
-                                                                 machine.starts_with(' ')) {
-        ReportUsageError("make: the host name " + Quoted(machine) + " cannot be the build machine (" +
-                         (why ? *why : std::string("':' or a blank at its start")) + "); give --machine");
-        return std::nullopt;
-    }
-    if (machine.size() > kMachineRoom) {
-        const std::string cut = machine.substr(0, kMachineRoom);
-        ReportError("make: warning: the host name " + Quoted(machine) + " is longer than " +
-                    std::to_string(kMachineRoom) + " characters; the build machine is " + Quoted(cut) +
-                    " (give --machine to choose another)");
-        machine = cut;
-    }
-    return machine;
-}
-
-// The date field when --date is not given: SOURCE_DATE_EPOCH when it is
-// set, for a reproducible build, else now.
-std::optional<std::string> DefaultDate() {
+// The date when --date is not given: SOURCE_DATE_EPOCH when it is set, for
+// a reproducible build, else now.
+DateGiven DefaultDate() {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr || *epoch == '\0')
-        return DateField(static_cast<int64_t>(std::time(nullptr)));
+        return {static_cast<int64_t>(std::time(nullptr)), {}, std::nullopt};
+    return DateOfSeconds(epoch);
+}
+
+// The build machine by default: the host's name, cut to the field, with
+// the warning that it was cut; or why the host has no name.
+struct HostName {
+    std::string machine;
+    std::optional<std::string> warning;
+    std::optional<std::string> error;
+};
+
+HostName HostMachine() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {{}, std::nullopt,
+                std::string("make: cannot tell the host name (") + std::strerror(errno) + "); give --machine"};
+    HostName host{name, std::nullopt, std::nullopt};
+    constexpr std::size_t room = sizeof(FILEVERINFO::szBuildMachine) - 1;
+    if (host.machine.size() > room) {
+        const std::string cut = host.machine.substr(0, room);
+        host.warning = "make: warning: the host name " + Quoted(host.machine) + " is longer than " +
+                       std::to_string(room) + " characters; the build machine is " + Quoted(cut) +
+                       " (give --machine to choose another)";
+        host.machine = cut;
+    }
+    return host;
+}
+
+// What the library says of a record: its code, the part it refused and
+// why, the text made, and the findings that do not refuse it.
+struct Made {
+    uint32_t code = FILEVER_OK;
+    uint32_t part = FILEVER_PART_TEXT;
     std::string why;
-    std::optional<std::string> field = DateOfSeconds(epoch, why);
-    if (!field)
-        ReportUsageError("make: SOURCE_DATE_EPOCH " + Quoted(epoch) + ": " + why);
-    return field;
+    std::string text;
+    std::vector<std::string> warnings;
+};
+
+Made MakeText(const FILEVERMAKE &record) {
+    Made made;
+    const PFNFILEVERLINT warn = [](void *user, const FILEVERFINDING *finding) {
+        static_cast<Made *>(user)->warnings.emplace_back(finding->pszText);
+        return 1;
+    };
+    std::string why(256, '\0');
+    uint32_t cbWhy = static_cast<uint32_t>(why.size());
+    uint32_t cbText = 0;
+    made.code = FileVerMakeVersionString(&record, nullptr, &cbText, &made.part, why.data(), &cbWhy, warn, &made);
+    if (made.code != FILEVER_OK && made.code != FILEVER_ERROR_BUFFER_SIZE) {
+        if (cbWhy > why.size()) {
+            why.assign(cbWhy, '\0');
+            made.warnings.clear();
+            FileVerMakeVersionString(&record, nullptr, &cbText, &made.part, why.data(), &cbWhy, warn, &made);
+        }
+        made.why = why.c_str();
+        return made;
+    }
+    made.text.assign(cbText, '\0');
+    made.warnings.clear();
+    made.code = FileVerMakeVersionString(&record, made.text.data(), &cbText, &made.part, nullptr, nullptr, warn, &made);
+    made.text.resize(made.text.empty() ? 0 : made.text.size() - 1);
+    return made;
 }
 
 }  // namespace
@@ -294,61 +214,101 @@ int RunMake(const std::vector<std::string> &args) {
     for (const MakeOption &option : kOptions)
         if (plain && option.extendedOnly && given.count(option.name) != 0)
             return Usage("make: " + std::string(option.name) + " is a field of the extended form, not of --plain");
-    for (const auto &[option, value] : given)
-        if (std::optional<std::string> why = WhyRefused(option, value))
-            return BadValue(option, value, *why);
-
     const auto value = [&given](std::string_view option) {
         const auto found = given.find(option);
         return found != given.end() ? found->second : std::string();
     };
-    SignatureParts parts;
-    parts.vendor = value("--vendor");
-    parts.revision = value("--revision");
-    parts.description = value("--description");
-    parts.extended = !plain;
-    if (parts.extended) {
-        std::optional<std::string> date;
-        if (given.count("--date") != 0) {
-            std::string why;
-            date = DateOf(value("--date"), why);
-            if (!date)
-                return BadValue("--date", value("--date"), why);
+    // A text the record points to: the option's value, or null when the
+    // option is not given.
+    const auto text = [&given](std::string_view option) -> const char * {
+        const auto found = given.find(option);
+        return found != given.end() ? found->second.c_str() : nullptr;
+    };
+    FILEVERMAKE record{};
+    record.ulForm = plain ? FILEVER_MAKE_PLAIN : FILEVER_MAKE_EXTENDED;
+    record.pszVendor = text("--vendor");
+    record.pszRevision = text("--revision");
+    record.pszDescription = text("--description");
+    const bool dateGiven = given.count("--date") != 0;
+    DateGiven date;
+    HostName host;
+    const bool machineGiven = given.count("--machine") != 0;
+    if (!plain) {
+        date = dateGiven ? DateOf(value("--date")) : DefaultDate();
+        if (date.seconds) {
+            record.flMake |= FILEVER_MAKE_DATE_SECONDS;
+            record.llDateSeconds = *date.seconds;
+        } else if (date.why && !dateGiven) {
+            // The parts are judged first: any good date stands in.
+            record.flMake |= FILEVER_MAKE_DATE_SECONDS;
+        } else if (date.why) {
+            // The value is judged as a text among the parts (its bytes), and
+            // then refused in the words of the form it was read in.
+            record.pszDate = text("--date");
         } else {
-            date = DefaultDate();
+            record.pszDate = date.field.c_str();
         }
-        std::optional<std::string> machine = given.count("--machine") != 0 ? value("--machine") : HostMachine();
-        if (!date || !machine)
-            return kStatusUsage;
-        parts.date = *date;
-        parts.machine = *machine;
-        parts.asd = value("--asd");
-        parts.language = value("--language");
-        parts.country = value("--country");
-        parts.build = value("--build");
-        parts.uniprocessor = given.count("--uniprocessor") != 0;
-        parts.fixPak = value("--fixpak");
+        if (!machineGiven)
+            host = HostMachine();
+        record.pszBuildMachine = machineGiven ? text("--machine") : host.machine.c_str();
+        record.pszASDFeatureID = text("--asd");
+        record.pszLanguageCode = text("--language");
+        record.pszCountryCode = text("--country");
+        record.pszBuild = text("--build");
+        record.flMake |= given.count("--uniprocessor") != 0 ? FILEVER_MAKE_UNIPROCESSOR : 0;
+        record.pszFixPakVersion = text("--fixpak");
     }
-    const std::string text = SignatureText(parts);
+    Made made = MakeText(record);
+    // The host's name is no option: when the library refuses it, the rest
+    // of the record is judged without it.
+    std::optional<std::string> hostError = host.error;
+    if (!plain && !machineGiven && !hostError && made.code != FILEVER_OK && made.part == FILEVER_PART_MACHINE) {
+        hostError = "make: the host name " + Quoted(host.machine) + " cannot be the build machine (" + made.why +
+                    "); give --machine";
+        record.pszBuildMachine = "";
+        made = MakeText(record);
+    }
 
-    // The text must come back whole from the parser and be clean; a
-    // revision of more than two parts, and numbers that the module version
-    // word does not hold, are the writer's choice, told once: the text
-    // carries them whole.
-    if (std::optional<std::string> why = ReadsBackOtherwise(parts, text))
-        return Usage("make: " + FieldText(text) + ": " + *why);
-    for (const Finding &finding : LintText(text)) {
-        if (finding.kind == FindingKind::kRevisionParts || finding.kind == FindingKind::kWraps) {
-            ReportError("make: warning: " + FindingText(finding));
-            continue;
-        }
-        return Usage("make: " + FindingText(finding));
-    }
+    // A part of the options refused on its own comes first, then the date,
+    // then the host's name, then the text as a whole.
+    const bool partRefused = made.code != FILEVER_OK && made.part != FILEVER_PART_TEXT &&
+                             made.part != FILEVER_PART_DATE;
+    if (partRefused)
+        return BadValue(OptionOf(made.part), value(OptionOf(made.part)), made.why);
+    // A date the library refuses as a field of its form, the command
+    // refuses in the words of the form it read.
+    std::optional<std::string> dateWhy;
+    const bool formRefused = made.code != FILEVER_OK && made.part == FILEVER_PART_DATE &&
+                             made.why.starts_with("not a date");
+    if (date.why && (formRefused || !dateGiven))
+        dateWhy = date.why;
+    else if (formRefused)
+        dateWhy = made.why + ", an ISO 8601 date and time such as 2026-12-31T23:59:59Z, or @SECONDS since 1970";
+    else if (made.code != FILEVER_OK && made.part == FILEVER_PART_DATE)
+        dateWhy = made.why;
+    if (dateWhy && dateGiven)
+        return BadValue("--date", value("--date"), *dateWhy);
+    if (dateWhy)
+        ReportUsageError("make: SOURCE_DATE_EPOCH " + Quoted(std::getenv("SOURCE_DATE_EPOCH")) + ": " + *dateWhy);
+    if (hostError)
+        ReportUsageError(*hostError);
+    if (dateWhy || hostError)
+        return kStatusUsage;
+    if (host.warning)
+        ReportError(*host.warning);
+
+    // A revision of more than two parts, and numbers that the module
+    // version word does not hold, are the writer's choice: told, and the
+    // text carries them whole.
+    for (const std::string &warning : made.warnings)
+        ReportError("make: warning: " + warning);
+    if (made.code != FILEVER_OK)
+        return Usage("make: " + made.why);
     if (given.count("--def") != 0) {
-        if (text.find('\'') != std::string::npos)
+        if (made.text.find('\'') != std::string::npos)
             return Usage("make: --def: the text holds a ', which the quotes of a DESCRIPTION line "
                                     "cannot carry");
-        return PrintLine("DESCRIPTION '" + text + "'");
+        return PrintLine("DESCRIPTION '" + made.text + "'");
     }
-    return PrintLine(text);
+    return PrintLine(made.text);
 }

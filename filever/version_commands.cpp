@@ -3,7 +3,7 @@
 #include "bit_names.h"
 #include "field_text.h"
 #include "library_answers.h"
-#include "module_word.h"
+#include "lint_rules.h"
 #include "operand_text.h"
 #include "output.h"
 #include "release_order.h"
@@ -195,21 +195,22 @@ int RunPack(const std::string &operand) {
     const std::optional<std::string> text = TextOf(operand, status);
     if (!text)
         return status;
-    const ModuleWord packed = PackText(text->c_str());
-    if (packed.code != FILEVER_OK)
-        return ReportInternal("pack", packed.code);
+    uint32_t word = 0;
+    if (const uint32_t code = FileVerCreateModuleVersion(text->c_str(), &word); code != FILEVER_OK)
+        return ReportInternal("pack", code);
     // The word is what the library packs, and is printed all the same; that
-    // it lost a number is told beside it.
-    for (const WrappedNumber &number : packed.wrapped)
-        ReportError("pack: warning: " + WrappedText(number, packed));
+    // it lost a number is told beside it, in the words of lint.
+    for (const Finding &finding : LintText(*text))
+        if (finding.kind == FindingKind::kWraps)
+            ReportError("pack: warning: " + finding.what);
     // A text that parses only by chance packs too; show would take no such
     // text as a file's answer.
     const FILEVERTEXT judged{FILEVER_SOURCE_BYTES, static_cast<uint32_t>(text->size()), 0, text->c_str()};
     FILEVERANSWER answer;
     if (FileVerJudgeTextCtx(&MainContext(), &judged, &answer) == FILEVER_OK && answer.ulKind == FILEVER_KIND_UNLIKELY)
         ReportError("pack: warning: " + FieldText(*text) + ": no plausible signature (its vendor is no printable ASCII " +
-                    "name, or no digit follows its ':'): it packs to " + WordText(packed.word));
-    return PrintLine(WordText(packed.word));
+                    "name, or no digit follows its ':'): it packs to " + WordText(word));
+    return PrintLine(WordText(word));
 }
 
 int RunUnpack(const std::string &word) {

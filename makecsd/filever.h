@@ -26,9 +26,10 @@
  * no lock. Call them from one thread at a time; a program with several
  * threads serialises its calls. FileVerParseVersionString,
  * FileVerCreateModuleVersion and FileVerParseModuleVersion touch no shared
- * storage.
+ * storage, nor do FileVerLintVersionString and FileVerMakeVersionString,
+ * which therefore have no Ctx twin.
  *
- * Every operation has a twin with the suffix Ctx that works in a context of
+ * Every other operation has a twin with the suffix Ctx that works in a context of
  * the caller's (FILEVERCONTEXT) instead: operations on different contexts
  * may run at the same time on different threads.
  *
@@ -532,6 +533,154 @@ FILEVER_API uint32_t FileVerFeedEnd(FILEVERCONTEXT *pContext);
 FILEVER_API uint32_t FileVerFeedGetVersionString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);
 FILEVER_API uint32_t FileVerFeedGetLANVerString(FILEVERCONTEXT *pContext, char *pszBuffer, uint32_t *pcbBuffer);
 FILEVER_API uint32_t FileVerFeedGetAnswer(FILEVERCONTEXT *pContext, FILEVERANSWER *pAnswer);
+
+/*
+ * Checking a version text for mistakes (FileVerLintVersionString): texts
+ * that do not parse, and texts that parse into something else than their
+ * writer meant, that the file scanner does not find among a file's bytes, or
+ * that the tools show differently. Each mistake is a finding of one kind.
+ */
+#define FILEVER_LINT_REFUSED        1u  /* not a version text: the parser refuses it */
+#define FILEVER_LINT_NOT_SIGNATURE  2u  /* a version text, but one no file carries as a signature */
+#define FILEVER_LINT_CUT            3u  /* a field longer than the room the record gives it */
+#define FILEVER_LINT_DATE           4u  /* the extended form's date field, or the blank behind it */
+#define FILEVER_LINT_FIELD_COUNT    5u  /* not seven fields from the build machine to "@@" */
+#define FILEVER_LINT_PLACEHOLDER    6u  /* a placeholder that the build never expanded */
+#define FILEVER_LINT_CONTROL        7u  /* control bytes in the text */
+#define FILEVER_LINT_VENDOR         8u  /* an empty vendor, or one the file scanner does not find */
+#define FILEVER_LINT_REVISION       9u  /* a revision that is not what it reads or shows as */
+#define FILEVER_LINT_REVISION_PARTS 10u /* a revision with parts beyond major.minor */
+#define FILEVER_LINT_WRAPS          11u /* a number that the module version word does not hold */
+#define FILEVER_LINT_FIELD          12u /* a field that reads as something else than written */
+
+/* One finding, as FileVerLintVersionString hands it to its callback. Every
+ * text is the library's, NUL-terminated and valid until the callback
+ * returns. */
+typedef struct FILEVERFINDING {
+    uint32_t ulKind;              /* FILEVER_LINT_* */
+    const char *pszField;         /* the field it is about, in words: "vendor", "date", "text" */
+    const char *pszPart;          /* the part of the text it is about, as written; null when
+                                     the finding is about no one part */
+    const char *pszWhat;          /* what is wrong, in words */
+    const char *pszText;          /* the whole finding in one line: FIELD "PART": WHAT, or
+                                     FIELD: WHAT without a part, the part's bytes below 0x20,
+                                     0x7F and backslashes written as \xNN */
+} FILEVERFINDING;
+
+/* Called for each finding; returns nonzero to go on, 0 to end the walk. */
+typedef int (*PFNFILEVERLINT)(void *pUser, const FILEVERFINDING *pFinding);
+
+/*
+ * Hands every finding of the version text pszVersion to pfnFinding, in the
+ * order of the text's fields, one call each; a clean text has none. A text
+ * that the parser refuses has one FILEVER_LINT_REFUSED finding first, which
+ * names the rule that refuses it (an empty text is refused so). Nothing is
+ * allocated; the callback may parse texts and lint others.
+ *
+ * Returns 0 when every finding was handed over or the callback ended the
+ * walk; 4 when pszVersion is null and 111 when pfnFinding is null (nothing
+ * is called then). Touches no shared storage.
+ */
+FILEVER_API uint32_t FileVerLintVersionString(const char *pszVersion, PFNFILEVERLINT pfnFinding, void *pUser);
+
+/*
+ * Making a version signature from its parts (FileVerMakeVersionString).
+ */
+#define FILEVER_MAKE_PLAIN         0u  /* "@#vendor:revision#@ description" */
+#define FILEVER_MAKE_EXTENDED      1u  /* "@#vendor:revision#@##1##date machine:asd:lang:
+                                          country:build:uni:fixpak@@ description" */
+
+/* Bits of FILEVERMAKE.flMake. */
+#define FILEVER_MAKE_DATE_SECONDS  0x00000001u  /* the date is llDateSeconds, not pszDate */
+#define FILEVER_MAKE_UNIPROCESSOR  0x00000002u  /* the uniprocessor field is "U" */
+
+/* The parts of a version signature. A null text is taken as an empty one,
+ * except where null is said to mean something else. */
+typedef struct FILEVERMAKE {
+    uint32_t ulForm;              /* FILEVER_MAKE_PLAIN or FILEVER_MAKE_EXTENDED */
+    uint32_t flMake;              /* FILEVER_MAKE_* bits; 0 in the plain form */
+    const char *pszVendor;        /* at most 31 characters, not empty */
+    const char *pszRevision;      /* MAJOR.MINOR in decimal digits, possibly with more
+                                     parts behind: "2.10", "4.2.17" */
+    const char *pszDescription;   /* at most 79 characters; null or empty for none */
+    /* The fields of the extended form; null (and llDateSeconds 0) in the
+     * plain form. */
+    int64_t llDateSeconds;        /* with FILEVER_MAKE_DATE_SECONDS: seconds since 1970 in
+                                     UTC, 0 to 253402300799 (9999-12-31 23:59:59) */
+    const char *pszDate;          /* else the 24-character field "Www Mmm dd hh:mm:ss yyyy" */
+    const char *pszBuildMachine;  /* at most 11 characters */
+    const char *pszASDFeatureID;  /* at most 11 characters */
+    const char *pszLanguageCode;  /* at most 3 characters */
+    const char *pszCountryCode;   /* at most 3 characters */
+    const char *pszBuild;         /* the build number in decimal digits as it is to be written;
+                                     null for none */
+    const char *pszFixPakVersion; /* at most 11 characters */
+} FILEVERMAKE;
+
+/* The part of a FILEVERMAKE that FileVerMakeVersionString refused. */
+#define FILEVER_PART_TEXT          0u  /* the text made of the parts, as a whole */
+#define FILEVER_PART_FORM          1u  /* ulForm and flMake */
+#define FILEVER_PART_VENDOR        2u
+#define FILEVER_PART_REVISION      3u
+#define FILEVER_PART_DESCRIPTION   4u
+#define FILEVER_PART_DATE          5u  /* llDateSeconds or pszDate */
+#define FILEVER_PART_MACHINE       6u
+#define FILEVER_PART_ASD           7u
+#define FILEVER_PART_LANGUAGE      8u
+#define FILEVER_PART_COUNTRY       9u
+#define FILEVER_PART_BUILD        10u
+#define FILEVER_PART_UNIPROCESSOR 11u
+#define FILEVER_PART_FIXPAK       12u
+
+/*
+ * Makes the version signature of the parts in *pMake and stores it in
+ * pszBuffer by the caller buffer protocol of FileVerGetVersionStringFromFile.
+ * The text is "@#", the vendor, ':', the revision and "#@"; in the extended
+ * form "##1##", the date field, one blank and the seven fields of the build
+ * machine to the FixPak version, each behind a ':', and "@@"; then, when the
+ * description is not empty, one blank and the description.
+ *
+ * A text is made only when every part is fit for its field and the text
+ * reads back as given: FileVerParseVersionString gives back each part
+ * whole, and FileVerLintVersionString finds nothing wrong with it but parts
+ * of the revision beyond major.minor (FILEVER_LINT_REVISION_PARTS) and
+ * numbers that the module version word does not hold (FILEVER_LINT_WRAPS),
+ * which are the writer's choice: the text carries them whole. Those findings
+ * are handed to pfnWarning, when it is not null, as FileVerLintVersionString
+ * hands them, on every call that gets that far, also one that refuses the
+ * text for a later finding; its returning 0 only ends the warnings.
+ *
+ * The checks stop at the first that refuses. First each part on its own, in
+ * the alphabetical order of their names (ASD feature, build, country, date,
+ * description, FixPak, language, machine, revision, vendor): no text holds
+ * control bytes or bytes of 0x80 and above; none is longer than its field
+ * in FILEVERINFO; none but the description holds ':'; the vendor is not
+ * empty, holds no '#' or '.' and does not begin with '@'; the description
+ * holds no '#' and does not begin with a blank or '@'; the build machine
+ * does not begin with a blank; the FixPak version does not end in '@'; the
+ * build and each part of the revision are decimal numbers of at most
+ * 2147483647, and the revision has a minor number. In the plain form a
+ * field of the extended form is refused. Then the date: the seconds within
+ * their range, or the field a date and time of its form whose weekday is
+ * that of the date. Then the text as a whole, as said above.
+ * On a refusal *pulPart (when not null) is set to the FILEVER_PART_* of the
+ * part refused, and pszWhy gets why in words: for a part, why it is unfit
+ * ("empty", "holds ':', which ends the build machine"); for the text as a
+ * whole, the text and why it reads back otherwise, or the lint finding's
+ * text. *pcbWhy holds the size of pszWhy; the why is stored cut to fit with
+ * its NUL, and *pcbWhy is set to the size the whole why needs with its NUL
+ * (pszWhy and pcbWhy may be null: no why is stored; on success an empty why
+ * is stored and *pcbWhy is 1).
+ *
+ * Returns 0 with the text stored; 4 when a part or the text is refused;
+ * 124 for an ulForm other than FILEVER_MAKE_PLAIN and FILEVER_MAKE_EXTENDED
+ * or unknown bits in flMake (*pulPart FILEVER_PART_FORM); 111 when pMake or
+ * pcbBuffer is null, or the text and its NUL do not fit (the size needed
+ * stored in *pcbBuffer). Touches no shared storage.
+ */
+FILEVER_API uint32_t FileVerMakeVersionString(const FILEVERMAKE *pMake, char *pszBuffer, uint32_t *pcbBuffer,
+                                              uint32_t *pulPart, char *pszWhy, uint32_t *pcbWhy,
+                                              PFNFILEVERLINT pfnWarning, void *pUser);
 
 /*
  * Contexts.

@@ -61,6 +61,7 @@ FileVerGetAnswerFromFileCtx FileVerGetAnswerFromStream \
 FileVerGetAnswerFromStreamCtx FileVerGetLANVerStringFromFile FileVerGetLANVerStringFromFileCtx FileVerGetLANVerStringFromStream \
 FileVerGetLANVerStringFromStreamCtx FileVerGetVersionStringFromFile FileVerGetVersionStringFromFileCtx \
 FileVerGetVersionStringFromStream FileVerGetVersionStringFromStreamCtx FileVerInitContext FileVerJudgeText FileVerJudgeTextCtx \
+FileVerLintVersionString FileVerMakeVersionString \
 FileVerParseModuleVersion FileVerParseModuleVersionCtx FileVerParseVersionString FileVerParseVersionStringCtx \
 FileVerSetAnswerRule FileVerSetChunkObserver "
 [ "$exported" = "$expected" ] || fail "exported: $exported"

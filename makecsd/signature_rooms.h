@@ -1,0 +1,41 @@
+// The room each field of a version text has in the record, and the
+// numbers a text writes, as the lint and make operations judge them.
+#ifndef FILEVER_SIGNATURE_ROOMS_H
+#define FILEVER_SIGNATURE_ROOMS_H
+
+#include "filever.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The characters each field of the record holds; a longer text is cut.
+inline constexpr std::size_t kVendorRoom = sizeof(FILEVERINFO::szVendor) - 1;
+inline constexpr std::size_t kDateRoom = 24;  // the extended form's fixed field
+inline constexpr std::size_t kMachineRoom = sizeof(FILEVERINFO::szBuildMachine) - 1;
+inline constexpr std::size_t kAsdRoom = sizeof(FILEVERINFO::szASDFeatureID) - 1;
+inline constexpr std::size_t kLanguageRoom = sizeof(FILEVERINFO::szLanguageCode) - 1;
+inline constexpr std::size_t kCountryRoom = sizeof(FILEVERINFO::szCountryCode) - 1;
+inline constexpr std::size_t kFixPakRoom = sizeof(FILEVERINFO::szFixPakVersion) - 1;
+inline constexpr std::size_t kFileVersionRoom = sizeof(FILEVERINFO::szFileVersion) - 1;
+inline constexpr std::size_t kDescriptionRoom = sizeof(FILEVERINFO::szDescription) - 1;
+
+// The value of a text of decimal digits; nothing for a text that holds
+// anything else, is empty, or whose number is above INT32_MAX: such a number
+// would not read back from a version text as written.
+inline std::optional<uint32_t> DecimalNumber(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > INT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+#endif  // FILEVER_SIGNATURE_ROOMS_H
