@@ -1,5 +1,7 @@
 """Parsing, ordering and packing, against the command on the same texts."""
 
+import datetime
+import json
 import random
 import string
 
@@ -129,3 +131,63 @@ def test_unpack_errors():
     assert caught.value.code == 3
     with pytest.raises(ValueError):
         filever.unpack(1 << 32)
+
+
+@pytest.mark.parametrize(
+    "kwargs, options",
+    [
+        (dict(vendor="ACME", revision="4.2", description="Widget lib", plain=True),
+         ["--vendor", "ACME", "--revision", "4.2", "--description", "Widget lib", "--plain"]),
+        (dict(vendor="ACME", revision="4.2", plain=True), ["--vendor", "ACME", "--revision", "4.2", "--plain"]),
+        (dict(vendor="ACME", revision="4.2", description="x", date=970757519, machine="B1", build=27,
+              uniprocessor=True, fixpak="FP3", language="EN", country="US", feature="F1"),
+         ["--vendor", "ACME", "--revision", "4.2", "--description", "x", "--date", "@970757519", "--machine",
+          "B1", "--build", "27", "--uniprocessor", "--fixpak", "FP3", "--language", "EN", "--country", "US",
+          "--asd", "F1"]),
+        (dict(vendor="ACME", revision="1.0", date="Thu Oct 05 14:51:59 2000"),
+         ["--vendor", "ACME", "--revision", "1.0", "--date", "Thu Oct 05 14:51:59 2000", "--machine", ""]),
+        (dict(vendor="ACME", revision="1.0", date=datetime.datetime(2000, 10, 5, 14, 51, 59)),
+         ["--vendor", "ACME", "--revision", "1.0", "--date", "@970757519", "--machine", ""]),
+    ],
+)
+def test_make_writes_what_the_command_writes(kwargs, options, command):
+    text = filever.make(**kwargs)
+    assert command("make", *options).stdout.decode().rstrip("\n") == text
+    assert filever.parse(text).vendor == kwargs["vendor"]
+
+
+@pytest.mark.parametrize(
+    "kwargs, part",
+    [(dict(vendor="", revision="1.2"), "vendor"), (dict(vendor="A:B", revision="1.2"), "vendor"),
+     (dict(vendor="A", revision="1"), "revision"), (dict(vendor="A", revision="1.x"), "revision"),
+     (dict(vendor="A", revision="1.2", description="d" * 80), "description"),
+     (dict(vendor="A", revision="1.2", machine="m" * 12), "machine"),
+     (dict(vendor="A", revision="1.2", language="ENGL"), "language"),
+     (dict(vendor="A", revision="1.2", build=-1), "build"), (dict(vendor="A", revision="1.2", date="short"), "date"),
+     (dict(vendor="A", revision="1.2", date=-1), "date"),
+     (dict(vendor="A", revision="1.2", plain=True, machine="B1"), "machine"),
+     (dict(vendor="A", revision="1.2", machine="a\0b"), "machine")],
+)
+def test_make_refuses_what_it_cannot_write(kwargs, part):
+    with pytest.raises(filever.RefusedError) as caught:
+        filever.make(**kwargs)
+    assert caught.value.part == part, caught.value
+    assert isinstance(caught.value, ValueError) and str(caught.value).startswith(part + ": ")
+
+
+def test_make_warns_of_what_it_writes_all_the_same():
+    with pytest.warns(filever.FileverWarning, match="beyond major.minor"):
+        assert filever.make("ACME", "4.2.17", plain=True) == "@#ACME:4.2.17#@"
+
+
+def test_lint_finds_what_the_command_finds(command):
+    texts = ["@#ACME:1.2#@ clean", "@#ACME:4.2.17#@ x", "@#:1#@", "not a version", "",
+             "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 B1:::::@@ short", "@#ACME:1.2#@ tab\there",
+             "@#ACME:99999999999.2#@ x", "@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 $(HOST):::::: x@@ y"]
+    lines = command("lint", "--json", "--", *texts).stdout.decode().splitlines()
+    for text, line in zip(texts, lines, strict=True):
+        want = json.loads(line)["findings"]
+        got = filever.lint(text)
+        assert [(f.field, f.part, f.what) for f in got] == [(w["field"], w["part"], w["what"]) for w in want]
+    assert filever.lint("@#ACME:1.2#@ clean") == []
+    assert filever.lint("not a version")[0].kind == "refused"
