@@ -5,10 +5,11 @@
 >>> client = Client("tcp://scheduler:8786")
 >>> filever.dask.to_jsonl(filever.dask.inventory(["/srv/releases"], client), "releases.jsonl")
 
-The files are listed where ``inventory`` runs and looked up by the workers
-in batches, each batch one task: the worker runs the ``filever`` command
-that the package carries, ``filever show --json`` over the batch's files, so
-every record is the command's own JSON line. The workers need this package
+The trees are listed where ``inventory`` runs, and their files looked up by
+the workers in batches, each batch one task: the worker runs the
+``filever`` command that the package carries, ``filever show --json`` over
+the batch's files and directories without subdirectories, so every record
+is the command's own JSON line. The workers need this package
 and read access to the same paths; ``archives=True`` needs libarchive
 (Debian's libarchive13) on each worker, which the command loads when it
 reads archives. A worker that dies takes no records with it: the scheduler
