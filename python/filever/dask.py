@@ -125,6 +125,19 @@ def _listing(directory: bytes) -> list[tuple[bytes, bool]]:
     return taken
 
 
+def _leaf_size(directory: bytes) -> Optional[int]:
+    """The number of entries of a directory that holds no directory (but
+    perhaps links to directories, which the walk passes over), else None:
+    the walk's order does not matter for a directory the command walks."""
+    size = 0
+    with os.scandir(directory) as entries:
+        for entry in entries:
+            if entry.is_dir(follow_symlinks=False):
+                return None
+            size += 1
+    return max(size, 1)
+
+
 def _units(path: bytes, recursive: bool) -> Iterator[tuple[bytes, int, bool]]:
     """What the command is given for the path, in the order of its walk,
     each with the number of files it stands for and whether it is a
@@ -151,14 +164,14 @@ def _units(path: bytes, recursive: bool) -> Iterator[tuple[bytes, int, bool]]:
             yield entry, 1, False
             continue
         try:
-            listing = _listing(entry)
+            size = _leaf_size(entry)
+            if size is None:
+                stack.append(iter(_listing(entry)))
         except OSError:
             yield entry, 1, False
             continue
-        if any(inner for _, inner in listing):
-            stack.append(iter(listing))
-        else:
-            yield entry, max(len(listing), 1), True
+        if size is not None:
+            yield entry, size, True
 
 
 def _split(units: Iterable[tuple[bytes, int, bool]], size: int) -> Iterator[tuple[bytes, int]]:
