@@ -19,6 +19,8 @@
 #include "options.h"
 #include "output.h"
 #include "diff_command.h"
+
+#include <decimal_value.h>
 #include "show_command.h"
 #include "subcommand_help.h"
 #include "version_commands.h"
@@ -241,15 +243,7 @@ int Usage(const std::string &message) {
 // The value of 1 to 18 decimal digits, which cannot overflow; nothing for
 // any other text.
 std::optional<uint64_t> DecimalDigits(std::string_view text) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
+    return text.size() <= 18 ? DecimalValue(text, UINT64_MAX) : std::nullopt;
 }
 
 // The N of -j: a whole number of at least 1.

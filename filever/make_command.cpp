@@ -5,6 +5,7 @@
 #include "output.h"
 #include "iso_date.h"
 
+#include <decimal_value.h>
 #include <filever.h>
 
 #include <unistd.h>
@@ -77,15 +78,10 @@ struct DateGiven {
 
 // The seconds since 1970 given in digits.
 DateGiven DateOfSeconds(std::string_view digits) {
-    uint64_t seconds = 0;
-    bool number = !digits.empty() && digits.size() <= 15;
-    for (const char c : digits) {
-        number = number && c >= '0' && c <= '9';
-        seconds = number ? seconds * 10 + static_cast<uint64_t>(c - '0') : 0;
-    }
-    if (!number)
+    const std::optional<uint64_t> seconds = digits.size() <= 15 ? DecimalValue(digits, UINT64_MAX) : std::nullopt;
+    if (!seconds)
         return {std::nullopt, {}, "not a whole number of seconds since 1970"};
-    return {static_cast<int64_t>(seconds), {}, std::nullopt};
+    return {static_cast<int64_t>(*seconds), {}, std::nullopt};
 }
 
 // The date of --date: "@SECONDS", an ISO 8601 date and time (which begins

@@ -1,5 +1,7 @@
 #include "release_order.h"
 
+#include <decimal_value.h>
+
 #include <vector>
 
 namespace {
@@ -8,17 +10,8 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // A part of a bare version: 1 to 10 digits of a value that fits 32 bits.
 std::optional<uint32_t> BarePart(std::string_view digits) {
-    if (digits.empty() || digits.size() > 10)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > UINT32_MAX)
-        return std::nullopt;
-    return static_cast<uint32_t>(value);
+    const std::optional<uint64_t> value = digits.size() <= 10 ? DecimalValue(digits, UINT32_MAX) : std::nullopt;
+    return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
 }  // namespace

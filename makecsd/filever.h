@@ -29,9 +29,9 @@
  * storage, nor do FileVerLintVersionString and FileVerMakeVersionString,
  * which therefore have no Ctx twin.
  *
- * Every other operation has a twin with the suffix Ctx that works in a context of
- * the caller's (FILEVERCONTEXT) instead: operations on different contexts
- * may run at the same time on different threads.
+ * Every other operation has a twin with the suffix Ctx that works in a
+ * context of the caller's (FILEVERCONTEXT) instead: operations on different
+ * contexts may run at the same time on different threads.
  *
  * This header is valid C99 and C++.
  */
@@ -575,11 +575,12 @@ typedef int (*PFNFILEVERLINT)(void *pUser, const FILEVERFINDING *pFinding);
  * order of the text's fields, one call each; a clean text has none. A text
  * that the parser refuses has one FILEVER_LINT_REFUSED finding first, which
  * names the rule that refuses it (an empty text is refused so). Nothing is
- * allocated; the callback may parse texts and lint others.
+ * left to free; the callback may parse texts and lint others.
  *
  * Returns 0 when every finding was handed over or the callback ended the
  * walk; 4 when pszVersion is null and 111 when pfnFinding is null (nothing
- * is called then). Touches no shared storage.
+ * is called then); the host's ENOMEM when memory ran out. Touches no shared
+ * storage.
  */
 FILEVER_API uint32_t FileVerLintVersionString(const char *pszVersion, PFNFILEVERLINT pfnFinding, void *pUser);
 
@@ -653,14 +654,15 @@ typedef struct FILEVERMAKE {
  * The checks stop at the first that refuses. First each part on its own, in
  * the alphabetical order of their names (ASD feature, build, country, date,
  * description, FixPak, language, machine, revision, vendor): no text holds
- * control bytes or bytes of 0x80 and above; none is longer than its field
- * in FILEVERINFO; none but the description holds ':'; the vendor is not
- * empty, holds no '#' or '.' and does not begin with '@'; the description
- * holds no '#' and does not begin with a blank or '@'; the build machine
- * does not begin with a blank; the FixPak version does not end in '@'; the
- * build and each part of the revision are decimal numbers of at most
- * 2147483647, and the revision has a minor number. In the plain form a
- * field of the extended form is refused. Then the date: the seconds within
+ * control bytes or bytes of 0x80 and above; the vendor, the description,
+ * the build machine, ASD feature, language, country and FixPak version fit
+ * their fields in FILEVERINFO, and none of them but the description holds
+ * ':'; the vendor is not empty, holds no '#' or '.' and does not begin
+ * with '@'; the description holds no '#' and does not begin with a blank or
+ * '@'; the build machine does not begin with a blank; the FixPak version
+ * does not end in '@'; the build and each part of the revision are decimal
+ * numbers of at most 2147483647, and the revision has a minor number. In
+ * the plain form a field of the extended form is refused. Then the date: the seconds within
  * their range, or the field a date and time of its form whose weekday is
  * that of the date. Then the text as a whole, as said above.
  * On a refusal *pulPart (when not null) is set to the FILEVER_PART_* of the
@@ -676,7 +678,8 @@ typedef struct FILEVERMAKE {
  * 124 for an ulForm other than FILEVER_MAKE_PLAIN and FILEVER_MAKE_EXTENDED
  * or unknown bits in flMake (*pulPart FILEVER_PART_FORM); 111 when pMake or
  * pcbBuffer is null, or the text and its NUL do not fit (the size needed
- * stored in *pcbBuffer). Touches no shared storage.
+ * stored in *pcbBuffer); the host's ENOMEM when memory ran out. Nothing is
+ * left to free, and no shared storage is touched.
  */
 FILEVER_API uint32_t FileVerMakeVersionString(const FILEVERMAKE *pMake, char *pszBuffer, uint32_t *pcbBuffer,
                                               uint32_t *pulPart, char *pszWhy, uint32_t *pcbWhy,

@@ -9,7 +9,9 @@
 #include "text_lint.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -310,8 +312,16 @@ extern "C" FILEVER_API uint32_t FileVerMakeVersionString(const FILEVERMAKE *pMak
                                                         uint32_t *pcbWhy, PFNFILEVERLINT pfnWarning, void *pUser) {
     if (pMake == nullptr || pcbBuffer == nullptr)
         return FILEVER_ERROR_BUFFER_SIZE;
+    // The text and the findings are made on the heap: memory that runs out
+    // is the host's code, never an exception through the interface.
     std::string text;
-    if (const std::optional<Refusal> refusal = Make(*pMake, text, pfnWarning, pUser)) {
+    std::optional<Refusal> refusal;
+    try {
+        refusal = Make(*pMake, text, pfnWarning, pUser);
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    }
+    if (refusal) {
         if (pulPart != nullptr)
             *pulPart = refusal->part;
         StoreWhy(refusal->why, pszWhy, pcbWhy);

@@ -3,6 +3,7 @@
 #ifndef FILEVER_SIGNATURE_ROOMS_H
 #define FILEVER_SIGNATURE_ROOMS_H
 
+#include "decimal_value.h"
 #include "filever.h"
 
 #include <cstddef>
@@ -25,17 +26,8 @@ inline constexpr std::size_t kDescriptionRoom = sizeof(FILEVERINFO::szDescriptio
 // anything else, is empty, or whose number is above INT32_MAX: such a number
 // would not read back from a version text as written.
 inline std::optional<uint32_t> DecimalNumber(std::string_view digits) {
-    if (digits.empty())
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > INT32_MAX)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    const std::optional<uint64_t> value = DecimalValue(digits, INT32_MAX);
+    return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
 #endif  // FILEVER_SIGNATURE_ROOMS_H

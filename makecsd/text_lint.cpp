@@ -5,7 +5,9 @@
 #include "shown_text.h"
 #include "signature_rooms.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <initializer_list>
 
 namespace text_lint {
@@ -510,8 +512,14 @@ extern "C" FILEVER_API uint32_t FileVerLintVersionString(const char *pszVersion,
         return FILEVER_ERROR_MALFORMED;
     if (pfnFinding == nullptr)
         return FILEVER_ERROR_BUFFER_SIZE;
-    for (const text_lint::Finding &finding : text_lint::LintText(pszVersion))
-        if (text_lint::HandOver(finding, pfnFinding, pUser) == 0)
-            break;
+    // The walk keeps its findings on the heap: memory that runs out is the
+    // host's code, never an exception through the interface.
+    try {
+        for (const text_lint::Finding &finding : text_lint::LintText(pszVersion))
+            if (text_lint::HandOver(finding, pfnFinding, pUser) == 0)
+                break;
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    }
     return FILEVER_OK;
 }
