@@ -580,6 +580,8 @@ def lint(text: Union[str, bytes]) -> list[Finding]:
     findings: list[Finding] = []
     callback = _collector(findings)
     code = _n.operation("FileVerLintVersionString")(raw, callback, None)
+    if code == _errno.ENOMEM:
+        raise MemoryError("FileVerLintVersionString: out of memory")
     if code != _n.OK:
         raise FileverError(code, f"FileVerLintVersionString returned {code}")
     return findings
@@ -660,6 +662,8 @@ def make(
             why_size = why_needed.value
             continue
         break
+    if code == _errno.ENOMEM:
+        raise MemoryError("FileVerMakeVersionString: out of memory")
     for found in warned:
         warnings.warn(found.text, FileverWarning, stacklevel=2)
     if code != _n.OK:
