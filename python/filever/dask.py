@@ -128,7 +128,14 @@ def _listing(directory: bytes) -> list[tuple[bytes, bool]]:
 def _leaf_size(directory: bytes) -> Optional[int]:
     """The number of entries of a directory that holds no directory (but
     perhaps links to directories, which the walk passes over), else None:
-    the walk's order does not matter for a directory the command walks."""
+    the walk's order does not matter for a directory the command walks.
+    Where the file system counts a directory's subdirectories in its links
+    (ext4, XFS, tmpfs), a directory of two links holds none, and its names
+    alone are counted, at a fraction of the cost of looking at each entry.
+    Were the count wrong, the command would still walk the directory as
+    show -r does; only the batch would hold more files than counted."""
+    if os.stat(directory).st_nlink == 2:
+        return max(len(os.listdir(directory)), 1)
     size = 0
     with os.scandir(directory) as entries:
         for entry in entries:
@@ -196,19 +203,23 @@ def _batch_size(files: int, client: Optional[Any]) -> int:
 
 
 def _batches(units: Iterable[tuple[bytes, int]], size: int) -> Iterator[bytes]:
-    """The units in batches of at most size files (a unit of more files is
-    a batch of its own) and BATCH_BYTES bytes of paths, each batch one
-    string of paths behind a NUL each, which goes to a worker at a fraction
-    of the cost of a list."""
+    """The units in batches of size files or the first unit past it, so
+    that files divided by size batches are made, not more for the last
+    unit of each that would not fit, and of at most BATCH_BYTES bytes of
+    paths; each batch one string of paths behind a NUL each, which goes to
+    a worker at a fraction of the cost of a list."""
     batch: list[bytes] = []
     files = length = 0
     for path, weight in units:
-        if batch and (files + weight > size or length + len(path) + 1 > BATCH_BYTES):
+        if batch and length + len(path) + 1 > BATCH_BYTES:
             yield b"\0" + b"\0".join(batch)
             batch, files, length = [], 0, 0
         batch.append(path)
         files += weight
         length += len(path) + 1
+        if files >= size:
+            yield b"\0" + b"\0".join(batch)
+            batch, files, length = [], 0, 0
     if batch:
         yield b"\0" + b"\0".join(batch)
 
