@@ -216,7 +216,7 @@ private:
     void Drop() override {
         tentative_ = false;
         streamLooked_ = false;
-        heldTexts_.clear();
+        ForgetHeldTexts();
         out_.text.resize(heldFrom_);
         tally_.shown = shownBefore_;
     }
@@ -316,10 +316,15 @@ private:
         return [this, &subject](const FileAnswer &text) {
             std::string reason =
                 text.outcome == Outcome::kFound ? "" : ReasonFor(text.outcome, text.code, subject.path, "");
-            if (hash_)
-                heldTexts_.emplace_back(text, std::move(reason));
-            else
+            if (!hash_) {
                 Write(subject, text, reason);
+            } else if (const std::size_t cost = sizeof(text) + text.text.size() + reason.size();
+                       cost <= kHeldTextsRoom - heldBytes_) {
+                heldBytes_ += cost;
+                heldTexts_.emplace_back(text, std::move(reason));
+            } else {
+                ++unheld_;
+            }
             if (text.outcome == Outcome::kFound) {
                 Shown();
                 textsAnswer_ = true;
@@ -329,11 +334,16 @@ private:
         };
     }
 
-    // --all --hash: the lines of the file's texts, its digest now known.
+    // --all --hash: the lines of the file's texts, its digest now known;
+    // then, for a file of more texts than are held, how many are not listed.
     void WriteHeldTexts(const Subject &subject) {
         for (const auto &[text, reason] : heldTexts_)
             Write(subject, text, reason);
-        heldTexts_.clear();
+        if (unheld_ != 0)
+            Failed(subject, {EFBIG, std::to_string(unheld_) + " more texts not listed: more than " +
+                                        std::to_string(kHeldTextsRoom >> 20) +
+                                        " MiB of texts held until the hash is known"});
+        ForgetHeldTexts();
         if (!tentative_)
             out_.Spill();
     }
@@ -404,8 +414,19 @@ private:
     Tally tally_;
     bool textsAnswer_ = false;  // --all: a text of the file being listed answers
     // --all --hash: the texts of the file being listed and the reason of
-    // each that is no answer, until its digest is known.
+    // each that is no answer, until its digest is known; the bytes they
+    // take, at most kHeldTextsRoom, so that a file of millions of texts
+    // cannot take the memory; and how many came beyond that.
+    static constexpr std::size_t kHeldTextsRoom = std::size_t{16} << 20;
     std::vector<std::pair<FileAnswer, std::string>> heldTexts_;
+    std::size_t heldBytes_ = 0;
+    std::size_t unheld_ = 0;
+
+    void ForgetHeldTexts() {
+        heldTexts_.clear();
+        heldBytes_ = 0;
+        unheld_ = 0;
+    }
     ArchiveReader archives_;
     ItemDirectory directories_;
     FedLookup fed_;

@@ -234,6 +234,25 @@ TEST(FileverShowHash, EveryTextOfAFileCarriesItsHash) {
     EXPECT_EQ(records, 2u);
 }
 
+// The texts of a file wait for its hash within a bound: a file of more
+// texts lists those held and says how many more there were, whatever
+// the order of the work.
+TEST(FileverShowHash, TextsHeldForTheHashAreBounded) {
+    TempDir dir;
+    constexpr std::size_t kTexts = 200000;
+    std::string many;
+    for (std::size_t i = 0; i < kTexts; ++i)
+        many += "@#ACME:1.0#@\0"s;
+    const std::string file = dir.Write("many.bin", many);
+    const ToolRun run = Filever({"show", "--all", "--hash", file});
+    EXPECT_EQ(run.status, 3);
+    const std::size_t listed = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+    EXPECT_GT(listed, 0u);
+    EXPECT_LT(listed, kTexts);
+    EXPECT_EQ(run.err, "filever: " + file + ": " + std::to_string(kTexts - listed) +
+                           " more texts not listed: more than 16 MiB of texts held until the hash is known\n");
+}
+
 // Names that are not UTF-8 keep their bytes through an inventory.
 TEST(FileverDiff, NamesThatAreNotUtf8SurviveAnInventory) {
     TempDir dir;
