@@ -23,6 +23,7 @@ import json
 import logging
 import os
 import stat as _stat
+import itertools
 import subprocess
 import uuid
 from collections.abc import Mapping, Sequence
@@ -118,14 +119,10 @@ class _Unit(NamedTuple):
     shallow: bool
 
 
-def _entries_and_subdirectories(directory: bytes, links: int) -> tuple[int, list[bytes]]:
+def _subdirectories(directory: bytes) -> tuple[int, list[bytes]]:
     """The number of entries of a directory and its subdirectories (not
     links to directories, which a walk that follows no link does not
-    enter). Where the file system counts a directory's subdirectories in
-    its links (ext4, XFS, tmpfs), a directory of two links holds none, and
-    its names alone are counted."""
-    if links == 2:
-        return len(os.listdir(directory)), []
+    enter)."""
     size = 0
     below = []
     with os.scandir(directory) as entries:
@@ -139,15 +136,18 @@ def _entries_and_subdirectories(directory: bytes, links: int) -> tuple[int, list
     return size, below
 
 
-def _units(path: bytes, recursive: bool, hashes: bool) -> Iterator[_Unit]:
-    """What the command is given for the path: the path itself; or, with
-    recursive, for a directory, each directory of its tree, so that the
-    command alone chooses the files of each: one that holds subdirectories
-    for the command to walk without descending (show -r --shallow), the
-    others whole (show -r), which loses no file were the count of
-    subdirectories wrong. Those walked without descending come first, so
-    that batches of one kind of walk are not cut short. With hashes their
-    files lie inside the path, as for show -r --hash PATH. A directory that
+def _units(path: bytes, recursive: bool, hashes: bool, known: list, leaves: list) -> None:
+    """What the command is given for the path, put into known (units whose
+    weight is known) and leaves (directories to be given whole, whose
+    entries are still to be counted, with their root): the path itself;
+    or, with recursive, for a directory, each directory of its tree, so
+    that the command alone chooses the files of each: one that holds
+    subdirectories for the command to walk without descending (show -r
+    --shallow), the others whole (show -r), which loses no file were the
+    count of subdirectories wrong. Where the file system counts a
+    directory's subdirectories in its links (ext4, XFS, tmpfs), a directory
+    of two links holds none and is not listed here. With hashes their files
+    lie inside the path, as for show -r --hash PATH. A directory that
     cannot be listed here is given all the same, for the command to
     report; one met again on its own way down (a loop of bind mounts) is
     left out, as the command's walk leaves it out."""
@@ -156,10 +156,9 @@ def _units(path: bytes, recursive: bool, hashes: bool) -> Iterator[_Unit]:
     except OSError:
         is_directory = False
     if not recursive or not is_directory:
-        yield _Unit(path, 1, None, False)
+        known.append(_Unit(path, 1, None, False))
         return
     root = path if hashes else None
-    whole = []
     # Each directory to look at, with the identities of those above it.
     stack: list[tuple[bytes, tuple]] = [(path, ())]
     while stack:
@@ -170,16 +169,50 @@ def _units(path: bytes, recursive: bool, hashes: bool) -> Iterator[_Unit]:
             if identity in above:
                 _log.warning("%s: recursive directory loop", os.fsdecode(directory))
                 continue
-            size, below = _entries_and_subdirectories(directory, status.st_nlink)
+            size, below = (0, []) if status.st_nlink == 2 else _subdirectories(directory)
         except OSError:
-            whole.append(_Unit(directory, 1, root, False))
-            continue
+            below = []
         if below:
-            yield _Unit(directory, max(size, 1), root, True)
+            known.append(_Unit(directory, size, root, True))
             stack.extend((sub, above + (identity,)) for sub in below)
         else:
-            whole.append(_Unit(directory, max(size, 1), root, False))
-    yield from whole
+            leaves.append((directory, root))
+
+
+def _counted(leaves: Iterable[tuple[bytes, Optional[bytes]]]) -> Iterator[_Unit]:
+    """The directories given whole, each weighed by its number of entries
+    (1 for one that cannot be listed, which the command reports)."""
+    for directory, root in leaves:
+        try:
+            size = len(os.listdir(directory))
+        except OSError:
+            size = 1
+        yield _Unit(directory, max(size, 1), root, False)
+
+
+#: How many directories given whole are counted before the size of a
+#: batch is chosen; the others are counted as their batches are made.
+COUNTED_FIRST = 8
+
+
+def _planned(paths: Iterable[PathArg], recursive: bool, hashes: bool) -> tuple[int, Iterator[_Unit]]:
+    """The units of the paths, and an estimate of their weight: the
+    directories of the trees are listed at once, but the entries of those
+    given whole are counted as the units are taken, so that the first
+    batches may run while the rest are counted; their weight is guessed
+    from the first COUNTED_FIRST of them. The guess sets the number of
+    batches only: each batch is cut by the counts."""
+    known: list[_Unit] = []
+    leaves: list[tuple[bytes, Optional[bytes]]] = []
+    for path in paths:
+        _units(os.fsencode(path), recursive, hashes, known, leaves)
+    counted = _counted(leaves)
+    first = list(itertools.islice(counted, COUNTED_FIRST))
+    counted_weight = sum(unit.weight for unit in first)
+    weight = sum(unit.weight for unit in known) + counted_weight
+    if first:
+        weight += (len(leaves) - len(first)) * counted_weight // len(first)
+    return weight, itertools.chain(known, first, counted)
 
 
 def _batch_size(files: int, client: Optional[Any]) -> int:
@@ -286,8 +319,10 @@ def inventory(
     ``filever show --json`` (``-r`` with recursive, ``--archives`` with
     archives, ``--hash`` with hashes), as a Dask bag of Record mappings,
     computed in batches of at most batch_size directory entries (a
-    directory is not divided) on the cluster of client (or Dask's default
-    scheduler when client is None, or the default client of this process).
+    directory is not divided) on the cluster of client, where each batch
+    starts as soon as it is made, while the rest of the trees is still
+    counted here (or, when client is None, when the bag is computed, by
+    Dask's default scheduler or the default client of this process).
     By default a batch holds as many entries as give each thread of the
     cluster BATCHES_PER_THREAD batches, within SMALLEST_BATCH and
     LARGEST_BATCH. The records are those of ``filever show -r --json`` over
@@ -308,20 +343,23 @@ def inventory(
         options.append("--archives")
     if hashes:
         options.append("--hash")
-    units = [u for path in paths for u in _units(os.fsencode(path), recursive, hashes)]
+    weight, units = _planned(paths, recursive, hashes)
     if batch_size is None:
-        batch_size = _batch_size(sum(unit.weight for unit in units), client)
+        batch_size = _batch_size(weight, client)
     # One task for each batch, which is the bag's partition itself: a task
     # of its own between the two (db.from_delayed) costs the cluster more
     # than the batch's lookups. The name is new at each call: the same
     # paths read again may hold other bytes, and a cluster that still holds
-    # the records of an earlier inventory must not hand those back.
+    # the records of an earlier inventory must not hand those back. On a
+    # client's cluster each batch starts as soon as it is made, while the
+    # directories of the next are still counted here.
     name = "filever-show-" + uuid.uuid4().hex
-    graph = {}
+    graph: dict = {}
     for at, (first, batch) in enumerate(_batches(units, batch_size)):
         walk = ("--shallow",) if first.shallow else ()
         root = (b"--relative-to=" + first.root,) if first.root is not None else ()
-        graph[(name, at)] = (_show_batch, (*options, *walk, *root), batch)
+        task = (_show_batch, (*options, *walk, *root), batch)
+        graph[(name, at)] = task if client is None else client.submit(*task, key=f"{name}-{at}", pure=False)
     bag = db.Bag(graph, name, len(graph)) if graph else db.from_sequence([])
     if client is not None:
         # Bind the bag to the client's cluster: its compute() then runs there.
@@ -345,9 +383,18 @@ class _BoundBag(db.Bag):
 
 
 def _partitions(records: db.Bag, client: Optional[Any]) -> list:
+    """The bag's partitions, in order. On a cluster each is fetched as soon
+    as its batch is done, while the other batches run, not all at the end."""
     if client is None:
         return list(dask.compute(*records.to_delayed()))
-    return client.gather(client.compute(records.to_delayed()))
+    from distributed import as_completed
+
+    futures = client.compute(records.to_delayed())
+    where = {future.key: at for at, future in enumerate(futures)}
+    parts: list = [None] * len(futures)
+    for future, part in as_completed(futures, with_results=True):
+        parts[where[future.key]] = part
+    return parts
 
 
 def to_jsonl(records: db.Bag, path: PathArg, client: Optional[Any] = None) -> int:
