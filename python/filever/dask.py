@@ -363,7 +363,7 @@ def inventory(
     bag = db.Bag(graph, name, len(graph)) if graph else db.from_sequence([])
     if client is not None:
         # Bind the bag to the client's cluster: its compute() then runs there.
-        bag = _BoundBag(bag, client)
+        bag = _BoundBag(bag.dask, bag.name, bag.npartitions, client)
     return bag
 
 
@@ -372,13 +372,19 @@ class _BoundBag(db.Bag):
     as they are and joined here, where a task of the cluster would join
     them into one list and send that, record by record."""
 
-    def __init__(self, bag: db.Bag, client: Any) -> None:
-        super().__init__(bag.dask, bag.name, bag.npartitions)
+    def __init__(self, dsk: Any, name: str, npartitions: int, client: Optional[Any] = None) -> None:
+        # The bags that Bag's operations make of this one (map, filter, ...)
+        # are of its type, made without a client: they compute as any bag.
+        super().__init__(dsk, name, npartitions)
         self._client = client
 
     def compute(self, **kwargs: Any) -> Any:  # type: ignore[override]
-        if kwargs:
+        if self._client is None:
             return super().compute(**kwargs)
+        if kwargs:
+            # Its batches run on the client's cluster already: another
+            # scheduler could not compute them.
+            return super().compute(**{**kwargs, "scheduler": self._client})
         return [record for part in _partitions(self, self._client) for record in part]
 
 

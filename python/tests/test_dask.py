@@ -58,6 +58,10 @@ def test_inventory_is_show_and_survives_a_killed_worker(tree, command):
         out = tree.parent / (tree.name + ".jsonl")
         assert fd.to_jsonl(fd.inventory([os.fsencode(tree)], client, batch_size=500), out) == len(want)
         assert sorted(out.read_bytes().splitlines()) == want
+        # Bag's own operations work on the bag, which the client computes.
+        bound = fd.inventory([str(tree)], client, batch_size=300)
+        assert bound.map(lambda r: r.line).count().compute() == len(want)
+        assert sorted(r.line for r in bound.compute(scheduler="sync")) == want
 
 
 def test_hashed_inventory_is_the_trees_for_diff(tree, command, tmp_path):
