@@ -424,7 +424,8 @@ int Show(const std::vector<std::string> &args) {
         if (!options.relativeTo.empty() && !LiesUnder(path, options.relativeTo))
             return Usage("show: " + FieldText(path) + " is not under --relative-to " + FieldText(options.relativeTo));
     }
-    if (options.sbom && (options.all || options.json || options.missing || options.malformed))
+    if (options.sbom && (options.all || options.json || options.missing || options.malformed || options.shallow ||
+                         !options.relativeTo.empty()))
         return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, --archive-memory, "
                      "--hash, --loose and -j, no other form");
     return RunShow(options);

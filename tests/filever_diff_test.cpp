@@ -280,6 +280,12 @@ TEST(FileverDiff, PartsOfATreeRelativeToItsRootAreItsInventory) {
                        Usage("show: " + beside + " is not under --relative-to " + root), 2);
     }
     ExpectQuietRun({"show", "--relative-to=", root}, Usage("show: --relative-to needs a directory"), 2);
+    // The document of --sbom is of whole trees, and has no inside.
+    for (const std::string &option : {std::string("--shallow"), "--relative-to=" + root})
+        ExpectQuietRun({"show", "--sbom=cyclonedx", "-r", option, root},
+                       Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, "
+                             "--archive-memory, --hash, --loose and -j, no other form"),
+                       2);
 }
 
 // Names that are not UTF-8 keep their bytes through an inventory.
