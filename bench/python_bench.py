@@ -2,7 +2,7 @@
 """The Python package's figures, against filever show:
 
     bench/python_bench.py [--build-dir build/release] [--files 10000]
-                          [--dask-files 100000] [--no-dask]
+                          [--dask-files 100000] [--no-dask | --dask-only]
 
   - filever.lookup over the tree of bench/make_tree.py (--files files), one
     thread, against filever show -r -j 1 over the same tree (goal: at most
@@ -66,6 +66,7 @@ def main():
     parser.add_argument("--big-files", type=int, default=256)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-dask", action="store_true")
+    parser.add_argument("--dask-only", action="store_true", help="only the figures of filever.dask")
     args = parser.parse_args()
     build = Path(args.build_dir)
     command = str(build / "filever" / "filever")
@@ -76,6 +77,8 @@ def main():
 
     print("load average at the start: %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     with tempfile.TemporaryDirectory(prefix="python_bench.") as tmp:
+        if args.dask_only:
+            return dask_figures(args, command, tmp)
         tree = Path(tmp) / "tree"
         subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.files), str(tree)],
                        check=True, stdout=subprocess.DEVNULL)
@@ -118,29 +121,35 @@ def main():
         own8 = best(args.runs, lambda: subprocess.run([command, "show", "-j", "8", *large], stdout=subprocess.DEVNULL))
         print(f"  the same files, filever show -j 1 {own1:.3f} s, -j 8 {own8:.3f} s: {own1 / own8:.2f}x")
 
-        if args.no_dask:
-            return
-        import distributed
-        import filever.dask as fd
+        if not args.no_dask:
+            dask_figures(args, command, tmp)
 
-        dask_tree = Path(tmp) / "dask"
-        subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.dask_files),
-                        str(dask_tree)], check=True, stdout=subprocess.DEVNULL)
-        print(f"dask tree: {len(walk(dask_tree))} files")
-        local = best(args.runs, lambda: subprocess.run([command, "show", "-r", "-j", "1", "--json", str(dask_tree)],
-                                                       stdout=subprocess.DEVNULL))
-        times = {}
-        for workers in (1, 4):
-            with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                          dashboard_address=None) as cluster, distributed.Client(cluster) as client:
-                client.run(lambda: __import__("filever.dask"))
-                times[workers] = best(args.runs, lambda: fd.inventory([str(dask_tree)], client).compute())
-            print(f"  {workers} worker process(es): {times[workers]:.3f} s")
-        print(f"  the same lookups by filever show -r -j 1 --json: {local:.3f} s")
-        goal("4 workers / 1", f"{times[1] / times[4]:.2f}x (goal >= 3x)", times[1] / times[4] >= 3)
-        overhead = (times[1] - local) / local
-        goal("scheduling per file / lookup per file", f"{overhead * 100:.1f}% (goal < 20%)", overhead < 0.2)
-        print("load average at the end: %.1f %.1f %.1f" % os.getloadavg())
+
+def dask_figures(args, command, tmp):
+    import distributed
+    import filever.dask as fd
+
+    dask_tree = Path(tmp) / "dask"
+    subprocess.run([sys.executable, str(HERE / "make_tree.py"), "--files", str(args.dask_files),
+                    str(dask_tree)], check=True, stdout=subprocess.DEVNULL)
+    print(f"dask tree: {len(walk(dask_tree))} files")
+    local = best(args.runs, lambda: subprocess.run([command, "show", "-r", "-j", "1", "--json", str(dask_tree)],
+                                                   stdout=subprocess.DEVNULL))
+    times = {}
+    for workers in (1, 4):
+        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                      dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+            client.run(lambda: __import__("filever.dask"))
+            times[workers] = best(args.runs, lambda: fd.inventory([str(dask_tree)], client).compute())
+            if workers == 4:
+                listed = best(args.runs, lambda: fd.inventory([str(dask_tree)], client))
+        print(f"  {workers} worker process(es): {times[workers]:.3f} s")
+    print(f"  the same lookups by filever show -r -j 1 --json: {local:.3f} s; "
+          f"inventory() alone (listing, batches submitted as made; 4 workers): {listed:.3f} s")
+    goal("4 workers / 1", f"{times[1] / times[4]:.2f}x (goal >= 3x)", times[1] / times[4] >= 3)
+    overhead = (times[1] - local) / local
+    goal("scheduling per file / lookup per file", f"{overhead * 100:.1f}% (goal < 20%)", overhead < 0.2)
+    print("load average at the end: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":

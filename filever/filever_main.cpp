@@ -1,8 +1,8 @@
 // filever: the version texts of files and whole trees, and the comparison
 // and packing of version texts, for scripts.
 //
-//     filever show [-r | -R] [--all] [--missing] [--malformed] [--loose] [--json]
-//                  [-j N] [--no-progress] [--archives] [--depth=N] [--archive-limit=SIZE]
+//     filever show [-r | -R] [--shallow] [--all] [--missing] [--malformed] [--loose] [--json]
+//                  [--hash] [--relative-to=DIR] [-j N] [--no-progress] [--archives] [--depth=N] [--archive-limit=SIZE]
 //                  [--archive-memory=SIZE] PATH...
 //     filever diff [--archives] [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]
 //                  [--all] [--json | --html] [--fail-on=KIND,...] [-j N] OLD NEW
@@ -15,6 +15,7 @@
 // status 2.
 #include "attribute_commands.h"
 #include "field_text.h"
+#include "inventory_paths.h"
 #include "lint_command.h"
 #include "make_command.h"
 #include "marker_text.h"
@@ -41,9 +42,10 @@
 namespace {
 
 constexpr char kHelpText[] =
-    "Usage: filever show [-r | -R] [--all] [--missing] [--malformed] [--loose]\n"
-    "                    [--json] [--hash] [-j N] [--no-progress] [--archives]\n"
-    "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
+    "Usage: filever show [-r | -R] [--shallow] [--all] [--missing] [--malformed]\n"
+    "                    [--loose] [--json] [--hash] [--relative-to=DIR] [-j N]\n"
+    "                    [--no-progress] [--archives] [--depth=N]\n"
+    "                    [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
     "                    [--sbom=cyclonedx] PATH...\n"
     "       filever diff [--archives] [--depth=N] [--archive-limit=SIZE]\n"
     "                    [--archive-memory=SIZE] [--all] [--json | --html]\n"
@@ -76,6 +78,8 @@ constexpr char kHelpText[] =
     "    -r            also every regular file under each directory PATH, in\n"
     "                  sorted order; symbolic links met on the way are skipped\n"
     "    -R            the same, following symbolic links (not into a loop)\n"
+    "    --shallow     with -r or -R, only the files of each directory PATH itself,\n"
+    "                  not those of its subdirectories\n"
     "    --all         every text of each file, one line each, with WHERE\n"
     "                  (header, .ENHVERSION, bytes or .VERSION) behind PATH;\n"
     "                  a text that does not parse has KIND malformed, one that\n"
@@ -91,6 +95,10 @@ constexpr char kHelpText[] =
     "                  line, as with --missing: the JSON lines so made are a\n"
     "                  saved inventory for diff; with --all, every line of a\n"
     "                  file's texts has the file's SIZE and SHA256\n"
+    "    --relative-to=DIR\n"
+    "                  with --hash, the path inside is each file's path below\n"
+    "                  DIR, as show -r --hash DIR gives it; every PATH must be\n"
+    "                  DIR or lie below it, by name\n"
     "    --sbom=cyclonedx one CycloneDX 1.6 JSON document instead: a component\n"
     "                  per file with an answer, an archive's members (with\n"
     "                  --archives, within --depth, --archive-limit and\n"
@@ -364,6 +372,14 @@ int Show(const std::vector<std::string> &args) {
             options.walk = WalkMode::kSkipLinks;
         } else if (arg == "-R") {
             options.walk = WalkMode::kFollowLinks;
+        } else if (arg == "--shallow") {
+            options.shallow = true;
+        } else if (IsOption(arg, "--relative-to")) {
+            options.relativeTo = OptionValue(args, i, "--relative-to");
+            if (options.relativeTo.empty()) {
+                Usage("show: --relative-to needs a directory");
+                return false;
+            }
         } else if (arg == "--all") {
             options.all = true;
         } else if (arg == "--missing") {
@@ -404,7 +420,12 @@ int Show(const std::vector<std::string> &args) {
     options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");
-    if (options.sbom && (options.all || options.json || options.missing || options.malformed))
+    for (const std::string &path : options.paths) {
+        if (!options.relativeTo.empty() && !LiesUnder(path, options.relativeTo))
+            return Usage("show: " + FieldText(path) + " is not under --relative-to " + FieldText(options.relativeTo));
+    }
+    if (options.sbom && (options.all || options.json || options.missing || options.malformed || options.shallow ||
+                         !options.relativeTo.empty()))
         return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, --archive-memory, "
                      "--hash, --loose and -j, no other form");
     return RunShow(options);

@@ -10,7 +10,26 @@ std::string_view WithoutTrailingSlashes(std::string_view path) {
     return path;
 }
 
+// The length of root and the '/' behind it when path lies strictly below
+// root, else 0.
+std::size_t RootLength(const std::string &path, std::string_view root) {
+    root = WithoutTrailingSlashes(root);
+    const bool slashEnded = !root.empty() && root.back() == '/';
+    const std::size_t skip = root.size() + (slashEnded ? 0 : 1);
+    return path.size() > skip && path.compare(0, root.size(), root) == 0 && (slashEnded || path[root.size()] == '/')
+               ? skip
+               : 0;
+}
+
 }  // namespace
+
+bool LiesUnder(const std::string &path, const std::string &root) {
+    return WithoutTrailingSlashes(path) == WithoutTrailingSlashes(root) || RootLength(path, root) != 0;
+}
+
+bool NamedInside(const std::string &path, bool named, const std::string &root) {
+    return named && (root.empty() || WithoutTrailingSlashes(path) == WithoutTrailingSlashes(root));
+}
 
 std::string PathInside(const std::string &path, bool named, const std::vector<std::string> &operands) {
     if (named) {
@@ -21,11 +40,7 @@ std::string PathInside(const std::string &path, bool named, const std::vector<st
     // The longest root the path lies under: "d" and "d/e" may both be given.
     std::size_t best = 0;
     for (const std::string &operand : operands) {
-        const std::string_view root = WithoutTrailingSlashes(operand);
-        const bool slashEnded = !root.empty() && root.back() == '/';
-        const std::size_t skip = root.size() + (slashEnded ? 0 : 1);
-        if (skip > best && path.size() > skip && path.compare(0, root.size(), root) == 0 &&
-            (slashEnded || path[root.size()] == '/'))
+        if (const std::size_t skip = RootLength(path, operand); skip > best)
             best = skip;
     }
     std::size_t at = best;

@@ -86,11 +86,18 @@ private:
         subject.path = item.path;
         subject.column = PathColumn(item.path, options_.archives);
         if (hash_) {
-            subject.inside = PathInside(item.path, item.named, options_.paths);
+            subject.inside = InsideOf(item);
             digest_ = {};
             subject.digest = &digest_;
         }
         return subject;
+    }
+    // Where an item lies inside its side: below the PATH it was met in, or
+    // with --relative-to below that root.
+    std::string InsideOf(const ShowItem &item) const {
+        if (options_.relativeTo.empty())
+            return PathInside(item.path, item.named, options_.paths);
+        return PathInside(item.path, NamedInside(item.path, item.named, options_.relativeTo), {options_.relativeTo});
     }
     Subject MemberSubject(const MemberName &member) {
         Subject subject;
@@ -98,7 +105,8 @@ private:
         subject.column = MemberColumn(member);
         subject.member = &member;
         if (hash_) {
-            subject.inside = MemberInside(archiveInside_, archive_->named, archive_->path, subject.path);
+            subject.inside = MemberInside(archiveInside_, NamedInside(archive_->path, archive_->named, options_.relativeTo),
+                                          archive_->path, subject.path);
             digest_ = {};
             subject.digest = &digest_;
         }
@@ -162,7 +170,7 @@ private:
         members_ = {};
         archive_ = &item;
         if (hash_)
-            archiveInside_ = PathInside(item.path, item.named, options_.paths);
+            archiveInside_ = InsideOf(item);
         if (!archives_.Read(item.path, *this))
             return false;
         ArchiveShown(item);
@@ -507,7 +515,7 @@ int RunShow(const ShowOptions &options) {
     if (options.sbom)
         return ShowDocument(options);
     ProgressLine progress(ProgressWanted(options.noProgress));
-    const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk);
+    const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk, nullptr, options.shallow);
     std::atomic<std::size_t> shown{0};
     // A chunk's status is 3 when one of its files could not be read; which
     // files showed a text is counted across the chunks.

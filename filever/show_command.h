@@ -13,6 +13,8 @@
 
 struct ShowOptions {
     WalkMode walk = WalkMode::kNone;  // -r, -R
+    bool shallow = false;             // --shallow: a walk takes the files of each directory PATH, not below it
+    std::string relativeTo;           // --relative-to: the root that --hash's inside lies below, else none
     bool json = false;                // --json
     bool all = false;                 // --all: every text of each file
     bool missing = false;             // --missing: a line for every file without an answer too

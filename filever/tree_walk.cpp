@@ -54,8 +54,8 @@ NameKind LinkTargetKind(const std::string &path) {
 // subdirectories are opened, so a deep tree holds one descriptor.
 class Walker {
 public:
-    Walker(WalkMode mode, std::vector<ShowItem> &items, std::vector<std::string> *warnings)
-        : mode_(mode), items_(items), warnings_(warnings) {}
+    Walker(WalkMode mode, bool shallow, std::vector<ShowItem> &items, std::vector<std::string> *warnings)
+        : mode_(mode), shallow_(shallow), items_(items), warnings_(warnings) {}
 
     void Walk(const std::string &root) {
         Enter(root, true);
@@ -80,8 +80,10 @@ private:
                 return;
             kind = LinkTargetKind(path);
         }
-        if (kind == NameKind::kDirectory)
-            Enter(path, false);
+        if (kind == NameKind::kDirectory) {
+            if (!shallow_)
+                Enter(path, false);
+        }
         else if (kind == NameKind::kRegular)
             items_.push_back({ShowItem::What::kFile, path, 0, false, nameAt});
     }
@@ -131,6 +133,7 @@ private:
     }
 
     const WalkMode mode_;
+    const bool shallow_;
     std::vector<ShowItem> &items_;
     std::vector<std::string> *warnings_;
     std::vector<Frame> stack_;
@@ -139,7 +142,7 @@ private:
 }  // namespace
 
 std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode,
-                                       std::vector<std::string> *warnings) {
+                                       std::vector<std::string> *warnings, bool shallow) {
     std::vector<ShowItem> items;
     for (const std::string &path : paths) {
         NameInfo info;
@@ -147,7 +150,7 @@ std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, Wa
             if (mode == WalkMode::kNone)
                 items.push_back({ShowItem::What::kDirectory, path, 0, true, 0});
             else
-                Walker(mode, items, warnings).Walk(path);
+                Walker(mode, shallow, items, warnings).Walk(path);
         } else {
             // Anything else, there or not, is the library's to judge.
             items.push_back({ShowItem::What::kFile, path, 0, true, 0});

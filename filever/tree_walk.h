@@ -48,9 +48,10 @@ enum class WalkMode {
 // item, for the lookup to judge.
 // With warnings given, the warning lines are kept there, in order, for the
 // caller to report: two walks may then run at once and still tell theirs
-// in the order of their PATHs.
+// in the order of their PATHs. A shallow walk takes the files of each
+// directory PATH as above and enters none of its subdirectories.
 std::vector<ShowItem> CollectShowItems(const std::vector<std::string> &paths, WalkMode mode,
-                                       std::vector<std::string> *warnings = nullptr);
+                                       std::vector<std::string> *warnings = nullptr, bool shallow = false);
 
 // The directories of the files met in a walk, opened to open the files by
 // their names in them: the host then walks each directory's path once, not

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -251,6 +252,59 @@ TEST(FileverShowHash, TextsHeldForTheHashAreBounded) {
     EXPECT_LT(listed, kTexts);
     EXPECT_EQ(run.err, "filever: " + file + ": " + std::to_string(kTexts - listed) +
                            " more texts not listed: more than 16 MiB of texts held until the hash is known\n");
+}
+
+// The lines of a run's output, sorted.
+std::vector<std::string> SortedLines(const std::string &out) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A tree shown in parts, each directory by --shallow walks and the rest by
+// name, with --relative-to its root, is the inventory of show -r of the
+// whole tree, line for line: the same insides, archive members' too.
+TEST(FileverDiff, PartsOfATreeRelativeToItsRootAreItsInventory) {
+    TempDir dir;
+    for (const char *sub : {"r/sub/deep", "r2"})
+        std::filesystem::create_directories(dir / sub);
+    dir.Write("r/a.dll", "@#ACME:1.0#@ a");
+    dir.Write("r/sub/b.dll", "@#ACME:1.1#@ b");
+    dir.Write("r/sub/deep/c.dll", "plain");
+    dir.Write("r/sub/m.zip", WriteArchive(ArchiveFormat::kZip, {{"in/d.dll", "@#ACME:2.0#@ d"}}));
+    dir.Write("r2/e.dll", "@#ACME:3.0#@ e");
+    const std::string root = dir / "r";
+    const std::vector<std::string> hashed = {"show", "--json", "--hash", "--archives", "--no-progress"};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), hashed.begin(), hashed.end());
+        const ToolRun done = Filever(args);
+        EXPECT_LE(done.status, 1) << Joined(args) << "\n" << done.err;  // 1: c.dll holds no text
+        return done.out;
+    };
+    const std::string whole = run({"-r", root});
+    const std::string parts = run({"-r", "--shallow", "--relative-to=" + root, root + "/"}) +
+                              run({"-r", "--shallow", "--relative-to", root + "/", dir / "r/sub/deep"}) +
+                              run({"--relative-to=" + root, dir / "r/sub/b.dll", dir / "r/sub/m.zip"});
+    EXPECT_EQ(SortedLines(parts), SortedLines(whole));
+    EXPECT_NE(parts.find("\"inside\":\"sub/m.zip:in/d.dll\""), std::string::npos) << parts;
+    // The root itself, a file, is its own name, as without the option.
+    EXPECT_NE(run({"--relative-to=" + (dir / "r/a.dll"), dir / "r/a.dll"}).find("\"inside\":\"a.dll\""),
+              std::string::npos);
+    // A path beside the root, whatever its name begins with, is refused.
+    for (const std::string &beside : {dir / "r2/e.dll", dir / "r2", std::string("-"), dir.Path()}) {
+        SCOPED_TRACE(beside);
+        ExpectQuietRun({"show", "--hash", "--relative-to=" + root, beside},
+                       Usage("show: " + beside + " is not under --relative-to " + root), 2);
+    }
+    ExpectQuietRun({"show", "--relative-to=", root}, Usage("show: --relative-to needs a directory"), 2);
+    // The document of --sbom is of whole trees, and has no inside.
+    for (const std::string &option : {std::string("--shallow"), "--relative-to=" + root})
+        ExpectQuietRun({"show", "--sbom=cyclonedx", "-r", option, root},
+                       Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, "
+                             "--archive-memory, --hash, --loose and -j, no other form"),
+                       2);
 }
 
 // Names that are not UTF-8 keep their bytes through an inventory.

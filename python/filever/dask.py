@@ -5,15 +5,16 @@
 >>> client = Client("tcp://scheduler:8786")
 >>> filever.dask.to_jsonl(filever.dask.inventory(["/srv/releases"], client), "releases.jsonl")
 
-The trees are listed where ``inventory`` runs, and their files looked up by
-the workers in batches, each batch one task: the worker runs the
-``filever`` command that the package carries, ``filever show --json`` over
-the batch's files and directories without subdirectories, so every record
-is the command's own JSON line. The workers need this package
-and read access to the same paths; ``archives=True`` needs libarchive
-(Debian's libarchive13) on each worker, which the command loads when it
-reads archives. A worker that dies takes no records with it: the scheduler
-runs its batches again on another worker.
+The directories of the trees are listed where ``inventory`` runs, and
+their files looked up by the workers in batches, each batch one task: the
+worker runs the ``filever`` command that the package carries, ``filever
+show -r --json`` over the batch's directories (``--shallow`` for those whose
+subdirectories are batches of their own), so the command alone chooses the
+files, and every record is the command's own JSON line. The workers need
+this package and read access to the same paths; ``archives=True`` needs
+libarchive (Debian's libarchive13) on each worker, which the command loads
+when it reads archives. A worker that dies takes no records with it: the
+scheduler runs its batches again on another worker.
 """
 
 from __future__ import annotations
@@ -22,10 +23,11 @@ import json
 import logging
 import os
 import stat as _stat
+import itertools
 import subprocess
 import uuid
 from collections.abc import Mapping, Sequence
-from typing import Any, Iterable, Iterator, Optional, Union
+from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
 
 import dask
 import dask.bag as db
@@ -103,95 +105,114 @@ class Record(Mapping):
         return (Record, (self.line,))
 
 
-def _listing(directory: bytes) -> list[tuple[bytes, bool]]:
-    """The entries of a directory that the command's walk takes, in its
-    order (byte-wise by name), each with whether it is a directory:
-    regular files and directories; symbolic links, FIFOs, sockets and
-    devices are passed over as the walk passes them over. An entry that
-    cannot be looked at is taken as a file, for the command to report."""
-    taken = []
-    with os.scandir(directory) as entries:
-        for entry in entries:
-            try:
-                if entry.is_symlink():
-                    continue
-                if entry.is_dir(follow_symlinks=False):
-                    taken.append((entry.path, True))
-                elif entry.is_file(follow_symlinks=False):
-                    taken.append((entry.path, False))
-            except OSError:
-                taken.append((entry.path, False))
-    taken.sort()
-    return taken
+class _Unit(NamedTuple):
+    """What one place on the command's line stands for: a path; the number
+    of directory entries it stands for (a weight of its batch, not a count
+    of the files the command will take); the root that the inside of its
+    files lies below (with hashes, for a directory of a tree), else None;
+    and whether the command walks it without descending (show --shallow),
+    its subdirectories being units of their own."""
+
+    path: bytes
+    weight: int
+    root: Optional[bytes]
+    shallow: bool
 
 
-def _leaf_size(directory: bytes) -> Optional[int]:
-    """The number of entries of a directory that holds no directory (but
-    perhaps links to directories, which the walk passes over), else None:
-    the walk's order does not matter for a directory the command walks.
-    Where the file system counts a directory's subdirectories in its links
-    (ext4, XFS, tmpfs), a directory of two links holds none, and its names
-    alone are counted, at a fraction of the cost of looking at each entry.
-    Were the count wrong, the command would still walk the directory as
-    show -r does; only the batch would hold more files than counted."""
-    if os.stat(directory).st_nlink == 2:
-        return max(len(os.listdir(directory)), 1)
+def _subdirectories(directory: bytes) -> tuple[int, list[bytes]]:
+    """The number of entries of a directory and its subdirectories (not
+    links to directories, which a walk that follows no link does not
+    enter)."""
     size = 0
+    below = []
     with os.scandir(directory) as entries:
         for entry in entries:
-            if entry.is_dir(follow_symlinks=False):
-                return None
             size += 1
-    return max(size, 1)
+            try:
+                if entry.is_dir(follow_symlinks=False):
+                    below.append(entry.path)
+            except OSError:
+                pass
+    return size, below
 
 
-def _units(path: bytes, recursive: bool) -> Iterator[tuple[bytes, int, bool]]:
-    """What the command is given for the path, in the order of its walk,
-    each with the number of files it stands for and whether it is a
-    directory given whole: the path itself; or, with recursive, for a
-    directory, a directory that holds no directory whole, for the command
-    to walk as it would, and the other directories' files one by one. A
-    directory that cannot be listed is given as it is, for the command to
-    report."""
+def _units(path: bytes, recursive: bool, hashes: bool, known: list, leaves: list) -> None:
+    """What the command is given for the path, put into known (units whose
+    weight is known) and leaves (directories to be given whole, whose
+    entries are still to be counted, with their root): the path itself;
+    or, with recursive, for a directory, each directory of its tree, so
+    that the command alone chooses the files of each: one that holds
+    subdirectories for the command to walk without descending (show -r
+    --shallow), the others whole (show -r), which loses no file were the
+    count of subdirectories wrong. Where the file system counts a
+    directory's subdirectories in its links (ext4, XFS, tmpfs), a directory
+    of two links holds none and is not listed here. With hashes their files
+    lie inside the path, as for show -r --hash PATH. A directory that
+    cannot be listed here is given all the same, for the command to
+    report; one met again on its own way down (a loop of bind mounts) is
+    left out, as the command's walk leaves it out."""
     try:
         is_directory = _stat.S_ISDIR(os.stat(path).st_mode)
     except OSError:
         is_directory = False
     if not recursive or not is_directory:
-        yield path, 1, False
+        known.append(_Unit(path, 1, None, False))
         return
-    stack = [iter([(path, True)])]
+    root = path if hashes else None
+    # Each directory to look at, with the identities of those above it.
+    stack: list[tuple[bytes, tuple]] = [(path, ())]
     while stack:
-        item = next(stack[-1], None)
-        if item is None:
-            stack.pop()
-            continue
-        entry, directory = item
-        if not directory:
-            yield entry, 1, False
-            continue
+        directory, above = stack.pop()
         try:
-            size = _leaf_size(entry)
-            if size is None:
-                stack.append(iter(_listing(entry)))
-        except OSError:
-            yield entry, 1, False
-            continue
-        if size is not None:
-            yield entry, size, True
-
-
-def _split(units: Iterable[tuple[bytes, int, bool]], size: int) -> Iterator[tuple[bytes, int]]:
-    """The units, each directory given whole of more than size files as its
-    entries one by one, so that it spreads over batches."""
-    for path, weight, whole in units:
-        if whole and weight > size:
-            try:
-                yield from ((entry, 1) for entry, _ in _listing(path))
+            status = os.stat(directory, follow_symlinks=not above)
+            identity = (status.st_dev, status.st_ino)
+            if identity in above:
+                _log.warning("%s: recursive directory loop", os.fsdecode(directory))
                 continue
-            except OSError:
-                pass
-        yield path, weight
+            size, below = (0, []) if status.st_nlink == 2 else _subdirectories(directory)
+        except OSError:
+            below = []
+        if below:
+            known.append(_Unit(directory, size, root, True))
+            stack.extend((sub, above + (identity,)) for sub in below)
+        else:
+            leaves.append((directory, root))
+
+
+def _counted(leaves: Iterable[tuple[bytes, Optional[bytes]]]) -> Iterator[_Unit]:
+    """The directories given whole, each weighed by its number of entries
+    (1 for one that cannot be listed, which the command reports)."""
+    for directory, root in leaves:
+        try:
+            size = len(os.listdir(directory))
+        except OSError:
+            size = 1
+        yield _Unit(directory, max(size, 1), root, False)
+
+
+#: How many directories given whole are counted before the size of a
+#: batch is chosen; the others are counted as their batches are made.
+COUNTED_FIRST = 8
+
+
+def _planned(paths: Iterable[PathArg], recursive: bool, hashes: bool) -> tuple[int, Iterator[_Unit]]:
+    """The units of the paths, and an estimate of their weight: the
+    directories of the trees are listed at once, but the entries of those
+    given whole are counted as the units are taken, so that the first
+    batches may run while the rest are counted; their weight is guessed
+    from the first COUNTED_FIRST of them. The guess sets the number of
+    batches only: each batch is cut by the counts."""
+    known: list[_Unit] = []
+    leaves: list[tuple[bytes, Optional[bytes]]] = []
+    for path in paths:
+        _units(os.fsencode(path), recursive, hashes, known, leaves)
+    counted = _counted(leaves)
+    first = list(itertools.islice(counted, COUNTED_FIRST))
+    counted_weight = sum(unit.weight for unit in first)
+    weight = sum(unit.weight for unit in known) + counted_weight
+    if first:
+        weight += (len(leaves) - len(first)) * counted_weight // len(first)
+    return weight, itertools.chain(known, first, counted)
 
 
 def _batch_size(files: int, client: Optional[Any]) -> int:
@@ -202,26 +223,32 @@ def _batch_size(files: int, client: Optional[Any]) -> int:
     return max(SMALLEST_BATCH, min(LARGEST_BATCH, wanted))
 
 
-def _batches(units: Iterable[tuple[bytes, int]], size: int) -> Iterator[bytes]:
-    """The units in batches of size files or the first unit past it, so
-    that files divided by size batches are made, not more for the last
+def _batches(units: Iterable[_Unit], size: int) -> Iterator[tuple[_Unit, bytes]]:
+    """The units in batches of size entries or the first unit past it, so
+    that entries divided by size batches are made, not more for the last
     unit of each that would not fit, and of at most BATCH_BYTES bytes of
-    paths; each batch one string of paths behind a NUL each, which goes to
-    a worker at a fraction of the cost of a list."""
+    paths; the units of one batch share their root and their walk. Each
+    batch is its first unit, which tells those, and one string of paths
+    behind a NUL each, which goes to a worker at a fraction of the cost of
+    a list. A directory is never divided: its files are the command's to
+    choose."""
     batch: list[bytes] = []
+    first: Optional[_Unit] = None
     files = length = 0
-    for path, weight in units:
-        if batch and length + len(path) + 1 > BATCH_BYTES:
-            yield b"\0" + b"\0".join(batch)
-            batch, files, length = [], 0, 0
-        batch.append(path)
-        files += weight
-        length += len(path) + 1
+    for unit in units:
+        if first is not None and (length + len(unit.path) + 1 > BATCH_BYTES or unit.root != first.root or
+                                  unit.shallow != first.shallow):
+            yield first, b"\0" + b"\0".join(batch)
+            batch, first, files, length = [], None, 0, 0
+        first = first or unit
+        batch.append(unit.path)
+        files += unit.weight
+        length += len(unit.path) + 1
         if files >= size:
-            yield b"\0" + b"\0".join(batch)
-            batch, files, length = [], 0, 0
-    if batch:
-        yield b"\0" + b"\0".join(batch)
+            yield first, b"\0" + b"\0".join(batch)
+            batch, first, files, length = [], None, 0, 0
+    if first is not None:
+        yield first, b"\0" + b"\0".join(batch)
 
 
 class Batch(Sequence):
@@ -290,20 +317,24 @@ def inventory(
 ) -> db.Bag:
     """The records of the files of the given paths, the JSON objects of
     ``filever show --json`` (``-r`` with recursive, ``--archives`` with
-    archives, ``--hash`` with hashes), as a Dask bag of Record mappings in
-    the command's order, computed in batches of at most batch_size files on
-    the cluster of client (or Dask's default scheduler when client is None,
-    or the default client of this process). By default a batch holds as
-    many files as give each thread of the cluster BATCHES_PER_THREAD
-    batches, within SMALLEST_BATCH and LARGEST_BATCH.
+    archives, ``--hash`` with hashes), as a Dask bag of Record mappings,
+    computed in batches of at most batch_size directory entries (a
+    directory is not divided) on the cluster of client, where each batch
+    starts as soon as it is made, while the rest of the trees is still
+    counted here (or, when client is None, when the bag is computed, by
+    Dask's default scheduler or the default client of this process).
+    By default a batch holds as many entries as give each thread of the
+    cluster BATCHES_PER_THREAD batches, within SMALLEST_BATCH and
+    LARGEST_BATCH. The records are those of ``filever show -r --json`` over
+    the same paths, in the order of the batches: sorted, they are its lines.
 
     A file that could not be read is a record with its error (``error``,
     ``code``, ``errno``) as the command writes it; a batch on which the
     command fails otherwise raises CommandError when the bag is computed.
     With hashes, every file has a record, and its ``inside`` is its path
-    below what the batch named (the file itself, or a directory of files),
-    which is not the path inside the tree that ``filever show -r --hash``
-    gives: for an inventory to compare with diff, run that command.
+    inside the path given, as ``filever show -r --hash`` gives it: the
+    inventory written by to_jsonl compares with a tree or another inventory
+    by ``filever diff``.
     """
     options = ["--no-progress", "-j", "1", "--json"]
     if recursive:
@@ -312,21 +343,27 @@ def inventory(
         options.append("--archives")
     if hashes:
         options.append("--hash")
-    units = [u for path in paths for u in _units(os.fsencode(path), recursive)]
+    weight, units = _planned(paths, recursive, hashes)
     if batch_size is None:
-        batch_size = _batch_size(sum(weight for _, weight, _ in units), client)
+        batch_size = _batch_size(weight, client)
     # One task for each batch, which is the bag's partition itself: a task
     # of its own between the two (db.from_delayed) costs the cluster more
     # than the batch's lookups. The name is new at each call: the same
     # paths read again may hold other bytes, and a cluster that still holds
-    # the records of an earlier inventory must not hand those back.
+    # the records of an earlier inventory must not hand those back. On a
+    # client's cluster each batch starts as soon as it is made, while the
+    # directories of the next are still counted here.
     name = "filever-show-" + uuid.uuid4().hex
-    graph = {(name, at): (_show_batch, tuple(options), batch)
-             for at, batch in enumerate(_batches(_split(units, batch_size), batch_size))}
+    graph: dict = {}
+    for at, (first, batch) in enumerate(_batches(units, batch_size)):
+        walk = ("--shallow",) if first.shallow else ()
+        root = (b"--relative-to=" + first.root,) if first.root is not None else ()
+        task = (_show_batch, (*options, *walk, *root), batch)
+        graph[(name, at)] = task if client is None else client.submit(*task, key=f"{name}-{at}", pure=False)
     bag = db.Bag(graph, name, len(graph)) if graph else db.from_sequence([])
     if client is not None:
         # Bind the bag to the client's cluster: its compute() then runs there.
-        bag = _BoundBag(bag, client)
+        bag = _BoundBag(bag.dask, bag.name, bag.npartitions, client)
     return bag
 
 
@@ -335,27 +372,42 @@ class _BoundBag(db.Bag):
     as they are and joined here, where a task of the cluster would join
     them into one list and send that, record by record."""
 
-    def __init__(self, bag: db.Bag, client: Any) -> None:
-        super().__init__(bag.dask, bag.name, bag.npartitions)
+    def __init__(self, dsk: Any, name: str, npartitions: int, client: Optional[Any] = None) -> None:
+        # The bags that Bag's operations make of this one (map, filter, ...)
+        # are of its type, made without a client: they compute as any bag.
+        super().__init__(dsk, name, npartitions)
         self._client = client
 
     def compute(self, **kwargs: Any) -> Any:  # type: ignore[override]
-        if kwargs:
+        if self._client is None:
             return super().compute(**kwargs)
+        if kwargs:
+            # Its batches run on the client's cluster already: another
+            # scheduler could not compute them.
+            return super().compute(**{**kwargs, "scheduler": self._client})
         return [record for part in _partitions(self, self._client) for record in part]
 
 
 def _partitions(records: db.Bag, client: Optional[Any]) -> list:
+    """The bag's partitions, in order. On a cluster each is fetched as soon
+    as its batch is done, while the other batches run, not all at the end."""
     if client is None:
         return list(dask.compute(*records.to_delayed()))
-    return client.gather(client.compute(records.to_delayed()))
+    from distributed import as_completed
+
+    futures = client.compute(records.to_delayed())
+    where = {future.key: at for at, future in enumerate(futures)}
+    parts: list = [None] * len(futures)
+    for future, part in as_completed(futures, with_results=True):
+        parts[where[future.key]] = part
+    return parts
 
 
 def to_jsonl(records: db.Bag, path: PathArg, client: Optional[Any] = None) -> int:
     """Computes the records (on the cluster of client, or of the client the
     inventory was given) and writes them to path as JSON Lines, each the
-    command's own line, in the bag's order (for one tree, that of
-    ``filever show -r --json``); returns their number."""
+    command's own line, in the bag's order (sorted, those of ``filever show
+    -r --json``); returns their number."""
     if client is None and isinstance(records, _BoundBag):
         client = records._client
     count = 0

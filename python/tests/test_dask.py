@@ -41,7 +41,7 @@ def tree(tmp_path_factory, built_files):
 
 def test_inventory_is_show_and_survives_a_killed_worker(tree, command):
     shown = command("show", "-r", "--json", str(tree)).stdout
-    want = [json.loads(line) for line in shown.splitlines()]
+    want = sorted(shown.splitlines())
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         records = fd.inventory([str(tree)], client, batch_size=40)
@@ -52,11 +52,29 @@ def test_inventory_is_show_and_survives_a_killed_worker(tree, command):
         pids = client.run(os.getpid)
         os.kill(next(iter(pids.values())), signal.SIGKILL)
         got = [r for batch in client.gather(futures) for r in batch]
-        assert got == want
-        # The records are the command's lines, in its order.
+        assert sorted(r.line for r in got) == want
+        assert json.loads(want[0]) in [dict(r) for r in got]
+        # The records are the command's lines.
         out = tree.parent / (tree.name + ".jsonl")
         assert fd.to_jsonl(fd.inventory([os.fsencode(tree)], client, batch_size=500), out) == len(want)
-        assert out.read_bytes() == shown
+        assert sorted(out.read_bytes().splitlines()) == want
+        # Bag's own operations work on the bag, which the client computes.
+        bound = fd.inventory([str(tree)], client, batch_size=300)
+        assert bound.map(lambda r: r.line).count().compute() == len(want)
+        assert sorted(r.line for r in bound.compute(scheduler="sync")) == want
+
+
+def test_hashed_inventory_is_the_trees_for_diff(tree, command, tmp_path):
+    """The inside of every record is the file's path inside the tree given,
+    as show -r --hash gives it, so that diff finds no difference."""
+    shown = command("show", "-r", "--json", "--hash", str(tree)).stdout
+    saved = tmp_path / "show.jsonl"
+    saved.write_bytes(shown)
+    made = tmp_path / "dask.jsonl"
+    fd.to_jsonl(fd.inventory([os.fsencode(tree) + b"/"], hashes=True, batch_size=60), made)
+    assert sorted(made.read_bytes().splitlines()) == sorted(shown.splitlines())
+    compared = command("diff", str(made), str(saved))
+    assert (compared.returncode, compared.stdout) == (0, b""), compared.stderr
 
 
 @pytest.mark.parametrize("options, kwargs", [
@@ -69,12 +87,7 @@ def test_options_are_the_commands(tree, command, options, kwargs):
     walk = [] if kwargs.get("recursive", True) is False else ["-r"]
     shown = command("show", "--json", *walk, *options, "--", *map(str, named)).stdout
     got = fd.inventory(named, batch_size=7, **kwargs).compute(scheduler="sync")
-    if kwargs.get("hashes"):
-        # A file named by a batch has its own name as its inside.
-        for record in got:
-            assert record["inside"] == os.path.basename(record["path"])
-        shown = command("show", "--json", "--hash", "--", *(r["path"] for r in got)).stdout
-    assert [r.line for r in got] == shown.splitlines()
+    assert sorted(r.line for r in got) == sorted(shown.splitlines())
     assert any(r["path"].endswith("missing") and r["errno"] is None and r["code"] == 161 for r in got)
 
 
