@@ -39,18 +39,15 @@ std::optional<uint64_t> Lzma2Dictionary(unsigned char property) {
 constexpr uint64_t kLzma2Filter = 0x21;
 constexpr std::size_t kXzStreamHeader = 12;
 
-// The dictionary of the first block of an xz stream: from its stream
-// header, then its first block's filter chain, whose last filter is LZMA2.
-std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
-    static const unsigned char magic[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
-    if (size < kXzStreamHeader + 1 || std::memcmp(data, magic, sizeof magic) != 0)
-        return std::nullopt;
-    const unsigned char *block = data + kXzStreamHeader;
-    const std::size_t left = size - kXzStreamHeader;
-    if (block[0] == 0)  // the index: a stream without blocks
+const unsigned char kXzMagic[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+
+// The dictionary that an xz block's header declares, of size bytes at
+// most: that of its filter chain's LZMA2 filter, the last.
+std::optional<uint64_t> XzBlockDictionary(const unsigned char *block, std::size_t size) {
+    if (size == 0 || block[0] == 0)  // the index: no more blocks
         return std::nullopt;
     const std::size_t headerSize = (std::size_t{block[0]} + 1) * 4;
-    if (left < headerSize)
+    if (size < headerSize)
         return std::nullopt;
     const unsigned char flags = block[1];
     const unsigned filters = (flags & 3u) + 1;
@@ -73,6 +70,24 @@ std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size
     }
     return std::nullopt;
 }
+
+// The dictionary of the first block of an xz stream: from its stream
+// header, then its first block's header.
+std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
+    if (size < kXzStreamHeader + 1 || std::memcmp(data, kXzMagic, sizeof kXzMagic) != 0)
+        return std::nullopt;
+    return XzBlockDictionary(data + kXzStreamHeader, size - kXzStreamHeader);
+}
+
+uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+// The most of an xz stream's index read into memory to walk its blocks, and
+// of the stream padding passed over between streams: far beyond what real
+// streams have (an index record takes a few bytes for a block of some MiB).
+constexpr uint64_t kMostXzIndex = uint64_t{16} << 20;
+constexpr uint64_t kMostXzPadding = uint64_t{64} << 10;
+constexpr std::size_t kXzFooter = 12;
+constexpr std::size_t kLongestXzBlockHeader = 1024;
 
 constexpr uint32_t kZstdMagic = 0xFD2FB528u;
 
@@ -123,7 +138,7 @@ std::size_t ZipHeaderSize(unsigned method) {
     case 93:
         return 18;  // the longest frame header
     case 95:
-        return kXzStreamHeader + 1024;  // the stream header and the longest block header
+        return kXzStreamHeader + kLongestXzBlockHeader;  // the stream header and the longest block header
     case 98:
         return 2;
     default:
@@ -160,6 +175,101 @@ std::optional<DeclaredMemory> ZipMemberMemory(unsigned method, const unsigned ch
     }
 }
 
+std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin, uint64_t size) {
+    if (size > UINT64_MAX - begin)
+        return std::nullopt;
+    uint64_t end = begin + size;
+    uint64_t most = 0;
+    uint64_t padding = 0;
+    std::vector<unsigned char> index;
+    std::vector<uint64_t> blocks;  // the unpadded size of each block of a stream
+    while (end > begin) {
+        unsigned char footer[kXzFooter];
+        if (end - begin < kXzStreamHeader + kXzFooter || readAt(end - kXzFooter, footer, sizeof footer) != sizeof footer)
+            return std::nullopt;
+        // Stream padding, in words of zeros, may follow a stream.
+        if (Le(footer + 8, 4) == 0) {
+            padding += 4;
+            if (padding > kMostXzPadding)
+                return std::nullopt;
+            end -= 4;
+            continue;
+        }
+        if (footer[10] != 'Y' || footer[11] != 'Z')
+            return std::nullopt;
+        const uint64_t indexSize = (Le(footer + 4, 4) + 1) * 4;
+        if (indexSize > kMostXzIndex || indexSize > end - begin - kXzStreamHeader - kXzFooter)
+            return std::nullopt;
+        const uint64_t indexAt = end - kXzFooter - indexSize;
+        index.resize(static_cast<std::size_t>(indexSize));
+        if (readAt(indexAt, index.data(), index.size()) != index.size() || index[0] != 0)
+            return std::nullopt;
+        // The index: its indicator, the count of records, then each block's
+        // unpadded and uncompressed size, padding and a CRC32.
+        std::size_t at = 1;
+        const std::size_t indexEnd = index.size() - 4;
+        uint64_t count = 0;
+        if (!Varint(index.data(), indexEnd, &at, &count) || count > indexEnd / 2)
+            return std::nullopt;
+        blocks.clear();
+        uint64_t blocksSize = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t unpadded = 0;
+            uint64_t uncompressed = 0;
+            if (!Varint(index.data(), indexEnd, &at, &unpadded) || !Varint(index.data(), indexEnd, &at, &uncompressed) ||
+                unpadded < 5 || RoundUp4(unpadded) > indexAt - begin - blocksSize)
+                return std::nullopt;
+            blocks.push_back(unpadded);
+            blocksSize += RoundUp4(unpadded);
+        }
+        if (indexAt - begin - blocksSize < kXzStreamHeader)
+            return std::nullopt;
+        const uint64_t streamAt = indexAt - blocksSize - kXzStreamHeader;
+        unsigned char header[kXzStreamHeader];
+        if (readAt(streamAt, header, sizeof header) != sizeof header ||
+            std::memcmp(header, kXzMagic, sizeof kXzMagic) != 0 || std::memcmp(header + 6, footer + 8, 2) != 0)
+            return std::nullopt;
+        uint64_t blockAt = streamAt + kXzStreamHeader;
+        for (const uint64_t unpadded : blocks) {
+            unsigned char block[kLongestXzBlockHeader];
+            const std::size_t got = readAt(blockAt, block, static_cast<std::size_t>(std::min<uint64_t>(sizeof block, unpadded)));
+            if (got == 0 || block[0] == 0)
+                return std::nullopt;
+            // A block whose filters declare no dictionary is found damaged
+            // by its decoder, before it takes any memory.
+            most = std::max(most, XzBlockDictionary(block, got).value_or(0));
+            blockAt += RoundUp4(unpadded);
+        }
+        end = streamAt;
+        padding = 0;
+    }
+    return most;
+}
+
+std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t begin, uint64_t size, uint64_t room) {
+    ZstdFrameWalk walk(room);
+    const uint64_t end = size > UINT64_MAX - begin ? UINT64_MAX : begin + size;
+    unsigned char header[18];
+    for (uint64_t at = begin; at < end;) {
+        if (const uint64_t passing = walk.Passing()) {
+            const uint64_t n = std::min(passing, end - at);
+            walk.PassOver(n);
+            at += n;
+            continue;
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(walk.Wanted(), end - at));
+        const std::size_t got = readAt(at, header, wanted);
+        if (got == 0 || !walk.Walk(header, got))
+            break;
+        at += got;
+    }
+    if (walk.Over())
+        return walk.Over();
+    if (walk.Most() == 0)
+        return std::nullopt;
+    return DeclaredMemory{walk.Most(), "zstd frame"};
+}
+
 bool BeginsZstd(const unsigned char *data, std::size_t size) { return size >= 4 && Le(data, 4) == kZstdMagic; }
 
 void ZstdFrameWalk::Collect(State state, std::size_t need) {
@@ -172,11 +282,9 @@ bool ZstdFrameWalk::Walk(const unsigned char *data, std::size_t size) {
     while (size > 0 && state_ != State::kEnded) {
         if (state_ == State::kPass) {
             const auto n = static_cast<std::size_t>(std::min<uint64_t>(pass_, size));
-            pass_ -= n;
+            PassOver(n);
             data += n;
             size -= n;
-            if (pass_ == 0)
-                Collect(afterPass_, afterPass_ == State::kMagic ? 4 : 3);
             continue;
         }
         const std::size_t n = std::min(need_ - have_, size);
@@ -188,6 +296,12 @@ bool ZstdFrameWalk::Walk(const unsigned char *data, std::size_t size) {
             break;
     }
     return state_ != State::kEnded;
+}
+
+void ZstdFrameWalk::PassOver(uint64_t n) {
+    pass_ -= std::min(n, pass_);
+    if (pass_ == 0)
+        Collect(afterPass_, afterPass_ == State::kMagic ? 4 : 3);
 }
 
 // A header gathered whole: what it says, and what follows it. False when
@@ -238,6 +352,7 @@ bool ZstdFrameWalk::Whole() {
             window_ = base + base / 8 * (w & 7u);
         }
         checksum_ = (descriptor & 0x04) != 0;
+        most_ = std::max(most_, window_);
         if (window_ > room_) {
             over_ = DeclaredMemory{window_, "zstd frame"};
             state_ = State::kEnded;

@@ -67,6 +67,16 @@ public:
     uint64_t Room() const { return room_; }
     // The window of the frame being walked, 0 before the first.
     uint64_t Window() const { return window_; }
+    // The largest window of the frames walked so far.
+    uint64_t Most() const { return most_; }
+
+    // For a walk over bytes that can be read anywhere: how many the walk
+    // passes over next without looking at them (0 when it wants a header's
+    // bytes), so that they need not be read; PassOver passes over n of them.
+    uint64_t Passing() const { return state_ == State::kPass ? pass_ : 0; }
+    void PassOver(uint64_t n);
+    // How many bytes the header being gathered still wants.
+    std::size_t Wanted() const { return need_ - have_; }
 
 private:
     enum class State { kMagic, kSkippableSize, kFrameHeader, kBlockHeader, kPass, kEnded };
@@ -84,12 +94,27 @@ private:
     uint64_t pass_ = 0;       // bytes of data to pass over
     bool checksum_ = false;   // the frame being walked ends with a checksum
     uint64_t window_ = 0;
+    uint64_t most_ = 0;
     std::optional<DeclaredMemory> over_;
 };
 
 // The bytes of an archive from an offset: how many were put into the
 // buffer.
 using ReadAt = std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)>;
+
+// The largest dictionary that the blocks of the xz stream of size bytes at
+// begin declare (or of the streams, one behind the other with padding
+// between, that they are), walked from its end: each stream's footer gives
+// its index, which gives the size of each block, whose header gives its
+// filters. None when the bytes cannot be walked so: they are no whole xz
+// stream, or their index is beyond the bounds of the walk.
+std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin, uint64_t size);
+
+// The frames of the zstd stream of size bytes at begin walked by their
+// headers (the blocks' data is not read): the first frame whose window
+// needs more than room, else the largest window of any frame; none when the
+// bytes begin no frame.
+std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t begin, uint64_t size, uint64_t room);
 
 // Decodes the packed bytes of a 7-Zip header, an LZMA (lzma2 false) or
 // LZMA2 stream of the coder's properties, into exactly unpacked->size()

@@ -126,6 +126,33 @@ std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
     return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
 }
 
+// The decoder memory of a ZIP member of xz (95) or zstd (93) whose data
+// begins at dataAt in a ZIP read from a file or memory: of every block of
+// its xz stream, or every frame of its zstd one, walked through the
+// compressed bytes that the central directory gives it. A member whose
+// bytes cannot be walked so is refused, as it cannot be checked.
+std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsigned method, uint64_t dataAt) {
+    const char *what = ZipMethodWhat(method);
+    const std::optional<uint64_t> compressed = level.zipSizes.Of(level.readAt, level.size, dataAt);
+    const ReadAt readAt = PartialReads(level.readAt, level.size);
+    std::optional<DeclaredMemory> declared;
+    if (compressed && method == 95) {
+        if (const auto dictionary = XzStreamDictionary(readAt, dataAt, *compressed))
+            return DeclaredMemory{*dictionary, what};
+    } else if (compressed) {
+        if (auto frames = ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft())) {
+            frames->what = what;
+            return frames;
+        }
+        return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
+    }
+    refusal_ = ReadFailure{ENOMEM, std::string(what) + ": its decoder memory cannot be checked before decoding here (" +
+                                       (compressed ? "its xz stream's blocks cannot be walked from its index"
+                                                   : "its compressed size is not in the central directory") +
+                                       "): not read"};
+    return std::nullopt;
+}
+
 DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
     // libarchive has read the member's header, and stands at its data: in
     // the archive's own bytes, as it is not compressed as a whole.
@@ -158,6 +185,14 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
                                                ": its decoder memory cannot be checked before decoding here (a "
                                                "ZIP read as a stream): not read"};
             return;
+        }
+        // Where the whole of its data is at hand, every later block or frame
+        // too, unless the first already needs too much.
+        if (own && level.readAt && (*method == 93 || *method == 95) &&
+            !(declared && declared->bytes > walk_.MemoryLeft())) {
+            declared = WholeMemberMemory(level, *method, static_cast<uint64_t>(at));
+            if (refusal_)
+                return;
         }
         break;
     }

@@ -117,6 +117,7 @@ struct Level {
     ZipReadAt readAt{};
     uint64_t size = 0;
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
+    ZipCompressedSizes zipSizes{};  // of a ZIP's members, once read (DecoderHold)
     // The reader's source of an archive read as a stream: the bytes it last
     // handed to libarchive.
     const ArchiveSource *reader = nullptr;
@@ -159,6 +160,8 @@ public:
     bool Solid() const { return solid_; }
 
 private:
+    std::optional<DeclaredMemory> WholeMemberMemory(Level &level, unsigned method, uint64_t dataAt);
+
     Walk &walk_;
     uint64_t held_ = 0;
     bool solid_ = false;

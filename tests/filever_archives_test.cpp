@@ -882,6 +882,48 @@ TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
                    3});
 }
 
+// A ZIP member of xz or zstd in a file or in memory is checked to its end,
+// every block of its xz stream (walked from its index) and every frame of
+// its zstd one: a later one that needs more refuses the member, and one
+// whose stream cannot be walked is refused as it cannot be checked.
+TEST(FileverArchives, LaterBlocksAndFramesOfZipMembersAreChecked) {
+    TempDir dir;
+    const std::string pad(70000, 'p');
+    const std::string xzFits = pad + Signed("XZ");
+    const std::string zstdFits = Signed("ZSTD");
+    const std::string members = HandmadeZipOf({
+        {"xz-later.bin", 95, HandmadeXzStream({{0x10, Signed("EARLY")}, {37, "x"}})},
+        {"zstd-later.bin", 93, HandmadeZstdFrame(0x50, Signed("EARLY")) + HandmadeZstdFrame(0xA8, "x")},
+        {"xz-unwalked.bin", 95, HandmadeXzStart(0x10)},
+        {"xz-fits.bin", 95, HandmadeXzStream({{0x10, pad}, {0x12, Signed("XZ")}}), xzFits},
+        {"zstd-fits.bin", 93, HandmadeZstdFrame(0x50, "") + HandmadeZstdFrame(0x58, zstdFits), zstdFits},
+        {"after.bin", 0, Signed("AFTER")},
+    });
+    const auto expected = [](const std::string &zip, uint64_t left) {
+        const auto over = [&](const std::string &name, const std::string &what, const std::string &needs) {
+            return Error(zip + ":" + name, what + " needs " + needs + " bytes of decoder memory, more than the " +
+                                               std::to_string(left) + " bytes left it (--archive-memory)");
+        };
+        return CommandCase{{},
+                        SignedLine(zip + ":xz-fits.bin", "XZ") + SignedLine(zip + ":zstd-fits.bin", "ZSTD") +
+                            SignedLine(zip + ":after.bin", "AFTER"),
+                        over("xz-later.bin", "xz data", "1610612736") +
+                            over("zstd-later.bin", "zstd frame", "2147483648") +
+                            Error(zip + ":xz-unwalked.bin",
+                                  "xz data: its decoder memory cannot be checked before decoding here (its xz stream's "
+                                  "blocks cannot be walked from its index): not read"),
+                        3};
+    };
+    const std::string zip = dir.Write("later.zip", members);
+    CommandCase top = expected(zip, uint64_t{64} << 20);
+    top.args = {"show", "--archives", "--archive-memory=64M", zip};
+    ExpectCommand(top);
+    const std::string tar = dir.Write("later.tar", WriteArchive(ArchiveFormat::kTar, {File("later.zip", members)}));
+    CommandCase nested = expected(tar + ":later.zip", (uint64_t{64} << 20) - members.size());
+    nested.args = {"show", "--archives", "--archive-memory=64M", tar};
+    ExpectCommand(nested);
+}
+
 // A 7-Zip archive's coders are checked from its header before libarchive
 // reads any of it, an encoded header's own coder first, then, decoded
 // here, the archive's, and so are the counts of things it makes tables of:

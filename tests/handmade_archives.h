@@ -58,6 +58,15 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
 // size that property byte dictionary declares (37: 1.5 GiB), without data:
 // enough for a decoder to learn what memory it would need.
 std::string HandmadeXzStart(unsigned char dictionary);
+// A whole xz stream, which liblzma decodes: a block for each piece, whose
+// LZMA2 dictionary is of the size that its property byte declares (16:
+// 1 MiB) and whose data is stored in uncompressed LZMA2 chunks, then the
+// index that gives each block's size, and the stream footer.
+struct HandmadeXzBlock {
+    unsigned char dictionary;
+    std::string bytes;
+};
+std::string HandmadeXzStream(const std::vector<HandmadeXzBlock> &blocks);
 // The same for an lzma stream (.lzma), declaring dictionary bytes.
 std::string HandmadeLzmaStart(uint32_t dictionary);
 // A zstd frame of one raw block holding bytes, its window given by its
