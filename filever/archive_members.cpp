@@ -178,6 +178,9 @@ constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
 // The first bytes of the programs to which an archive may be appended.
 constexpr std::string_view kDosMagic("MZ", 2);
 constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
+// How far into a program libarchive looks for a 7-Zip archive, in the
+// blocks it asks for.
+constexpr uint64_t kSevenZipSearchEnd = 0x60000;
 
 // A ZIP's end record lies within its last bytes: 22, and a comment of up
 // to 65535.
@@ -608,9 +611,16 @@ private:
         walk_.held += holding;
         walk_.visitor.Kept();
         HoldFed(blocks, bytes, holding, !hold);
-        walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+        // A 7-Zip archive that libarchive finds behind the program is
+        // checked as one held alone is; one refused ends the program's
+        // answer with why.
+        std::optional<ReadFailure> over;
+        if (!blocks.failure && hold)
+            over = AppendedSevenZipOverMemory(PartialReads(ExactReads(bytes.data(), bytes.size()), bytes.size()),
+                                              bytes.size(), walk_.MemoryLeft());
+        walk_.visitor.End(blocks.failure ? &*blocks.failure : over ? &*over : nullptr);
         std::optional<bool> goOn;
-        if (!blocks.failure && hold) {
+        if (!blocks.failure && hold && !over) {
             goOn = ReadInMemory(level, member, blocks, bytes, true);
         } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
             walk_.visitor.Warning(&member, level.within,
@@ -747,16 +757,19 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     return true;
 }
 
-// A file or bytes that begin as a 7-Zip or xar archive, whose header
-// declares more decoder memory than room: said so, for libarchive to read
-// none of it.
-bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
-                     MemberVisitor &visitor) {
+// A file or bytes that begin as a 7-Zip or xar archive, or as a program
+// that carries a 7-Zip archive where libarchive looks for one (up to
+// programUntil), whose header declares more decoder memory than room, or
+// cannot be checked: said so, for libarchive to read none of it.
+bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t programUntil,
+                     uint64_t room, MemberVisitor &visitor) {
     std::optional<ReadFailure> over;
     if (BeginsWith(head, size, k7zMagic))
         over = SevenZipOverMemory(readAt, room);
     else if (BeginsWith(head, size, "xar!"))
         over = XarOverMemory(readAt, room);
+    else if (BeginsWith(head, size, kDosMagic) || BeginsWith(head, size, kElfMagic))
+        over = AppendedSevenZipOverMemory(readAt, programUntil, room);
     if (over)
         visitor.ArchiveFailed(nullptr, *over);
     return over.has_value();
@@ -803,8 +816,10 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     if (got > 0) {
         if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
             return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
+        // libarchive reads a file ahead by blocks: it may look for a
+        // program's 7-Zip archive a block or two beyond where it means to.
         if (RefusedByHeader(head, static_cast<std::size_t>(got), PartialReads(ExactReads(file.Handle()), info.size),
-                            bounds_.memory, visitor))
+                            kSevenZipSearchEnd + 2 * kBlockSize, bounds_.memory, visitor))
             return true;
     }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
@@ -819,7 +834,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const Utf8Names names;
-    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, PartialReads(ExactReads(data, size), size),
+    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, PartialReads(ExactReads(data, size), size), size,
                         bounds_.memory, visitor))
         return true;
     const ArchivePtr a = NewReader(true);

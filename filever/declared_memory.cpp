@@ -98,6 +98,17 @@ std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room
            std::to_string(room) + " bytes left it (--archive-memory)";
 }
 
+std::string UncheckedWords(std::string_view what, std::string_view why) {
+    return std::string(what) + ": its decoder memory cannot be checked before decoding here (" + std::string(why) +
+           "): not read";
+}
+
+std::string RefusalWords(const DeclaredMemory &declared, uint64_t room) {
+    if (!declared.unchecked.empty())
+        return UncheckedWords(declared.what, declared.unchecked);
+    return OverMemoryWords(declared.what, declared.bytes, room);
+}
+
 std::optional<unsigned> ZipMethodOf(std::string_view formatName) {
     const std::size_t open = formatName.rfind('(');
     if (formatName.substr(0, 4) != "ZIP " || open == std::string_view::npos || formatName.back() != ')')
@@ -499,6 +510,7 @@ constexpr std::size_t kSignatureHeader = 32;
 const std::string kLzmaId("\x03\x01\x01", 3);
 const std::string kLzma2Id("\x21", 1);
 const std::string kPpmdId("\x03\x04\x01", 3);
+const std::string kAesId("\x06\xf1\x07\x01", 4);
 
 // Digests of count items: whether all are there, else a bit for each, and
 // four bytes for each that is.
@@ -753,14 +765,22 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
             return c.over;
         if (auto over = FolderOver(streams.folders, room, "header's "))
             return over;
-        // One folder of one LZMA or LZMA2 coder, from one packed stream.
-        if (streams.folders.size() != 1 || streams.folders[0].coders.size() != 1 || streams.packSizes.size() != 1)
-            return std::nullopt;
+        // One folder of one LZMA or LZMA2 coder, from one packed stream, is
+        // decoded here; an encrypted header is left to libarchive, which
+        // does not decrypt it; any other cannot be decoded here, and so
+        // the archive's folders cannot be checked.
+        for (const Folder &folder : streams.folders) {
+            for (const Coder &coder : folder.coders) {
+                if (coder.id == kAesId)
+                    return std::nullopt;
+            }
+        }
+        if (streams.folders.size() != 1 || streams.folders[0].coders.size() != 1 || streams.packSizes.size() != 1 ||
+            (streams.folders[0].coders[0].id != kLzmaId && streams.folders[0].coders[0].id != kLzma2Id))
+            return DeclaredMemory{0, "7-Zip archive", "its header is encoded otherwise than with one LZMA or LZMA2 coder"};
         const Coder &coder = streams.folders[0].coders[0];
         const uint64_t unpacked = streams.folders[0].unpackSizes[0];
         const uint64_t packed = streams.packSizes[0];
-        if (coder.id != kLzmaId && coder.id != kLzma2Id)
-            return std::nullopt;
         // Decoding it holds the packed and the unpacked bytes, and the
         // coder's dictionary.
         const uint64_t dictionary = CoderMemory(coder) ? CoderMemory(coder)->bytes : 0;
@@ -773,6 +793,25 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         header.assign(static_cast<std::size_t>(unpacked), 0);
         if (!decode(coder.id == kLzma2Id, coder.properties, packedBytes, &header))
             return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t until, const Crc32Of &crc32) {
+    // libarchive looks from 156 KiB into the program on, as far as the
+    // bytes it has read ahead go.
+    constexpr uint64_t kFirst = 0x27000;
+    static const unsigned char magic[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    std::vector<unsigned char> chunk(64 * 1024 + kSignatureHeader);
+    for (uint64_t from = kFirst; from < until; from += chunk.size() - kSignatureHeader) {
+        const std::size_t got = readAt(from, chunk.data(), chunk.size());
+        for (std::size_t at = 0; at + kSignatureHeader <= got && at < chunk.size() - kSignatureHeader; ++at) {
+            const unsigned char *p = chunk.data() + at;
+            if (p[0] == magic[0] && std::memcmp(p, magic, sizeof magic) == 0 && crc32(p + 12, 20) == Le(p + 8, 4))
+                return from + at;
+        }
+        if (got < chunk.size())
+            break;
     }
     return std::nullopt;
 }

@@ -19,12 +19,21 @@
 struct DeclaredMemory {
     uint64_t bytes = 0;  // the memory that the decoder takes for it
     std::string what;    // what declares it, such as "zstd frame"
+    // Why what its decoders would take cannot be told here, when it cannot
+    // (bytes is then 0): data that cannot be checked is not decoded.
+    std::string unchecked{};
 };
 
 // The words that refuse data whose decoder needs more than the room left:
 // "WHAT needs N bytes of decoder memory, more than the M bytes left it
 // (--archive-memory)".
 std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room);
+// The words that refuse data whose decoder memory cannot be told before it
+// is decoded: "WHAT: its decoder memory cannot be checked before decoding
+// here (WHY): not read".
+std::string UncheckedWords(std::string_view what, std::string_view why);
+// The words for declared, over room or unchecked.
+std::string RefusalWords(const DeclaredMemory &declared, uint64_t room);
 
 // The ZIP compression method that libarchive's name of a ZIP archive's
 // format names, as it names it while a member is read ("ZIP 2.0 (lzma)"):
@@ -126,10 +135,21 @@ using HeaderDecoder = std::function<bool(bool lzma2, const std::string &properti
 // is decoded: a folder whose coders (LZMA's and LZMA2's dictionary, PPMd's
 // model) need more, or a header larger than room. An encoded header's own
 // folder is checked first, then it is decoded by decode (when it is one
-// LZMA or LZMA2 coder) and the archive's folders checked. None when all is
-// within room, or what the header says cannot be read (libarchive finds it
-// damaged then), or its folders are in a header that is not decoded here.
+// LZMA or LZMA2 coder) and the archive's folders checked; a header encoded
+// otherwise (such as with PPMd) is unchecked, as its folders cannot be
+// found here, but for an encrypted one, which libarchive does not read.
+// None when all is within room, or what the header says cannot be read
+// (libarchive finds it damaged then).
 std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room, const HeaderDecoder &decode);
+
+// The CRC-32 of bytes, as zlib computes it.
+using Crc32Of = std::function<uint32_t(const unsigned char *data, std::size_t size)>;
+
+// Where the 7-Zip archive that a self-extracting program carries begins,
+// as libarchive finds it: the first signature from 156 KiB into the
+// program on, up to until, whose start header's CRC holds. None when there
+// is none.
+std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t until, const Crc32Of &crc32);
 
 // The decoder memory that the RAR 5 file header whose data begins at
 // dataAt declares: the dictionary of a member that is compressed (at most

@@ -102,7 +102,22 @@ std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t roo
     const std::optional<DeclaredMemory> over = SevenZipMemory(readAt, room, decode);
     if (!over)
         return std::nullopt;
-    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+    return ReadFailure{ENOMEM, RefusalWords(*over, room)};
+}
+
+std::optional<ReadFailure> AppendedSevenZipOverMemory(const ReadAt &readAt, uint64_t until, uint64_t room) {
+    const auto crc32 = [](const unsigned char *data, std::size_t size) {
+        return static_cast<uint32_t>(Zlib().crc32(0, data, static_cast<uInt>(size)));
+    };
+    const std::optional<uint64_t> at = SevenZipBehindProgram(readAt, until, crc32);
+    if (!at)
+        return std::nullopt;
+    // The archive's offsets count from its own signature.
+    return SevenZipOverMemory(
+        [&readAt, at](uint64_t offset, unsigned char *into, std::size_t size) {
+            return offset <= UINT64_MAX - *at ? readAt(*at + offset, into, size) : 0;
+        },
+        room);
 }
 
 std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
@@ -123,7 +138,7 @@ std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
     const std::optional<DeclaredMemory> over = XarMemory(readAt, room, inflate);
     if (!over)
         return std::nullopt;
-    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+    return ReadFailure{ENOMEM, RefusalWords(*over, room)};
 }
 
 // The decoder memory of a ZIP member of xz (95) or zstd (93) whose data
@@ -146,10 +161,8 @@ std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsig
         }
         return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
     }
-    refusal_ = ReadFailure{ENOMEM, std::string(what) + ": its decoder memory cannot be checked before decoding here (" +
-                                       (compressed ? "its xz stream's blocks cannot be walked from its index"
-                                                   : "its compressed size is not in the central directory") +
-                                       "): not read"};
+    refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? "its xz stream's blocks cannot be walked from its index"
+                                                                    : "its compressed size is not in the central directory")};
     return std::nullopt;
 }
 
@@ -181,9 +194,7 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
         // The bytes at hand end before the data's header does: it cannot be
         // told what the member needs.
         if (!declared && first.size() < wanted && !(own && level.readAt)) {
-            refusal_ = ReadFailure{ENOMEM, std::string(ZipMethodWhat(*method)) +
-                                               ": its decoder memory cannot be checked before decoding here (a "
-                                               "ZIP read as a stream): not read"};
+            refusal_ = ReadFailure{ENOMEM, UncheckedWords(ZipMethodWhat(*method), "a ZIP read as a stream")};
             return;
         }
         // Where the whole of its data is at hand, every later block or frame

@@ -173,6 +173,9 @@ private:
 // is decoded here, within room, to find the archive's coders). None when it
 // may be read.
 std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room);
+// The same for the 7-Zip archive that a self-extracting program of these
+// bytes carries, where libarchive would find one: looked for up to until.
+std::optional<ReadFailure> AppendedSevenZipOverMemory(const ReadAt &readAt, uint64_t until, uint64_t room);
 // The same for a xar archive: its table of contents is inflated here,
 // within room, to find its members' xz and lzma data.
 std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room);

@@ -958,6 +958,7 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
     const std::string encoded =
         "\x17"s + streams(lzma, properties, static_cast<uint8_t>(packed.size()), static_cast<uint8_t>(huge.size()));
     const std::string ownCoder = "\x17"s + streams("\x21"s, "\x28"s);
+    const std::string ppmdHeader = "\x17"s + streams("\x03\x04\x01"s, "\x06\x00\x00\x00\x01"s);
     const auto over = [](const std::string &what, const std::string &needs, uint64_t left = uint64_t{256} << 20) {
         return what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
                " bytes left it (--archive-memory)";
@@ -971,6 +972,11 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
         {"ppmd.7z", HandmadeSevenZip(std::string(10, '\0'), ppmd), over("7-Zip folder of ppmd", "1073741824")},
         {"encoded.7z", HandmadeSevenZip(packed, encoded), over("7-Zip folder of lzma", "1610612736")},
         {"own.7z", HandmadeSevenZip(std::string(10, '\0'), ownCoder), over("7-Zip header's folder of lzma2", "4294967295")},
+        // A header that cannot be decoded here: the archive's folders
+        // cannot be checked.
+        {"ppmd-header.7z", HandmadeSevenZip(std::string(10, '\0'), ppmdHeader),
+         "7-Zip archive: its decoder memory cannot be checked before decoding here (its header is encoded otherwise "
+         "than with one LZMA or LZMA2 coder): not read"},
         // Counts that libarchive would make tables of: 50331652 folders,
         // or files, in a header of a few bytes.
         {"folders.7z", HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s),
@@ -983,19 +989,52 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
         const std::string tar = dir.Write(c.name + ".tar"s, WriteArchive(ArchiveFormat::kTar, {File(c.name, c.archive),
                                                                                               File("after.bin", Signed("AFTER"))}));
         const std::string inner = tar + ":" + c.name;
+        const std::size_t more = c.words.find(" more than");
         ExpectCommand({{"show", "--archives", tar}, SignedLine(tar + ":after.bin", "AFTER"),
-                       Error(inner, c.words.substr(0, c.words.find(" more than")) + " more than the " +
-                                        std::to_string((uint64_t{256} << 20) - c.archive.size()) +
-                                        " bytes left it (--archive-memory)"),
+                       Error(inner, more == std::string::npos
+                                        ? c.words
+                                        : c.words.substr(0, more) + " more than the " +
+                                              std::to_string((uint64_t{256} << 20) - c.archive.size()) +
+                                              " bytes left it (--archive-memory)"),
                        3});
     }
     // A real one: read within the bound, refused below its dictionary.
-    const std::string real = dir.Write("real.7z", WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
-                                                               "7zip:compression=lzma2,7zip:compression-level=9"));
+    const std::string realBytes = WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
+                                               "7zip:compression=lzma2,7zip:compression-level=9");
+    const std::string real = dir.Write("real.7z", realBytes);
     ExpectCommand({{"show", "--archives", real}, SignedLine(real + ":m.bin", "SEVEN"), "", 0});
     ExpectCommand({{"show", "--archives", "--archive-memory=16M", real},
                    "",
                    Error(real, over("7-Zip folder of lzma2", "67108864", uint64_t{16} << 20)),
+                   3});
+
+    // Behind a self-extracting program, where libarchive looks for it: the
+    // program named, or inside another archive, held in memory.
+    const auto program = [](const std::string &archive) {
+        std::string bytes = "MZ"s + Signed("PROG");
+        bytes.resize(0x27000 + 0x123, '\0');
+        return bytes + archive;
+    };
+    const std::string hugeSfx = program(HandmadeSevenZip(std::string(10, '\0'), huge));
+    const std::string sfx = dir.Write("huge-sfx.exe", hugeSfx);
+    ExpectCommand({{"show", "--archives", sfx}, "", Error(sfx, over("7-Zip folder of lzma", "1610612736")), 3});
+    const std::string sfxTar = dir.Write("sfx.tar", WriteArchive(ArchiveFormat::kTar, {File("huge-sfx.exe", hugeSfx),
+                                                                                      File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", sfxTar},
+                   SignedLine(sfxTar + ":huge-sfx.exe", "PROG") + SignedLine(sfxTar + ":after.bin", "AFTER"),
+                   Error(sfxTar + ":huge-sfx.exe", over("7-Zip folder of lzma", "1610612736",
+                                                        (uint64_t{256} << 20) - hugeSfx.size())),
+                   3});
+    const std::string realSfx = program(realBytes);
+    const std::string realSfxTar = dir.Write("real-sfx.tar", WriteArchive(ArchiveFormat::kTar, {File("real-sfx.exe", realSfx)}));
+    ExpectCommand({{"show", "--archives", realSfxTar},
+                   SignedLine(realSfxTar + ":real-sfx.exe", "PROG") + SignedLine(realSfxTar + ":real-sfx.exe:m.bin", "SEVEN"),
+                   "",
+                   0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", realSfxTar},
+                   SignedLine(realSfxTar + ":real-sfx.exe", "PROG"),
+                   Error(realSfxTar + ":real-sfx.exe",
+                         over("7-Zip folder of lzma2", "67108864", (uint64_t{16} << 20) - realSfx.size())),
                    3});
 }
 

@@ -331,12 +331,13 @@ std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string 
 }
 
 std::string HandmadeSevenZip(const std::string &packed, const std::string &header) {
+    std::string start;
+    Le(start, packed.size(), 8);
+    Le(start, header.size(), 8);
+    Le(start, Crc32(header), 4);
     std::string out = "7z\xbc\xaf\x27\x1c\x00\x04"s;
-    Le(out, 0, 4);  // the start header's CRC
-    Le(out, packed.size(), 8);
-    Le(out, header.size(), 8);
-    Le(out, Crc32(header), 4);
-    return out + packed + header;
+    Le(out, Crc32(start), 4);
+    return out + start + packed + header;
 }
 
 namespace {

@@ -81,9 +81,9 @@ struct HandmadeRar5Entry {
     std::string data;
 };
 std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries);
-// A 7-Zip archive of the packed streams given, then the header given
-// (whose CRC is left as zeros): enough for what its header declares to be
-// read before libarchive reads any of it.
+// A 7-Zip archive of the packed streams given, then the header given:
+// enough for what its header declares to be read before libarchive reads
+// any of it.
 std::string HandmadeSevenZip(const std::string &packed, const std::string &header);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
