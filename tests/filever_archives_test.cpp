@@ -1087,6 +1087,42 @@ TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
                    3});
 }
 
+// A xar or RAR archive inside another is held in memory and checked as one
+// named is; one too large to hold is not read, which is said.
+TEST(FileverArchives, XarAndRarInsideAnotherAreHeldAndChecked) {
+    TempDir dir;
+    const std::string huge = WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("HUGE"))},
+                                          "xar:compression=xz,xar:compression-level=9");
+    const std::string fits = WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("FITS"))},
+                                          "xar:compression=xz,xar:compression-level=0");
+    const std::string rar = HandmadeRar5({{"big.bin", 3u << 7 | 9u << 10, "packed"}, {"after.bin", 0, Signed("AFTER")}});
+    const std::string tar = dir.Write("inner.tar", WriteArchive(ArchiveFormat::kTar, {File("huge.xar", huge),
+                                                                                    File("fits.xar", fits),
+                                                                                    File("big.rar", rar)}));
+    const uint64_t bound = uint64_t{16} << 20;
+    const auto over = [&](const std::string &what, const std::string &archive) {
+        return what + " needs 67108864 bytes of decoder memory, more than the " + std::to_string(bound - archive.size()) +
+               " bytes left it (--archive-memory)";
+    };
+    // A refused one is looked up as plain bytes (where its small member's
+    // text stands as it is).
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", tar},
+                   SignedLine(tar + ":huge.xar", "HUGE") + SignedLine(tar + ":fits.xar:m.bin", "FITS") +
+                       SignedLine(tar + ":big.rar:after.bin", "AFTER"),
+                   Error(tar + ":huge.xar", over("xar xz data", huge)) + Error(tar + ":big.rar:big.bin", over("rar5 data", rar)),
+                   3});
+    // Too large to hold: looked up as plain bytes, and said so.
+    const auto notHeld = [&](const std::string &name, const std::string &format, const std::string &archive) {
+        return Error(tar + ":" + name, "warning: a " + format + " archive " + std::to_string(archive.size()) +
+                                           " bytes, more than the archive memory left (100 bytes): looked up as plain bytes");
+    };
+    ExpectCommand({{"show", "--archives", "--archive-memory=100", tar},
+                   SignedLine(tar + ":huge.xar", "HUGE") + SignedLine(tar + ":fits.xar", "FITS") +
+                       SignedLine(tar + ":big.rar", "AFTER"),
+                   notHeld("huge.xar", "xar", huge) + notHeld("fits.xar", "xar", fits) + notHeld("big.rar", "RAR", rar),
+                   0});
+}
+
 // Damage hides no member that can be read: a ZIP is read on past a member
 // whose deflated data is broken, through its central directory, at the top
 // and inside another; a tar archive past a damaged header, which is said.
