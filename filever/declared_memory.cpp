@@ -718,8 +718,12 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         return DeclaredMemory{headerSize, "7-Zip header"};
     if (headerSize == 0 || headerAt > UINT64_MAX - kSignatureHeader - headerSize)
         return std::nullopt;
+    // A header cut short is read as far as it goes: libarchive reads it as
+    // it parses it, making the tables that its counts ask for before it
+    // finds it cut.
     std::vector<unsigned char> header(static_cast<std::size_t>(headerSize));
-    if (readAt(kSignatureHeader + headerAt, header.data(), header.size()) != header.size())
+    header.resize(readAt(kSignatureHeader + headerAt, header.data(), header.size()));
+    if (header.empty())
         return std::nullopt;
     // An encoded header is decoded, and read as a header in its turn: a
     // few times at most.
@@ -954,6 +958,19 @@ uint64_t Be(const unsigned char *data, std::size_t bytes) {
 
 constexpr std::size_t kXarHeader = 28;
 
+// A number of decimal digits, as a xar table of contents writes them.
+std::optional<uint64_t> Decimal(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10)
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
 // The text between open and close at or behind at in toc, within end; npos
 // as its start when there is none.
 std::string_view Between(std::string_view toc, std::size_t at, std::size_t end, std::string_view open,
@@ -1007,19 +1024,25 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             const bool lzma = data.find("application/x-lzma") != std::string_view::npos;
             if (offset.empty() || (!xz && !lzma))
                 continue;
-            uint64_t from = 0;
-            for (const char c : offset) {
-                if (c < '0' || c > '9' || from > (UINT64_MAX - 9) / 10)
-                    return std::nullopt;
-                from = from * 10 + static_cast<uint64_t>(c - '0');
-            }
+            const std::optional<uint64_t> from = Decimal(offset);
+            if (!from)
+                return std::nullopt;
             unsigned char first[kXzStreamHeader + 1024];
-            const std::size_t got = from <= UINT64_MAX - heap ? readAt(heap + from, first, sizeof first) : 0;
+            const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
             std::optional<uint64_t> dictionary;
-            if (xz)
+            // xz data is walked to its end, by the length of it in the heap,
+            // every block checked.
+            const std::optional<uint64_t> length =
+                Decimal(Between(data, 0, data.size(), "<length>", "</length>", &unused));
+            if (xz && length && *from <= UINT64_MAX - heap) {
+                dictionary = XzStreamDictionary(readAt, heap + *from, *length);
+                if (!dictionary)
+                    return DeclaredMemory{0, "xar xz data", kXzUnwalked};
+            } else if (xz) {
                 dictionary = XzDictionary(first, got);
-            else if (got >= 5)
+            } else if (got >= 5) {
                 dictionary = Le(first + 1, 4);
+            }
             if (dictionary && *dictionary > room)
                 return DeclaredMemory{*dictionary, xz ? "xar xz data" : "xar lzma data"};
         }

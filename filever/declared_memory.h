@@ -111,6 +111,10 @@ private:
 // buffer.
 using ReadAt = std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)>;
 
+// Why the decoder memory of xz data cannot be checked, when its stream
+// cannot be walked.
+inline constexpr char kXzUnwalked[] = "its xz stream's blocks cannot be walked from its index";
+
 // The largest dictionary that the blocks of the xz stream of size bytes at
 // begin declare (or of the streams, one behind the other with padding
 // between, that they are), walked from its end: each stream's footer gives

@@ -161,7 +161,7 @@ std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsig
         }
         return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
     }
-    refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? "its xz stream's blocks cannot be walked from its index"
+    refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? kXzUnwalked
                                                                     : "its compressed size is not in the central directory")};
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -152,6 +153,53 @@ TEST(DeclaredMemory, XzStreamsWalkedBlockByBlock) {
     std::string grown = one;
     grown[grown.size() - 12 - 8 + 2] = '\x7f';
     EXPECT_EQ(XzStreamDictionary(ReadsOf(grown), 0, grown.size()), std::nullopt);
+}
+
+// A xar archive of one member's xz data, whose table of contents is kept
+// as it is (the inflater of the test copies it).
+std::string XarOf(const std::string &xz) {
+    const std::string toc = "<xar><toc><file><data><offset>0</offset><length>" + std::to_string(xz.size()) +
+                            "</length><encoding style=\"application/x-xz\"/></data></file></toc></xar>";
+    std::string out = "xar!\x00\x1c\x00\x01"s;
+    for (int i = 7; i >= 0; --i)
+        out += static_cast<char>((toc.size() >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i)
+        out += static_cast<char>((toc.size() >> (8 * i)) & 0xFF);
+    return out + "\0\0\0\0"s + toc + xz;
+}
+
+// Every block of a xar member's xz data is checked, by the length its table
+// of contents gives it; data that cannot be walked cannot be checked.
+TEST(DeclaredMemory, XarXzDataWalkedToItsEnd) {
+    const auto copy = [](const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked) {
+        *unpacked = packed;
+        return true;
+    };
+    const std::string fits = XarOf(HandmadeXzStream({{0x10, "first"}, {0x12, "second"}}));
+    EXPECT_FALSE(XarMemory(ReadsOf(fits), uint64_t{4} << 20, copy));
+    const std::string later = XarOf(HandmadeXzStream({{0x10, "first"}, {37, "second"}}));
+    auto declared = XarMemory(ReadsOf(later), uint64_t{4} << 20, copy);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytes, uint64_t{3} << 29);
+    EXPECT_EQ(declared->what, "xar xz data");
+    const std::string cut = XarOf(HandmadeXzStart(0x10));
+    declared = XarMemory(ReadsOf(cut), uint64_t{4} << 20, copy);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->unchecked, kXzUnwalked);
+}
+
+// A 7-Zip header cut short is read as far as it goes: libarchive makes the
+// tables its counts ask for before it finds the header cut.
+TEST(DeclaredMemory, SevenZipHeaderCutShortIsReadAsFarAsItGoes) {
+    std::string cut = HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s);
+    cut[20] = '\x1c';  // the header's size: 19484 bytes, of which 9 are there
+    cut[21] = '\x4c';
+    const auto never = [](bool, const std::string &, const std::vector<unsigned char> &, std::vector<unsigned char> *) {
+        return false;
+    };
+    const auto declared = SevenZipMemory(ReadsOf(cut), uint64_t{1} << 20, never);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->what, "7-Zip header's table of folders");
 }
 
 // The frames of a zstd stream read anywhere: the blocks' data is passed
