@@ -1121,6 +1121,14 @@ TEST(FileverArchives, XarAndRarInsideAnotherAreHeldAndChecked) {
                        SignedLine(tar + ":big.rar", "AFTER"),
                    notHeld("huge.xar", "xar", huge) + notHeld("fits.xar", "xar", fits) + notHeld("big.rar", "RAR", rar),
                    0});
+    // On standard input, read ahead into memory.
+    RunOptions input;
+    input.input = dir.Write("huge.xar", huge);
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", "-"},
+                   SignedLine("-", "HUGE"),
+                   Error("-", over("xar xz data", huge)),
+                   3},
+                  input);
 }
 
 // Damage hides no member that can be read: a ZIP is read on past a member
