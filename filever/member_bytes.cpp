@@ -150,7 +150,6 @@ std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsig
     const char *what = ZipMethodWhat(method);
     const std::optional<uint64_t> compressed = level.zipSizes.Of(level.readAt, level.size, dataAt);
     const ReadAt readAt = PartialReads(level.readAt, level.size);
-    std::optional<DeclaredMemory> declared;
     if (compressed && method == 95) {
         if (const auto dictionary = XzStreamDictionary(readAt, dataAt, *compressed))
             return DeclaredMemory{*dictionary, what};
