@@ -100,8 +100,10 @@ inline constexpr char kLzmaLibraryName[] = "liblzma.so.5";
 
 // The zlib functions with which the command inflates the table of contents
 // of a xar archive, to check what its members' decoders need before
-// libarchive reads it (member_bytes.h); libarchive needs zlib too.
+// libarchive reads it, and checks where a self-extracting program's 7-Zip
+// archive begins (member_bytes.h); libarchive needs zlib too.
 #define FILEVER_ZLIB_FUNCTIONS(F) \
+    F(crc32)                      \
     F(inflate)                    \
     F(inflateEnd)                 \
     F(inflateInit_)

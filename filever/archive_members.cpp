@@ -178,6 +178,45 @@ constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
 // The first bytes of the programs to which an archive may be appended.
 constexpr std::string_view kDosMagic("MZ", 2);
 constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
+constexpr std::string_view kXarMagic("xar!", 4);
+constexpr std::string_view kRarMagic("Rar!\x1a\x07", 6);  // of RAR 4 and RAR 5
+
+// The name of the format that the first bytes of an archive begin, of
+// those read only from memory (or a file), never as a stream: the
+// decoders of their members are checked from bytes read anywhere in them.
+const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
+    if (BeginsWith(data, size, k7zMagic))
+        return "7-Zip";
+    if (BeginsWith(data, size, kXarMagic))
+        return "xar";
+    if (BeginsWith(data, size, kRarMagic))
+        return "RAR";
+    return nullptr;
+}
+
+// Why the file or bytes that begin as a 7-Zip or xar archive, or as a
+// program that carries a 7-Zip archive where libarchive looks for one (up
+// to programUntil), are not read: their header declares more decoder
+// memory than room, or cannot be checked. None when they may be read.
+std::optional<ReadFailure> OverMemoryByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt,
+                                              uint64_t programUntil, uint64_t room) {
+    if (BeginsWith(head, size, k7zMagic))
+        return SevenZipOverMemory(readAt, room);
+    if (BeginsWith(head, size, kXarMagic))
+        return XarOverMemory(readAt, room);
+    if (BeginsWith(head, size, kDosMagic) || BeginsWith(head, size, kElfMagic))
+        return AppendedSevenZipOverMemory(readAt, programUntil, room);
+    return std::nullopt;
+}
+
+// The same for bytes held in memory whole.
+std::optional<ReadFailure> HeldOverMemory(const std::vector<unsigned char> &held, uint64_t room) {
+    return OverMemoryByHeader(held.data(), held.size(), PartialReads(ExactReads(held.data(), held.size()), held.size()),
+                              held.size(), room);
+}
+// How far into a program libarchive looks for a 7-Zip archive, in the
+// blocks it asks for.
+constexpr uint64_t kSevenZipSearchEnd = 0x60000;
 
 // A ZIP's end record lies within its last bytes: 22, and a comment of up
 // to 65535.
@@ -456,19 +495,19 @@ private:
             const unsigned char *first = blocks.Pending();
             const std::size_t firstSize = blocks.PendingSize();
             const bool zip = BeginsWith(first, firstSize, kZipMagic);
-            const bool sevenZip = BeginsWith(first, firstSize, k7zMagic);
+            const char *heldOnly = HeldOnlyFormat(first, firstSize);
             const la_int64_t declared = Libarchive().archive_entry_size_is_set(entry) ? Libarchive().archive_entry_size(entry) : -1;
-            if (zip || sevenZip) {
+            if (zip || heldOnly != nullptr) {
                 const uint64_t room = walk_.MemoryLeft();
                 if (declared >= 0 && static_cast<uint64_t>(declared) <= room)
                     return ReadHeld(level, member, blocks, static_cast<uint64_t>(declared));
                 const std::string size = declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size";
                 walk_.visitor.Warning(&member, level.within,
-                                      sevenZip ? "a 7-Zip archive " + size +
-                                                     ", more than the archive memory left (" + SizeWords(room) +
-                                                     "): looked up as plain bytes"
-                                               : "a ZIP archive " + size + ", more than the archive memory left (" +
-                                                     SizeWords(room) + "): read by its local headers",
+                                      heldOnly != nullptr ? std::string("a ") + heldOnly + " archive " + size +
+                                                                ", more than the archive memory left (" +
+                                                                SizeWords(room) + "): looked up as plain bytes"
+                                                          : "a ZIP archive " + size + ", more than the archive memory left (" +
+                                                                SizeWords(room) + "): read by its local headers",
                                       false);
             }
             if (BeginsWith(first, firstSize, kDosMagic) || BeginsWith(first, firstSize, kElfMagic)) {
@@ -478,7 +517,7 @@ private:
                 if (!image || declared < 0 || static_cast<uint64_t>(declared) > *image)
                     return ReadProgram(level, member, blocks, declared);
             }
-            if (!sevenZip)
+            if (heldOnly == nullptr)
                 return ReadStreamed(level, member, blocks);
         }
         FeedRest(blocks, nullptr);
@@ -581,8 +620,8 @@ private:
         walk_.held += declared;
         HoldFed(blocks, held, declared, false);
         std::optional<ReadFailure> over;
-        if (!blocks.failure && BeginsWith(held.data(), held.size(), k7zMagic))
-            over = SevenZipOverMemory(PartialReads(ExactReads(held.data(), held.size()), held.size()), walk_.MemoryLeft());
+        if (!blocks.failure)
+            over = HeldOverMemory(held, walk_.MemoryLeft());
         std::optional<bool> goOn;
         if (!blocks.failure && !over)
             goOn = ReadInMemory(level, member, blocks, held, false);
@@ -608,9 +647,15 @@ private:
         walk_.held += holding;
         walk_.visitor.Kept();
         HoldFed(blocks, bytes, holding, !hold);
-        walk_.visitor.End(blocks.failure ? &*blocks.failure : nullptr);
+        // A 7-Zip archive that libarchive finds behind the program is
+        // checked as one held alone is; one refused ends the program's
+        // answer with why.
+        std::optional<ReadFailure> over;
+        if (!blocks.failure && hold)
+            over = HeldOverMemory(bytes, walk_.MemoryLeft());
+        walk_.visitor.End(blocks.failure ? &*blocks.failure : over ? &*over : nullptr);
         std::optional<bool> goOn;
-        if (!blocks.failure && hold) {
+        if (!blocks.failure && hold && !over) {
             goOn = ReadInMemory(level, member, blocks, bytes, true);
         } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
             walk_.visitor.Warning(&member, level.within,
@@ -747,16 +792,10 @@ bool ReadDecoded(int fd, DecodedSupply::Kind kind, const std::string &path, cons
     return true;
 }
 
-// A file or bytes that begin as a 7-Zip or xar archive, whose header
-// declares more decoder memory than room: said so, for libarchive to read
-// none of it.
-bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t room,
-                     MemberVisitor &visitor) {
-    std::optional<ReadFailure> over;
-    if (BeginsWith(head, size, k7zMagic))
-        over = SevenZipOverMemory(readAt, room);
-    else if (BeginsWith(head, size, "xar!"))
-        over = XarOverMemory(readAt, room);
+// A file or bytes refused so: said so, for libarchive to read none of it.
+bool RefusedByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt, uint64_t programUntil,
+                     uint64_t room, MemberVisitor &visitor) {
+    const std::optional<ReadFailure> over = OverMemoryByHeader(head, size, readAt, programUntil, room);
     if (over)
         visitor.ArchiveFailed(nullptr, *over);
     return over.has_value();
@@ -803,8 +842,10 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
     if (got > 0) {
         if (const auto kind = DecodedSupply::KindOf(head, static_cast<std::size_t>(got)))
             return ReadDecoded(file.Handle(), *kind, path, bounds_, visitor, met_);
+        // libarchive reads a file ahead by blocks: it may look for a
+        // program's 7-Zip archive a block or two beyond where it means to.
         if (RefusedByHeader(head, static_cast<std::size_t>(got), PartialReads(ExactReads(file.Handle()), info.size),
-                            bounds_.memory, visitor))
+                            kSevenZipSearchEnd + 2 * kBlockSize, bounds_.memory, visitor))
             return true;
     }
     // libarchive seeks in the file, as 7-Zip and ZIP's central directory
@@ -819,7 +860,7 @@ bool ArchiveReader::Read(const std::string &path, MemberVisitor &visitor) {
 bool ArchiveReader::ReadMemory(const void *data, std::size_t size, const std::string &path, MemberVisitor &visitor) {
     met_ = 0;
     const Utf8Names names;
-    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, PartialReads(ExactReads(data, size), size),
+    if (RefusedByHeader(static_cast<const unsigned char *>(data), size, PartialReads(ExactReads(data, size), size), size,
                         bounds_.memory, visitor))
         return true;
     const ArchivePtr a = NewReader(true);
@@ -844,8 +885,8 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
     std::vector<unsigned char> held;
     const unsigned char *over = nullptr;
     std::size_t overSize = 0;
-    const bool sevenZip = first != nullptr && BeginsWith(first, firstSize, k7zMagic);
-    if (first != nullptr && (sevenZip || BeginsWith(first, firstSize, kZipMagic))) {
+    const char *heldOnly = first != nullptr ? HeldOnlyFormat(first, firstSize) : nullptr;
+    if (first != nullptr && (heldOnly != nullptr || BeginsWith(first, firstSize, kZipMagic))) {
         const unsigned char *data = nullptr;
         std::size_t size = 0;
         while (tee.Next(&data, &size)) {
@@ -858,13 +899,10 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
         }
         if (over == nullptr && !tee.failure) {
             walk.held = held.size();
-            if (sevenZip) {
-                if (auto refused = SevenZipOverMemory(PartialReads(ExactReads(held.data(), held.size()), held.size()),
-                                                      walk.MemoryLeft())) {
-                    visitor.Kept();
-                    visitor.End(&*refused);
-                    return;
-                }
+            if (auto refused = HeldOverMemory(held, walk.MemoryLeft())) {
+                visitor.Kept();
+                visitor.End(&*refused);
+                return;
             }
             ArchivePtr again;
             ArchivePtr inMemory = NewReader(true);
@@ -885,12 +923,12 @@ void ArchiveReader::ReadStream(int fd, const std::string &name, MemberVisitor &v
         }
         if (over != nullptr) {
             visitor.Warning(nullptr, nullptr,
-                            std::string(sevenZip ? "a 7-Zip archive" : "a ZIP archive") +
-                                " of more than the archive memory (" + SizeWords(bounds_.memory) +
-                                (sevenZip ? "): looked up as plain bytes" : "): read by its local headers"),
+                            std::string("a ") + (heldOnly != nullptr ? heldOnly : "ZIP") +
+                                " archive of more than the archive memory (" + SizeWords(bounds_.memory) +
+                                (heldOnly != nullptr ? "): looked up as plain bytes" : "): read by its local headers"),
                             false);
         }
-        if (sevenZip || tee.failure) {
+        if (heldOnly != nullptr || tee.failure) {
             visitor.Kept();
             const unsigned char *data = nullptr;
             std::size_t size = 0;

@@ -39,18 +39,15 @@ std::optional<uint64_t> Lzma2Dictionary(unsigned char property) {
 constexpr uint64_t kLzma2Filter = 0x21;
 constexpr std::size_t kXzStreamHeader = 12;
 
-// The dictionary of the first block of an xz stream: from its stream
-// header, then its first block's filter chain, whose last filter is LZMA2.
-std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
-    static const unsigned char magic[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
-    if (size < kXzStreamHeader + 1 || std::memcmp(data, magic, sizeof magic) != 0)
-        return std::nullopt;
-    const unsigned char *block = data + kXzStreamHeader;
-    const std::size_t left = size - kXzStreamHeader;
-    if (block[0] == 0)  // the index: a stream without blocks
+const unsigned char kXzMagic[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+
+// The dictionary that an xz block's header declares, of size bytes at
+// most: that of its filter chain's LZMA2 filter, the last.
+std::optional<uint64_t> XzBlockDictionary(const unsigned char *block, std::size_t size) {
+    if (size == 0 || block[0] == 0)  // the index: no more blocks
         return std::nullopt;
     const std::size_t headerSize = (std::size_t{block[0]} + 1) * 4;
-    if (left < headerSize)
+    if (size < headerSize)
         return std::nullopt;
     const unsigned char flags = block[1];
     const unsigned filters = (flags & 3u) + 1;
@@ -74,6 +71,24 @@ std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size
     return std::nullopt;
 }
 
+// The dictionary of the first block of an xz stream: from its stream
+// header, then its first block's header.
+std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
+    if (size < kXzStreamHeader + 1 || std::memcmp(data, kXzMagic, sizeof kXzMagic) != 0)
+        return std::nullopt;
+    return XzBlockDictionary(data + kXzStreamHeader, size - kXzStreamHeader);
+}
+
+uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+// The most of an xz stream's index read into memory to walk its blocks, and
+// of the stream padding passed over between streams: far beyond what real
+// streams have (an index record takes a few bytes for a block of some MiB).
+constexpr uint64_t kMostXzIndex = uint64_t{16} << 20;
+constexpr uint64_t kMostXzPadding = uint64_t{64} << 10;
+constexpr std::size_t kXzFooter = 12;
+constexpr std::size_t kLongestXzBlockHeader = 1024;
+
 constexpr uint32_t kZstdMagic = 0xFD2FB528u;
 
 }  // namespace
@@ -81,6 +96,17 @@ constexpr uint32_t kZstdMagic = 0xFD2FB528u;
 std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room) {
     return std::string(what) + " needs " + std::to_string(needs) + " bytes of decoder memory, more than the " +
            std::to_string(room) + " bytes left it (--archive-memory)";
+}
+
+std::string UncheckedWords(std::string_view what, std::string_view why) {
+    return std::string(what) + ": its decoder memory cannot be checked before decoding here (" + std::string(why) +
+           "): not read";
+}
+
+std::string RefusalWords(const DeclaredMemory &declared, uint64_t room) {
+    if (!declared.unchecked.empty())
+        return UncheckedWords(declared.what, declared.unchecked);
+    return OverMemoryWords(declared.what, declared.bytes, room);
 }
 
 std::optional<unsigned> ZipMethodOf(std::string_view formatName) {
@@ -123,7 +149,7 @@ std::size_t ZipHeaderSize(unsigned method) {
     case 93:
         return 18;  // the longest frame header
     case 95:
-        return kXzStreamHeader + 1024;  // the stream header and the longest block header
+        return kXzStreamHeader + kLongestXzBlockHeader;  // the stream header and the longest block header
     case 98:
         return 2;
     default:
@@ -160,6 +186,101 @@ std::optional<DeclaredMemory> ZipMemberMemory(unsigned method, const unsigned ch
     }
 }
 
+std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin, uint64_t size) {
+    if (size > UINT64_MAX - begin)
+        return std::nullopt;
+    uint64_t end = begin + size;
+    uint64_t most = 0;
+    uint64_t padding = 0;
+    std::vector<unsigned char> index;
+    std::vector<uint64_t> blocks;  // the unpadded size of each block of a stream
+    while (end > begin) {
+        unsigned char footer[kXzFooter];
+        if (end - begin < kXzStreamHeader + kXzFooter || readAt(end - kXzFooter, footer, sizeof footer) != sizeof footer)
+            return std::nullopt;
+        // Stream padding, in words of zeros, may follow a stream.
+        if (Le(footer + 8, 4) == 0) {
+            padding += 4;
+            if (padding > kMostXzPadding)
+                return std::nullopt;
+            end -= 4;
+            continue;
+        }
+        if (footer[10] != 'Y' || footer[11] != 'Z')
+            return std::nullopt;
+        const uint64_t indexSize = (Le(footer + 4, 4) + 1) * 4;
+        if (indexSize > kMostXzIndex || indexSize > end - begin - kXzStreamHeader - kXzFooter)
+            return std::nullopt;
+        const uint64_t indexAt = end - kXzFooter - indexSize;
+        index.resize(static_cast<std::size_t>(indexSize));
+        if (readAt(indexAt, index.data(), index.size()) != index.size() || index[0] != 0)
+            return std::nullopt;
+        // The index: its indicator, the count of records, then each block's
+        // unpadded and uncompressed size, padding and a CRC32.
+        std::size_t at = 1;
+        const std::size_t indexEnd = index.size() - 4;
+        uint64_t count = 0;
+        if (!Varint(index.data(), indexEnd, &at, &count) || count > indexEnd / 2)
+            return std::nullopt;
+        blocks.clear();
+        uint64_t blocksSize = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t unpadded = 0;
+            uint64_t uncompressed = 0;
+            if (!Varint(index.data(), indexEnd, &at, &unpadded) || !Varint(index.data(), indexEnd, &at, &uncompressed) ||
+                unpadded < 5 || RoundUp4(unpadded) > indexAt - begin - blocksSize)
+                return std::nullopt;
+            blocks.push_back(unpadded);
+            blocksSize += RoundUp4(unpadded);
+        }
+        if (indexAt - begin - blocksSize < kXzStreamHeader)
+            return std::nullopt;
+        const uint64_t streamAt = indexAt - blocksSize - kXzStreamHeader;
+        unsigned char header[kXzStreamHeader];
+        if (readAt(streamAt, header, sizeof header) != sizeof header ||
+            std::memcmp(header, kXzMagic, sizeof kXzMagic) != 0 || std::memcmp(header + 6, footer + 8, 2) != 0)
+            return std::nullopt;
+        uint64_t blockAt = streamAt + kXzStreamHeader;
+        for (const uint64_t unpadded : blocks) {
+            unsigned char block[kLongestXzBlockHeader];
+            const std::size_t got = readAt(blockAt, block, static_cast<std::size_t>(std::min<uint64_t>(sizeof block, unpadded)));
+            if (got == 0 || block[0] == 0)
+                return std::nullopt;
+            // A block whose filters declare no dictionary is found damaged
+            // by its decoder, before it takes any memory.
+            most = std::max(most, XzBlockDictionary(block, got).value_or(0));
+            blockAt += RoundUp4(unpadded);
+        }
+        end = streamAt;
+        padding = 0;
+    }
+    return most;
+}
+
+std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t begin, uint64_t size, uint64_t room) {
+    ZstdFrameWalk walk(room);
+    const uint64_t end = size > UINT64_MAX - begin ? UINT64_MAX : begin + size;
+    unsigned char header[18];
+    for (uint64_t at = begin; at < end;) {
+        if (const uint64_t passing = walk.Passing()) {
+            const uint64_t n = std::min(passing, end - at);
+            walk.PassOver(n);
+            at += n;
+            continue;
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(walk.Wanted(), end - at));
+        const std::size_t got = readAt(at, header, wanted);
+        if (got == 0 || !walk.Walk(header, got))
+            break;
+        at += got;
+    }
+    if (walk.Over())
+        return walk.Over();
+    if (walk.Most() == 0)
+        return std::nullopt;
+    return DeclaredMemory{walk.Most(), "zstd frame"};
+}
+
 bool BeginsZstd(const unsigned char *data, std::size_t size) { return size >= 4 && Le(data, 4) == kZstdMagic; }
 
 void ZstdFrameWalk::Collect(State state, std::size_t need) {
@@ -172,11 +293,9 @@ bool ZstdFrameWalk::Walk(const unsigned char *data, std::size_t size) {
     while (size > 0 && state_ != State::kEnded) {
         if (state_ == State::kPass) {
             const auto n = static_cast<std::size_t>(std::min<uint64_t>(pass_, size));
-            pass_ -= n;
+            PassOver(n);
             data += n;
             size -= n;
-            if (pass_ == 0)
-                Collect(afterPass_, afterPass_ == State::kMagic ? 4 : 3);
             continue;
         }
         const std::size_t n = std::min(need_ - have_, size);
@@ -188,6 +307,12 @@ bool ZstdFrameWalk::Walk(const unsigned char *data, std::size_t size) {
             break;
     }
     return state_ != State::kEnded;
+}
+
+void ZstdFrameWalk::PassOver(uint64_t n) {
+    pass_ -= std::min(n, pass_);
+    if (pass_ == 0)
+        Collect(afterPass_, afterPass_ == State::kMagic ? 4 : 3);
 }
 
 // A header gathered whole: what it says, and what follows it. False when
@@ -238,6 +363,7 @@ bool ZstdFrameWalk::Whole() {
             window_ = base + base / 8 * (w & 7u);
         }
         checksum_ = (descriptor & 0x04) != 0;
+        most_ = std::max(most_, window_);
         if (window_ > room_) {
             over_ = DeclaredMemory{window_, "zstd frame"};
             state_ = State::kEnded;
@@ -384,6 +510,7 @@ constexpr std::size_t kSignatureHeader = 32;
 const std::string kLzmaId("\x03\x01\x01", 3);
 const std::string kLzma2Id("\x21", 1);
 const std::string kPpmdId("\x03\x04\x01", 3);
+const std::string kAesId("\x06\xf1\x07\x01", 4);
 
 // Digests of count items: whether all are there, else a bit for each, and
 // four bytes for each that is.
@@ -591,8 +718,12 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         return DeclaredMemory{headerSize, "7-Zip header"};
     if (headerSize == 0 || headerAt > UINT64_MAX - kSignatureHeader - headerSize)
         return std::nullopt;
+    // A header cut short is read as far as it goes: libarchive reads it as
+    // it parses it, making the tables that its counts ask for before it
+    // finds it cut.
     std::vector<unsigned char> header(static_cast<std::size_t>(headerSize));
-    if (readAt(kSignatureHeader + headerAt, header.data(), header.size()) != header.size())
+    header.resize(readAt(kSignatureHeader + headerAt, header.data(), header.size()));
+    if (header.empty())
         return std::nullopt;
     // An encoded header is decoded, and read as a header in its turn: a
     // few times at most.
@@ -638,14 +769,22 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
             return c.over;
         if (auto over = FolderOver(streams.folders, room, "header's "))
             return over;
-        // One folder of one LZMA or LZMA2 coder, from one packed stream.
-        if (streams.folders.size() != 1 || streams.folders[0].coders.size() != 1 || streams.packSizes.size() != 1)
-            return std::nullopt;
+        // One folder of one LZMA or LZMA2 coder, from one packed stream, is
+        // decoded here; an encrypted header is left to libarchive, which
+        // does not decrypt it; any other cannot be decoded here, and so
+        // the archive's folders cannot be checked.
+        for (const Folder &folder : streams.folders) {
+            for (const Coder &coder : folder.coders) {
+                if (coder.id == kAesId)
+                    return std::nullopt;
+            }
+        }
+        if (streams.folders.size() != 1 || streams.folders[0].coders.size() != 1 || streams.packSizes.size() != 1 ||
+            (streams.folders[0].coders[0].id != kLzmaId && streams.folders[0].coders[0].id != kLzma2Id))
+            return DeclaredMemory{0, "7-Zip archive", "its header is encoded otherwise than with one LZMA or LZMA2 coder"};
         const Coder &coder = streams.folders[0].coders[0];
         const uint64_t unpacked = streams.folders[0].unpackSizes[0];
         const uint64_t packed = streams.packSizes[0];
-        if (coder.id != kLzmaId && coder.id != kLzma2Id)
-            return std::nullopt;
         // Decoding it holds the packed and the unpacked bytes, and the
         // coder's dictionary.
         const uint64_t dictionary = CoderMemory(coder) ? CoderMemory(coder)->bytes : 0;
@@ -658,6 +797,25 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         header.assign(static_cast<std::size_t>(unpacked), 0);
         if (!decode(coder.id == kLzma2Id, coder.properties, packedBytes, &header))
             return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t until, const Crc32Of &crc32) {
+    // libarchive looks from 156 KiB into the program on, as far as the
+    // bytes it has read ahead go.
+    constexpr uint64_t kFirst = 0x27000;
+    static const unsigned char magic[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    std::vector<unsigned char> chunk(64 * 1024 + kSignatureHeader);
+    for (uint64_t from = kFirst; from < until; from += chunk.size() - kSignatureHeader) {
+        const std::size_t got = readAt(from, chunk.data(), chunk.size());
+        for (std::size_t at = 0; at + kSignatureHeader <= got && at < chunk.size() - kSignatureHeader; ++at) {
+            const unsigned char *p = chunk.data() + at;
+            if (p[0] == magic[0] && std::memcmp(p, magic, sizeof magic) == 0 && crc32(p + 12, 20) == Le(p + 8, 4))
+                return from + at;
+        }
+        if (got < chunk.size())
+            break;
     }
     return std::nullopt;
 }
@@ -800,6 +958,19 @@ uint64_t Be(const unsigned char *data, std::size_t bytes) {
 
 constexpr std::size_t kXarHeader = 28;
 
+// A number of decimal digits, as a xar table of contents writes them.
+std::optional<uint64_t> Decimal(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10)
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
 // The text between open and close at or behind at in toc, within end; npos
 // as its start when there is none.
 std::string_view Between(std::string_view toc, std::size_t at, std::size_t end, std::string_view open,
@@ -853,19 +1024,25 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             const bool lzma = data.find("application/x-lzma") != std::string_view::npos;
             if (offset.empty() || (!xz && !lzma))
                 continue;
-            uint64_t from = 0;
-            for (const char c : offset) {
-                if (c < '0' || c > '9' || from > (UINT64_MAX - 9) / 10)
-                    return std::nullopt;
-                from = from * 10 + static_cast<uint64_t>(c - '0');
-            }
+            const std::optional<uint64_t> from = Decimal(offset);
+            if (!from)
+                return std::nullopt;
             unsigned char first[kXzStreamHeader + 1024];
-            const std::size_t got = from <= UINT64_MAX - heap ? readAt(heap + from, first, sizeof first) : 0;
+            const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
             std::optional<uint64_t> dictionary;
-            if (xz)
+            // xz data is walked to its end, by the length of it in the heap,
+            // every block checked.
+            const std::optional<uint64_t> length =
+                Decimal(Between(data, 0, data.size(), "<length>", "</length>", &unused));
+            if (xz && length && *from <= UINT64_MAX - heap) {
+                dictionary = XzStreamDictionary(readAt, heap + *from, *length);
+                if (!dictionary)
+                    return DeclaredMemory{0, "xar xz data", kXzUnwalked};
+            } else if (xz) {
                 dictionary = XzDictionary(first, got);
-            else if (got >= 5)
+            } else if (got >= 5) {
                 dictionary = Le(first + 1, 4);
+            }
             if (dictionary && *dictionary > room)
                 return DeclaredMemory{*dictionary, xz ? "xar xz data" : "xar lzma data"};
         }

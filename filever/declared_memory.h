@@ -19,12 +19,21 @@
 struct DeclaredMemory {
     uint64_t bytes = 0;  // the memory that the decoder takes for it
     std::string what;    // what declares it, such as "zstd frame"
+    // Why what its decoders would take cannot be told here, when it cannot
+    // (bytes is then 0): data that cannot be checked is not decoded.
+    std::string unchecked{};
 };
 
 // The words that refuse data whose decoder needs more than the room left:
 // "WHAT needs N bytes of decoder memory, more than the M bytes left it
 // (--archive-memory)".
 std::string OverMemoryWords(std::string_view what, uint64_t needs, uint64_t room);
+// The words that refuse data whose decoder memory cannot be told before it
+// is decoded: "WHAT: its decoder memory cannot be checked before decoding
+// here (WHY): not read".
+std::string UncheckedWords(std::string_view what, std::string_view why);
+// The words for declared, over room or unchecked.
+std::string RefusalWords(const DeclaredMemory &declared, uint64_t room);
 
 // The ZIP compression method that libarchive's name of a ZIP archive's
 // format names, as it names it while a member is read ("ZIP 2.0 (lzma)"):
@@ -67,6 +76,16 @@ public:
     uint64_t Room() const { return room_; }
     // The window of the frame being walked, 0 before the first.
     uint64_t Window() const { return window_; }
+    // The largest window of the frames walked so far.
+    uint64_t Most() const { return most_; }
+
+    // For a walk over bytes that can be read anywhere: how many the walk
+    // passes over next without looking at them (0 when it wants a header's
+    // bytes), so that they need not be read; PassOver passes over n of them.
+    uint64_t Passing() const { return state_ == State::kPass ? pass_ : 0; }
+    void PassOver(uint64_t n);
+    // How many bytes the header being gathered still wants.
+    std::size_t Wanted() const { return need_ - have_; }
 
 private:
     enum class State { kMagic, kSkippableSize, kFrameHeader, kBlockHeader, kPass, kEnded };
@@ -84,12 +103,31 @@ private:
     uint64_t pass_ = 0;       // bytes of data to pass over
     bool checksum_ = false;   // the frame being walked ends with a checksum
     uint64_t window_ = 0;
+    uint64_t most_ = 0;
     std::optional<DeclaredMemory> over_;
 };
 
 // The bytes of an archive from an offset: how many were put into the
 // buffer.
 using ReadAt = std::function<std::size_t(uint64_t at, unsigned char *into, std::size_t size)>;
+
+// Why the decoder memory of xz data cannot be checked, when its stream
+// cannot be walked.
+inline constexpr char kXzUnwalked[] = "its xz stream's blocks cannot be walked from its index";
+
+// The largest dictionary that the blocks of the xz stream of size bytes at
+// begin declare (or of the streams, one behind the other with padding
+// between, that they are), walked from its end: each stream's footer gives
+// its index, which gives the size of each block, whose header gives its
+// filters. None when the bytes cannot be walked so: they are no whole xz
+// stream, or their index is beyond the bounds of the walk.
+std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin, uint64_t size);
+
+// The frames of the zstd stream of size bytes at begin walked by their
+// headers (the blocks' data is not read): the first frame whose window
+// needs more than room, else the largest window of any frame; none when the
+// bytes begin no frame.
+std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t begin, uint64_t size, uint64_t room);
 
 // Decodes the packed bytes of a 7-Zip header, an LZMA (lzma2 false) or
 // LZMA2 stream of the coder's properties, into exactly unpacked->size()
@@ -101,10 +139,21 @@ using HeaderDecoder = std::function<bool(bool lzma2, const std::string &properti
 // is decoded: a folder whose coders (LZMA's and LZMA2's dictionary, PPMd's
 // model) need more, or a header larger than room. An encoded header's own
 // folder is checked first, then it is decoded by decode (when it is one
-// LZMA or LZMA2 coder) and the archive's folders checked. None when all is
-// within room, or what the header says cannot be read (libarchive finds it
-// damaged then), or its folders are in a header that is not decoded here.
+// LZMA or LZMA2 coder) and the archive's folders checked; a header encoded
+// otherwise (such as with PPMd) is unchecked, as its folders cannot be
+// found here, but for an encrypted one, which libarchive does not read.
+// None when all is within room, or what the header says cannot be read
+// (libarchive finds it damaged then).
 std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room, const HeaderDecoder &decode);
+
+// The CRC-32 of bytes, as zlib computes it.
+using Crc32Of = std::function<uint32_t(const unsigned char *data, std::size_t size)>;
+
+// Where the 7-Zip archive that a self-extracting program carries begins,
+// as libarchive finds it: the first signature from 156 KiB into the
+// program on, up to until, whose start header's CRC holds. None when there
+// is none.
+std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t until, const Crc32Of &crc32);
 
 // The decoder memory that the RAR 5 file header whose data begins at
 // dataAt declares: the dictionary of a member that is compressed (at most

@@ -102,7 +102,22 @@ std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t roo
     const std::optional<DeclaredMemory> over = SevenZipMemory(readAt, room, decode);
     if (!over)
         return std::nullopt;
-    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+    return ReadFailure{ENOMEM, RefusalWords(*over, room)};
+}
+
+std::optional<ReadFailure> AppendedSevenZipOverMemory(const ReadAt &readAt, uint64_t until, uint64_t room) {
+    const auto crc32 = [](const unsigned char *data, std::size_t size) {
+        return static_cast<uint32_t>(Zlib().crc32(0, data, static_cast<uInt>(size)));
+    };
+    const std::optional<uint64_t> at = SevenZipBehindProgram(readAt, until, crc32);
+    if (!at)
+        return std::nullopt;
+    // The archive's offsets count from its own signature.
+    return SevenZipOverMemory(
+        [&readAt, at](uint64_t offset, unsigned char *into, std::size_t size) {
+            return offset <= UINT64_MAX - *at ? readAt(*at + offset, into, size) : 0;
+        },
+        room);
 }
 
 std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
@@ -123,7 +138,31 @@ std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room) {
     const std::optional<DeclaredMemory> over = XarMemory(readAt, room, inflate);
     if (!over)
         return std::nullopt;
-    return ReadFailure{ENOMEM, OverMemoryWords(over->what, over->bytes, room)};
+    return ReadFailure{ENOMEM, RefusalWords(*over, room)};
+}
+
+// The decoder memory of a ZIP member of xz (95) or zstd (93) whose data
+// begins at dataAt in a ZIP read from a file or memory: of every block of
+// its xz stream, or every frame of its zstd one, walked through the
+// compressed bytes that the central directory gives it. A member whose
+// bytes cannot be walked so is refused, as it cannot be checked.
+std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsigned method, uint64_t dataAt) {
+    const char *what = ZipMethodWhat(method);
+    const std::optional<uint64_t> compressed = level.zipSizes.Of(level.readAt, level.size, dataAt);
+    const ReadAt readAt = PartialReads(level.readAt, level.size);
+    if (compressed && method == 95) {
+        if (const auto dictionary = XzStreamDictionary(readAt, dataAt, *compressed))
+            return DeclaredMemory{*dictionary, what};
+    } else if (compressed) {
+        if (auto frames = ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft())) {
+            frames->what = what;
+            return frames;
+        }
+        return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
+    }
+    refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? kXzUnwalked
+                                                                    : "its compressed size is not in the central directory")};
+    return std::nullopt;
 }
 
 DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
@@ -154,10 +193,16 @@ DecoderHold::DecoderHold(Walk &walk, Level &level) : walk_(walk) {
         // The bytes at hand end before the data's header does: it cannot be
         // told what the member needs.
         if (!declared && first.size() < wanted && !(own && level.readAt)) {
-            refusal_ = ReadFailure{ENOMEM, std::string(ZipMethodWhat(*method)) +
-                                               ": its decoder memory cannot be checked before decoding here (a "
-                                               "ZIP read as a stream): not read"};
+            refusal_ = ReadFailure{ENOMEM, UncheckedWords(ZipMethodWhat(*method), "a ZIP read as a stream")};
             return;
+        }
+        // Where the whole of its data is at hand, every later block or frame
+        // too, unless the first already needs too much.
+        if (own && level.readAt && (*method == 93 || *method == 95) &&
+            !(declared && declared->bytes > walk_.MemoryLeft())) {
+            declared = WholeMemberMemory(level, *method, static_cast<uint64_t>(at));
+            if (refusal_)
+                return;
         }
         break;
     }

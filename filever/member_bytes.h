@@ -117,6 +117,7 @@ struct Level {
     ZipReadAt readAt{};
     uint64_t size = 0;
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
+    ZipCompressedSizes zipSizes{};  // of a ZIP's members, once read (DecoderHold)
     // The reader's source of an archive read as a stream: the bytes it last
     // handed to libarchive.
     const ArchiveSource *reader = nullptr;
@@ -159,6 +160,8 @@ public:
     bool Solid() const { return solid_; }
 
 private:
+    std::optional<DeclaredMemory> WholeMemberMemory(Level &level, unsigned method, uint64_t dataAt);
+
     Walk &walk_;
     uint64_t held_ = 0;
     bool solid_ = false;
@@ -170,6 +173,9 @@ private:
 // is decoded here, within room, to find the archive's coders). None when it
 // may be read.
 std::optional<ReadFailure> SevenZipOverMemory(const ReadAt &readAt, uint64_t room);
+// The same for the 7-Zip archive that a self-extracting program of these
+// bytes carries, where libarchive would find one: looked for up to until.
+std::optional<ReadFailure> AppendedSevenZipOverMemory(const ReadAt &readAt, uint64_t until, uint64_t room);
 // The same for a xar archive: its table of contents is inflated here,
 // within room, to find its members' xz and lzma data.
 std::optional<ReadFailure> XarOverMemory(const ReadAt &readAt, uint64_t room);

@@ -268,3 +268,31 @@ std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t 
         words += ", and " + std::to_string(differ.size() - kMostNamedDisagreements) + " more";
     return words;
 }
+
+std::optional<uint64_t> ZipCompressedSizes::Of(const ZipReadAt &readAt, uint64_t size, uint64_t dataAt) {
+    if (!read_) {
+        read_ = true;
+        const std::optional<Directory> d = FindDirectory(readAt, size);
+        const auto central = d ? ReadCentral(readAt, *d) : std::nullopt;
+        if (central) {
+            for (const auto &[offset, listed] : *central)
+                byLocal_.emplace(offset, listed.compressed);
+        }
+    }
+    // The member whose local header is the last one in front of the data,
+    // if that header, with its name and extra field, ends where the data
+    // begins.
+    auto listed = byLocal_.upper_bound(dataAt);
+    if (listed == byLocal_.begin())
+        return std::nullopt;
+    --listed;
+    unsigned char header[kLocalSize];
+    const ByteView h{header, sizeof header};
+    uint32_t signature = 0;
+    uint16_t nameSize = 0, extraSize = 0;
+    if (!readAt(listed->first, header, sizeof header) || !ReadU32LE(h, 0, &signature) || signature != kLocalSignature ||
+        !ReadU16LE(h, 26, &nameSize) || !ReadU16LE(h, 28, &extraSize) ||
+        listed->first + kLocalSize + nameSize + extraSize != dataAt || listed->second > size - std::min(dataAt, size))
+        return std::nullopt;
+    return listed->second;
+}

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,20 @@ inline constexpr std::size_t kMostNamedDisagreements = 5;
 // local headers cannot be followed further, and the members behind are not
 // judged.
 std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size);
+
+// The compressed sizes of a ZIP archive's members, from its central
+// directory, read once for all the members of the archive: what a decoder
+// of a member's data may be given is its compressed bytes, and no more.
+class ZipCompressedSizes {
+public:
+    // The compressed size of the member of the ZIP archive of size bytes
+    // whose data begins at dataAt: none when the central directory cannot
+    // be read, or lists no member whose local header leads there.
+    std::optional<uint64_t> Of(const ZipReadAt &readAt, uint64_t size, uint64_t dataAt);
+
+private:
+    bool read_ = false;
+    std::map<uint64_t, uint64_t> byLocal_;  // by the offset of the member's local header
+};
 
 #endif  // FILEVER_COMMAND_ZIP_INDEXES_H

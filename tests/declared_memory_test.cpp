@@ -3,9 +3,14 @@
 // frames of a zstd stream walked in pieces of every size.
 #include "declared_memory.h"
 
+#include "handmade_archives.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -106,6 +111,117 @@ TEST(DeclaredMemory, ZstdFramesWalkedInPiecesOfEverySize) {
         EXPECT_FALSE(walk.Walk(Bytes(tail), tail.size()));
         EXPECT_FALSE(walk.Over());
     }
+}
+
+// Reads of a string's bytes, counting how many were read.
+ReadAt ReadsOf(const std::string &bytes, uint64_t *read = nullptr) {
+    return [&bytes, read](uint64_t at, unsigned char *into, std::size_t size) {
+        const std::size_t n = at < bytes.size() ? std::min<std::size_t>(size, bytes.size() - at) : 0;
+        std::memcpy(into, bytes.data() + at, n);
+        if (read != nullptr)
+            *read += n;
+        return n;
+    };
+}
+
+// Every block of an xz stream is walked from its index, behind bytes that
+// are not the stream's (a ZIP member's data lies inside its archive); a
+// stream that cannot be walked so tells nothing.
+TEST(DeclaredMemory, XzStreamsWalkedBlockByBlock) {
+    const std::string one = HandmadeXzStream({{0x16, "one"}});
+    const std::string later = HandmadeXzStream({{0x10, "first"}, {0x10, std::string(70000, 'x')}, {0x25, "later"}});
+    const struct {
+        const char *what;
+        std::string stream;
+        std::optional<uint64_t> dictionary;
+    } cases[] = {
+        {"one block", one, uint64_t{8} << 20},
+        {"a later block the largest", later, uint64_t{3} << 29},
+        {"two streams, padding between", later + std::string(8, '\0') + one, uint64_t{3} << 29},
+        {"no blocks", HandmadeXzStream({}), 0},
+        {"its last byte missing", later.substr(0, later.size() - 1), std::nullopt},
+        {"the first block's header alone", HandmadeXzStart(0x10), std::nullopt},
+        {"a byte too many in front", "\0"s + one, std::nullopt},
+        {"padding that is not whole words", one + "\0\0"s, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string front = "PK\3\4 in front";
+        const std::string bytes = front + c.stream + "behind";
+        EXPECT_EQ(XzStreamDictionary(ReadsOf(bytes), front.size(), c.stream.size()), c.dictionary) << c.what;
+    }
+    // An index that gives a block more bytes than lie in front of it.
+    std::string grown = one;
+    grown[grown.size() - 12 - 8 + 2] = '\x7f';
+    EXPECT_EQ(XzStreamDictionary(ReadsOf(grown), 0, grown.size()), std::nullopt);
+}
+
+// A xar archive of one member's xz data, whose table of contents is kept
+// as it is (the inflater of the test copies it).
+std::string XarOf(const std::string &xz) {
+    const std::string toc = "<xar><toc><file><data><offset>0</offset><length>" + std::to_string(xz.size()) +
+                            "</length><encoding style=\"application/x-xz\"/></data></file></toc></xar>";
+    std::string out = "xar!\x00\x1c\x00\x01"s;
+    for (int i = 7; i >= 0; --i)
+        out += static_cast<char>((toc.size() >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i)
+        out += static_cast<char>((toc.size() >> (8 * i)) & 0xFF);
+    return out + "\0\0\0\0"s + toc + xz;
+}
+
+// Every block of a xar member's xz data is checked, by the length its table
+// of contents gives it; data that cannot be walked cannot be checked.
+TEST(DeclaredMemory, XarXzDataWalkedToItsEnd) {
+    const auto copy = [](const std::vector<unsigned char> &packed, std::vector<unsigned char> *unpacked) {
+        *unpacked = packed;
+        return true;
+    };
+    const std::string fits = XarOf(HandmadeXzStream({{0x10, "first"}, {0x12, "second"}}));
+    EXPECT_FALSE(XarMemory(ReadsOf(fits), uint64_t{4} << 20, copy));
+    const std::string later = XarOf(HandmadeXzStream({{0x10, "first"}, {37, "second"}}));
+    auto declared = XarMemory(ReadsOf(later), uint64_t{4} << 20, copy);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytes, uint64_t{3} << 29);
+    EXPECT_EQ(declared->what, "xar xz data");
+    const std::string cut = XarOf(HandmadeXzStart(0x10));
+    declared = XarMemory(ReadsOf(cut), uint64_t{4} << 20, copy);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->unchecked, kXzUnwalked);
+}
+
+// A 7-Zip header cut short is read as far as it goes: libarchive makes the
+// tables its counts ask for before it finds the header cut.
+TEST(DeclaredMemory, SevenZipHeaderCutShortIsReadAsFarAsItGoes) {
+    std::string cut = HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s);
+    cut[20] = '\x1c';  // the header's size: 19484 bytes, of which 9 are there
+    cut[21] = '\x4c';
+    const auto never = [](bool, const std::string &, const std::vector<unsigned char> &, std::vector<unsigned char> *) {
+        return false;
+    };
+    const auto declared = SevenZipMemory(ReadsOf(cut), uint64_t{1} << 20, never);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->what, "7-Zip header's table of folders");
+}
+
+// The frames of a zstd stream read anywhere: the blocks' data is passed
+// over unread, and every frame's window is checked.
+TEST(DeclaredMemory, ZstdStreamsWalkedFrameByFrame) {
+    const std::string frames = Frames() + HandmadeZstdFrame(0x50, std::string(100000, 'x'));
+    const std::string huge = HandmadeZstdFrame(0xA8, "x");
+    uint64_t read = 0;
+    auto declared = ZstdStreamMemory(ReadsOf(frames, &read), 0, frames.size(), uint64_t{1} << 20);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytes, uint64_t{1} << 20);
+    EXPECT_EQ(declared->what, "zstd frame");
+    EXPECT_LT(read, 100u);
+    const std::string stream = frames + huge + "PK\1\2";
+    declared = ZstdStreamMemory(ReadsOf(stream), 0, stream.size(), uint64_t{1} << 20);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytes, uint64_t{2} << 30);
+    // The frame behind the bytes given is not the member's.
+    declared = ZstdStreamMemory(ReadsOf(stream), 0, frames.size(), uint64_t{1} << 20);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bytes, uint64_t{1} << 20);
+    EXPECT_FALSE(ZstdStreamMemory(ReadsOf(stream), 3, 20, uint64_t{1} << 20));
 }
 
 }  // namespace

@@ -882,6 +882,48 @@ TEST(FileverArchives, DecodersOfLibarchiveAreBoundedToo) {
                    3});
 }
 
+// A ZIP member of xz or zstd in a file or in memory is checked to its end,
+// every block of its xz stream (walked from its index) and every frame of
+// its zstd one: a later one that needs more refuses the member, and one
+// whose stream cannot be walked is refused as it cannot be checked.
+TEST(FileverArchives, LaterBlocksAndFramesOfZipMembersAreChecked) {
+    TempDir dir;
+    const std::string pad(70000, 'p');
+    const std::string xzFits = pad + Signed("XZ");
+    const std::string zstdFits = Signed("ZSTD");
+    const std::string members = HandmadeZipOf({
+        {"xz-later.bin", 95, HandmadeXzStream({{0x10, Signed("EARLY")}, {37, "x"}})},
+        {"zstd-later.bin", 93, HandmadeZstdFrame(0x50, Signed("EARLY")) + HandmadeZstdFrame(0xA8, "x")},
+        {"xz-unwalked.bin", 95, HandmadeXzStart(0x10)},
+        {"xz-fits.bin", 95, HandmadeXzStream({{0x10, pad}, {0x12, Signed("XZ")}}), xzFits},
+        {"zstd-fits.bin", 93, HandmadeZstdFrame(0x50, "") + HandmadeZstdFrame(0x58, zstdFits), zstdFits},
+        {"after.bin", 0, Signed("AFTER")},
+    });
+    const auto expected = [](const std::string &zip, uint64_t left) {
+        const auto over = [&](const std::string &name, const std::string &what, const std::string &needs) {
+            return Error(zip + ":" + name, what + " needs " + needs + " bytes of decoder memory, more than the " +
+                                               std::to_string(left) + " bytes left it (--archive-memory)");
+        };
+        return CommandCase{{},
+                        SignedLine(zip + ":xz-fits.bin", "XZ") + SignedLine(zip + ":zstd-fits.bin", "ZSTD") +
+                            SignedLine(zip + ":after.bin", "AFTER"),
+                        over("xz-later.bin", "xz data", "1610612736") +
+                            over("zstd-later.bin", "zstd frame", "2147483648") +
+                            Error(zip + ":xz-unwalked.bin",
+                                  "xz data: its decoder memory cannot be checked before decoding here (its xz stream's "
+                                  "blocks cannot be walked from its index): not read"),
+                        3};
+    };
+    const std::string zip = dir.Write("later.zip", members);
+    CommandCase top = expected(zip, uint64_t{64} << 20);
+    top.args = {"show", "--archives", "--archive-memory=64M", zip};
+    ExpectCommand(top);
+    const std::string tar = dir.Write("later.tar", WriteArchive(ArchiveFormat::kTar, {File("later.zip", members)}));
+    CommandCase nested = expected(tar + ":later.zip", (uint64_t{64} << 20) - members.size());
+    nested.args = {"show", "--archives", "--archive-memory=64M", tar};
+    ExpectCommand(nested);
+}
+
 // A 7-Zip archive's coders are checked from its header before libarchive
 // reads any of it, an encoded header's own coder first, then, decoded
 // here, the archive's, and so are the counts of things it makes tables of:
@@ -916,6 +958,7 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
     const std::string encoded =
         "\x17"s + streams(lzma, properties, static_cast<uint8_t>(packed.size()), static_cast<uint8_t>(huge.size()));
     const std::string ownCoder = "\x17"s + streams("\x21"s, "\x28"s);
+    const std::string ppmdHeader = "\x17"s + streams("\x03\x04\x01"s, "\x06\x00\x00\x00\x01"s);
     const auto over = [](const std::string &what, const std::string &needs, uint64_t left = uint64_t{256} << 20) {
         return what + " needs " + needs + " bytes of decoder memory, more than the " + std::to_string(left) +
                " bytes left it (--archive-memory)";
@@ -929,6 +972,11 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
         {"ppmd.7z", HandmadeSevenZip(std::string(10, '\0'), ppmd), over("7-Zip folder of ppmd", "1073741824")},
         {"encoded.7z", HandmadeSevenZip(packed, encoded), over("7-Zip folder of lzma", "1610612736")},
         {"own.7z", HandmadeSevenZip(std::string(10, '\0'), ownCoder), over("7-Zip header's folder of lzma2", "4294967295")},
+        // A header that cannot be decoded here: the archive's folders
+        // cannot be checked.
+        {"ppmd-header.7z", HandmadeSevenZip(std::string(10, '\0'), ppmdHeader),
+         "7-Zip archive: its decoder memory cannot be checked before decoding here (its header is encoded otherwise "
+         "than with one LZMA or LZMA2 coder): not read"},
         // Counts that libarchive would make tables of: 50331652 folders,
         // or files, in a header of a few bytes.
         {"folders.7z", HandmadeSevenZip("", "\x01\x04\x07\x0b\xe3\x04\x00\x00\x00"s),
@@ -941,19 +989,52 @@ TEST(FileverArchives, SevenZipCodersAreCheckedFromTheHeader) {
         const std::string tar = dir.Write(c.name + ".tar"s, WriteArchive(ArchiveFormat::kTar, {File(c.name, c.archive),
                                                                                               File("after.bin", Signed("AFTER"))}));
         const std::string inner = tar + ":" + c.name;
+        const std::size_t more = c.words.find(" more than");
         ExpectCommand({{"show", "--archives", tar}, SignedLine(tar + ":after.bin", "AFTER"),
-                       Error(inner, c.words.substr(0, c.words.find(" more than")) + " more than the " +
-                                        std::to_string((uint64_t{256} << 20) - c.archive.size()) +
-                                        " bytes left it (--archive-memory)"),
+                       Error(inner, more == std::string::npos
+                                        ? c.words
+                                        : c.words.substr(0, more) + " more than the " +
+                                              std::to_string((uint64_t{256} << 20) - c.archive.size()) +
+                                              " bytes left it (--archive-memory)"),
                        3});
     }
     // A real one: read within the bound, refused below its dictionary.
-    const std::string real = dir.Write("real.7z", WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
-                                                               "7zip:compression=lzma2,7zip:compression-level=9"));
+    const std::string realBytes = WriteArchive(ArchiveFormat::k7z, {File("m.bin", Signed("SEVEN"))},
+                                               "7zip:compression=lzma2,7zip:compression-level=9");
+    const std::string real = dir.Write("real.7z", realBytes);
     ExpectCommand({{"show", "--archives", real}, SignedLine(real + ":m.bin", "SEVEN"), "", 0});
     ExpectCommand({{"show", "--archives", "--archive-memory=16M", real},
                    "",
                    Error(real, over("7-Zip folder of lzma2", "67108864", uint64_t{16} << 20)),
+                   3});
+
+    // Behind a self-extracting program, where libarchive looks for it: the
+    // program named, or inside another archive, held in memory.
+    const auto program = [](const std::string &archive) {
+        std::string bytes = "MZ"s + Signed("PROG");
+        bytes.resize(0x27000 + 0x123, '\0');
+        return bytes + archive;
+    };
+    const std::string hugeSfx = program(HandmadeSevenZip(std::string(10, '\0'), huge));
+    const std::string sfx = dir.Write("huge-sfx.exe", hugeSfx);
+    ExpectCommand({{"show", "--archives", sfx}, "", Error(sfx, over("7-Zip folder of lzma", "1610612736")), 3});
+    const std::string sfxTar = dir.Write("sfx.tar", WriteArchive(ArchiveFormat::kTar, {File("huge-sfx.exe", hugeSfx),
+                                                                                      File("after.bin", Signed("AFTER"))}));
+    ExpectCommand({{"show", "--archives", sfxTar},
+                   SignedLine(sfxTar + ":huge-sfx.exe", "PROG") + SignedLine(sfxTar + ":after.bin", "AFTER"),
+                   Error(sfxTar + ":huge-sfx.exe", over("7-Zip folder of lzma", "1610612736",
+                                                        (uint64_t{256} << 20) - hugeSfx.size())),
+                   3});
+    const std::string realSfx = program(realBytes);
+    const std::string realSfxTar = dir.Write("real-sfx.tar", WriteArchive(ArchiveFormat::kTar, {File("real-sfx.exe", realSfx)}));
+    ExpectCommand({{"show", "--archives", realSfxTar},
+                   SignedLine(realSfxTar + ":real-sfx.exe", "PROG") + SignedLine(realSfxTar + ":real-sfx.exe:m.bin", "SEVEN"),
+                   "",
+                   0});
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", realSfxTar},
+                   SignedLine(realSfxTar + ":real-sfx.exe", "PROG"),
+                   Error(realSfxTar + ":real-sfx.exe",
+                         over("7-Zip folder of lzma2", "67108864", (uint64_t{16} << 20) - realSfx.size())),
                    3});
 }
 
@@ -1004,6 +1085,50 @@ TEST(FileverArchives, RarDictionariesAreCheckedFromTheHeader) {
                    Error(rar4 + ":ppmd.bin", "rar PPMd data needs 268435456 bytes of decoder memory, more than the "
                                              "67108864 bytes left it (--archive-memory)"),
                    3});
+}
+
+// A xar or RAR archive inside another is held in memory and checked as one
+// named is; one too large to hold is not read, which is said.
+TEST(FileverArchives, XarAndRarInsideAnotherAreHeldAndChecked) {
+    TempDir dir;
+    const std::string huge = WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("HUGE"))},
+                                          "xar:compression=xz,xar:compression-level=9");
+    const std::string fits = WriteArchive(ArchiveFormat::kXar, {File("m.bin", Signed("FITS"))},
+                                          "xar:compression=xz,xar:compression-level=0");
+    const std::string rar = HandmadeRar5({{"big.bin", 3u << 7 | 9u << 10, "packed"}, {"after.bin", 0, Signed("AFTER")}});
+    const std::string tar = dir.Write("inner.tar", WriteArchive(ArchiveFormat::kTar, {File("huge.xar", huge),
+                                                                                    File("fits.xar", fits),
+                                                                                    File("big.rar", rar)}));
+    const uint64_t bound = uint64_t{16} << 20;
+    const auto over = [&](const std::string &what, const std::string &archive) {
+        return what + " needs 67108864 bytes of decoder memory, more than the " + std::to_string(bound - archive.size()) +
+               " bytes left it (--archive-memory)";
+    };
+    // A refused one is looked up as plain bytes (where its small member's
+    // text stands as it is).
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", tar},
+                   SignedLine(tar + ":huge.xar", "HUGE") + SignedLine(tar + ":fits.xar:m.bin", "FITS") +
+                       SignedLine(tar + ":big.rar:after.bin", "AFTER"),
+                   Error(tar + ":huge.xar", over("xar xz data", huge)) + Error(tar + ":big.rar:big.bin", over("rar5 data", rar)),
+                   3});
+    // Too large to hold: looked up as plain bytes, and said so.
+    const auto notHeld = [&](const std::string &name, const std::string &format, const std::string &archive) {
+        return Error(tar + ":" + name, "warning: a " + format + " archive " + std::to_string(archive.size()) +
+                                           " bytes, more than the archive memory left (100 bytes): looked up as plain bytes");
+    };
+    ExpectCommand({{"show", "--archives", "--archive-memory=100", tar},
+                   SignedLine(tar + ":huge.xar", "HUGE") + SignedLine(tar + ":fits.xar", "FITS") +
+                       SignedLine(tar + ":big.rar", "AFTER"),
+                   notHeld("huge.xar", "xar", huge) + notHeld("fits.xar", "xar", fits) + notHeld("big.rar", "RAR", rar),
+                   0});
+    // On standard input, read ahead into memory.
+    RunOptions input;
+    input.input = dir.Write("huge.xar", huge);
+    ExpectCommand({{"show", "--archives", "--archive-memory=16M", "-"},
+                   SignedLine("-", "HUGE"),
+                   Error("-", over("xar xz data", huge)),
+                   3},
+                  input);
 }
 
 // Damage hides no member that can be read: a ZIP is read on past a member

@@ -273,6 +273,47 @@ std::string HandmadeXzStart(unsigned char dictionary) {
     return out + header + std::string(64, '\0');
 }
 
+std::string HandmadeXzStream(const std::vector<HandmadeXzBlock> &blocks) {
+    const std::string flags("\x00\x01", 2);  // CRC32 checks
+    std::string out = "\xfd" "7zXZ"s + '\0' + flags;
+    Le(out, Crc32(flags), 4);
+    std::string records;
+    for (const HandmadeXzBlock &block : blocks) {
+        std::string header("\x02\x00\x21\x01", 4);
+        header += static_cast<char>(block.dictionary);
+        header.append(3, '\0');
+        Le(header, Crc32(header), 4);
+        // Uncompressed chunks of at most 64 KiB, the first resetting the
+        // dictionary, then the end of the LZMA2 data.
+        std::string data;
+        for (std::size_t at = 0; at < block.bytes.size(); at += 0x10000) {
+            const std::string chunk = block.bytes.substr(at, 0x10000);
+            data += at == 0 ? '\x01' : '\x02';
+            data += static_cast<char>((chunk.size() - 1) >> 8);
+            data += static_cast<char>((chunk.size() - 1) & 0xFF);
+            data += chunk;
+        }
+        data += '\0';
+        const std::size_t unpadded = header.size() + data.size() + 4;
+        out += header + data + std::string((4 - data.size() % 4) % 4, '\0');
+        Le(out, Crc32(block.bytes), 4);
+        for (uint64_t v : {uint64_t{unpadded}, uint64_t{block.bytes.size()}}) {
+            for (; v >= 0x80; v >>= 7)
+                records += static_cast<char>(0x80 | (v & 0x7F));
+            records += static_cast<char>(v);
+        }
+    }
+    std::string index = "\0"s + static_cast<char>(blocks.size()) + records;
+    index.append((4 - index.size() % 4) % 4, '\0');
+    Le(index, Crc32(index), 4);
+    std::string footer;
+    Le(footer, index.size() / 4 - 1, 4);
+    footer += flags;
+    std::string crc;
+    Le(crc, Crc32(footer), 4);
+    return out + index + crc + footer + "YZ";
+}
+
 std::string HandmadeLzmaStart(uint32_t dictionary) {
     std::string out = "\x5d"s;
     Le(out, dictionary, 4);
@@ -290,12 +331,13 @@ std::string HandmadeZstdFrame(unsigned char windowDescriptor, const std::string 
 }
 
 std::string HandmadeSevenZip(const std::string &packed, const std::string &header) {
+    std::string start;
+    Le(start, packed.size(), 8);
+    Le(start, header.size(), 8);
+    Le(start, Crc32(header), 4);
     std::string out = "7z\xbc\xaf\x27\x1c\x00\x04"s;
-    Le(out, 0, 4);  // the start header's CRC
-    Le(out, packed.size(), 8);
-    Le(out, header.size(), 8);
-    Le(out, Crc32(header), 4);
-    return out + packed + header;
+    Le(out, Crc32(start), 4);
+    return out + start + packed + header;
 }
 
 namespace {

@@ -58,6 +58,15 @@ std::string HandmadeZipHiding(const std::string &hiddenName, const std::string &
 // size that property byte dictionary declares (37: 1.5 GiB), without data:
 // enough for a decoder to learn what memory it would need.
 std::string HandmadeXzStart(unsigned char dictionary);
+// A whole xz stream, which liblzma decodes: a block for each piece, whose
+// LZMA2 dictionary is of the size that its property byte declares (16:
+// 1 MiB) and whose data is stored in uncompressed LZMA2 chunks, then the
+// index that gives each block's size, and the stream footer.
+struct HandmadeXzBlock {
+    unsigned char dictionary;
+    std::string bytes;
+};
+std::string HandmadeXzStream(const std::vector<HandmadeXzBlock> &blocks);
 // The same for an lzma stream (.lzma), declaring dictionary bytes.
 std::string HandmadeLzmaStart(uint32_t dictionary);
 // A zstd frame of one raw block holding bytes, its window given by its
@@ -72,9 +81,9 @@ struct HandmadeRar5Entry {
     std::string data;
 };
 std::string HandmadeRar5(const std::vector<HandmadeRar5Entry> &entries);
-// A 7-Zip archive of the packed streams given, then the header given
-// (whose CRC is left as zeros): enough for what its header declares to be
-// read before libarchive reads any of it.
+// A 7-Zip archive of the packed streams given, then the header given:
+// enough for what its header declares to be read before libarchive reads
+// any of it.
 std::string HandmadeSevenZip(const std::string &packed, const std::string &header);
 // cpio is the payload as is: an archive in cpio's newc form, gzip-compressed.
 std::string HandmadeRpm(const std::string &cpio);
