@@ -1,7 +1,7 @@
 // filever: the version texts of files and whole trees, and the comparison
 // and packing of version texts, for scripts.
 //
-//     filever show [-r | -R] [--shallow] [--all] [--missing] [--malformed] [--loose] [--json]
+//     filever show [-r | -R] [--shallow] [--part=K/N] [--all] [--missing] [--malformed] [--loose] [--json]
 //                  [--hash] [--relative-to=DIR] [-j N] [--no-progress] [--archives] [--depth=N] [--archive-limit=SIZE]
 //                  [--archive-memory=SIZE] PATH...
 //     filever diff [--archives] [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]
@@ -42,10 +42,10 @@
 namespace {
 
 constexpr char kHelpText[] =
-    "Usage: filever show [-r | -R] [--shallow] [--all] [--missing] [--malformed]\n"
-    "                    [--loose] [--json] [--hash] [--relative-to=DIR] [-j N]\n"
-    "                    [--no-progress] [--archives] [--depth=N]\n"
-    "                    [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
+    "Usage: filever show [-r | -R] [--shallow] [--part=K/N] [--all] [--missing]\n"
+    "                    [--malformed] [--loose] [--json] [--hash]\n"
+    "                    [--relative-to=DIR] [-j N] [--no-progress] [--archives]\n"
+    "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
     "                    [--sbom=cyclonedx] PATH...\n"
     "       filever diff [--archives] [--depth=N] [--archive-limit=SIZE]\n"
     "                    [--archive-memory=SIZE] [--all] [--json | --html]\n"
@@ -80,6 +80,8 @@ constexpr char kHelpText[] =
     "    -R            the same, following symbolic links (not into a loop)\n"
     "    --shallow     with -r or -R, only the files of each directory PATH itself,\n"
     "                  not those of its subdirectories\n"
+    "    --part=K/N    only the K-th of every N files, in the order of the walk,\n"
+    "                  so that N runs over the same PATHs share their files\n"
     "    --all         every text of each file, one line each, with WHERE\n"
     "                  (header, .ENHVERSION, bytes or .VERSION) behind PATH;\n"
     "                  a text that does not parse has KIND malformed, one that\n"
@@ -362,6 +364,22 @@ BoundTaken TakeArchiveBound(const std::string &command, const std::vector<std::s
     return BoundTaken::kTaken;
 }
 
+// The K/N of --part: two numbers, 1 <= K <= N; takes them into options, or
+// reports the usage error and returns false.
+bool TakePart(const std::string &value, ShowOptions &options) {
+    const std::size_t slash = value.find('/');
+    const std::optional<uint64_t> part = DecimalDigits(std::string_view(value).substr(0, slash));
+    const std::optional<uint64_t> parts =
+        slash == std::string::npos ? std::nullopt : DecimalDigits(std::string_view(value).substr(slash + 1));
+    if (!part || !parts || *part == 0 || *part > *parts) {
+        Usage("show: --part needs K/N, two numbers with 1 <= K <= N");
+        return false;
+    }
+    options.part = *part;
+    options.parts = *parts;
+    return true;
+}
+
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
@@ -374,6 +392,9 @@ int Show(const std::vector<std::string> &args) {
             options.walk = WalkMode::kFollowLinks;
         } else if (arg == "--shallow") {
             options.shallow = true;
+        } else if (IsOption(arg, "--part")) {
+            if (!TakePart(OptionValue(args, i, "--part"), options))
+                return false;
         } else if (IsOption(arg, "--relative-to")) {
             options.relativeTo = OptionValue(args, i, "--relative-to");
             if (options.relativeTo.empty()) {
@@ -425,7 +446,7 @@ int Show(const std::vector<std::string> &args) {
             return Usage("show: " + FieldText(path) + " is not under --relative-to " + FieldText(options.relativeTo));
     }
     if (options.sbom && (options.all || options.json || options.missing || options.malformed || options.shallow ||
-                         !options.relativeTo.empty()))
+                         options.parts > 1 || !options.relativeTo.empty()))
         return Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, --archive-memory, "
                      "--hash, --loose and -j, no other form");
     return RunShow(options);

@@ -503,6 +503,16 @@ int ShowDocument(const ShowOptions &options) {
     return unreadable ? kStatusUnreadable : answered ? kStatusOk : kStatusNotFound;
 }
 
+// The part of --part=K/N: the K-th of every N items, in the walk's order,
+// so that N runs over the same PATHs share their files between them.
+std::vector<ShowItem> PartOf(std::vector<ShowItem> items, uint64_t part, uint64_t parts) {
+    std::vector<ShowItem> taken;
+    taken.reserve(items.size() / parts + 1);
+    for (std::size_t i = static_cast<std::size_t>(part - 1); i < items.size(); i += static_cast<std::size_t>(parts))
+        taken.push_back(std::move(items[i]));
+    return taken;
+}
+
 }  // namespace
 
 int RunShow(const ShowOptions &options) {
@@ -515,7 +525,9 @@ int RunShow(const ShowOptions &options) {
     if (options.sbom)
         return ShowDocument(options);
     ProgressLine progress(ProgressWanted(options.noProgress));
-    const std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk, nullptr, options.shallow);
+    std::vector<ShowItem> items = CollectShowItems(options.paths, options.walk, nullptr, options.shallow);
+    if (options.parts > 1)
+        items = PartOf(std::move(items), options.part, options.parts);
     std::atomic<std::size_t> shown{0};
     // A chunk's status is 3 when one of its files could not be read; which
     // files showed a text is counted across the chunks.

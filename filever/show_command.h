@@ -14,6 +14,7 @@
 struct ShowOptions {
     WalkMode walk = WalkMode::kNone;  // -r, -R
     bool shallow = false;             // --shallow: a walk takes the files of each directory PATH, not below it
+    uint64_t part = 1, parts = 1;     // --part=K/N: the K-th of every N files, else all
     std::string relativeTo;           // --relative-to: the root that --hash's inside lies below, else none
     bool json = false;                // --json
     bool all = false;                 // --all: every text of each file

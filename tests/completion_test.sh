@@ -112,7 +112,7 @@ expect "filever frobnicate "
 
 # show: its options anywhere before "--", file and directory names for its
 # paths.
-expect "filever show -" -r -R --shallow --all --missing --malformed --loose --json --hash --relative-to -j --no-progress --archives --depth --archive-limit --archive-memory --sbom=cyclonedx --help -h --version
+expect "filever show -" -r -R --shallow --part --all --missing --malformed --loose --json --hash --relative-to -j --no-progress --archives --depth --archive-limit --archive-memory --sbom=cyclonedx --help -h --version
 expect "filever show --arc" --archives --archive-limit --archive-memory
 expect "filever show --depth "
 expect "filever show --depth 2 --archive-memory 1M " -odd "#tag" a:b dir/ file "my file"
@@ -124,7 +124,7 @@ expect "filever show --h" --hash --help
 expect "filever show --m" --missing --malformed
 expect "filever show --l" --loose
 expect "filever show --no" --no-progress
-expect "filever show -r -" -r -R --shallow --all --missing --malformed --loose --json --hash --relative-to -j --no-progress --archives --depth --archive-limit --archive-memory --sbom=cyclonedx --help -h --version
+expect "filever show -r -" -r -R --shallow --part --all --missing --malformed --loose --json --hash --relative-to -j --no-progress --archives --depth --archive-limit --archive-memory --sbom=cyclonedx --help -h --version
 expect "filever show -j " 
 expect "filever show -j 2 " -odd "#tag" a:b dir/ file "my file"
 expect "filever show " -odd "#tag" a:b dir/ file "my file"

@@ -158,10 +158,10 @@ TEST(FileverCommand, HelpVersionAndUsageErrors) {
     const ToolRun help = Filever({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--shallow] [--all] [--missing] [--malformed]\n"
-                             "                    [--loose] [--json] [--hash] [--relative-to=DIR] [-j N]\n"
-                             "                    [--no-progress] [--archives] [--depth=N]\n"
-                             "                    [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
+    EXPECT_EQ(help.out.rfind("Usage: filever show [-r | -R] [--shallow] [--part=K/N] [--all] [--missing]\n"
+                             "                    [--malformed] [--loose] [--json] [--hash]\n"
+                             "                    [--relative-to=DIR] [-j N] [--no-progress] [--archives]\n"
+                             "                    [--depth=N] [--archive-limit=SIZE] [--archive-memory=SIZE]\n"
                              "                    [--sbom=cyclonedx] PATH...\n",
                              0),
               0u)

@@ -288,6 +288,15 @@ TEST(FileverDiff, PartsOfATreeRelativeToItsRootAreItsInventory) {
                               run({"-r", "--shallow", "--relative-to", root + "/", dir / "r/sub/deep"}) +
                               run({"--relative-to=" + root, dir / "r/sub/b.dll", dir / "r/sub/m.zip"});
     EXPECT_EQ(SortedLines(parts), SortedLines(whole));
+    // Runs of --part=K/N share the files of the walk, each in one of them.
+    std::string shared;
+    for (const char *part : {"1/3", "2/3", "3/3"})
+        shared += run({"-r", "--part=" + std::string(part), root});
+    EXPECT_EQ(SortedLines(shared), SortedLines(whole));
+    EXPECT_EQ(run({"-r", "--part", "5/5", root}), "");  // four files
+    for (const char *wrong : {"0/2", "3/2", "1", "1/", "/2", "a/b", "1/2/3"})
+        ExpectQuietRun({"show", "-r", "--part=" + std::string(wrong), root},
+                       Usage("show: --part needs K/N, two numbers with 1 <= K <= N"), 2);
     EXPECT_NE(parts.find("\"inside\":\"sub/m.zip:in/d.dll\""), std::string::npos) << parts;
     // The root itself, a file, is its own name, as without the option.
     EXPECT_NE(run({"--relative-to=" + (dir / "r/a.dll"), dir / "r/a.dll"}).find("\"inside\":\"a.dll\""),
@@ -300,7 +309,7 @@ TEST(FileverDiff, PartsOfATreeRelativeToItsRootAreItsInventory) {
     }
     ExpectQuietRun({"show", "--relative-to=", root}, Usage("show: --relative-to needs a directory"), 2);
     // The document of --sbom is of whole trees, and has no inside.
-    for (const std::string &option : {std::string("--shallow"), "--relative-to=" + root})
+    for (const std::string &option : {std::string("--shallow"), std::string("--part=1/2"), "--relative-to=" + root})
         ExpectQuietRun({"show", "--sbom=cyclonedx", "-r", option, root},
                        Usage("show: --sbom=cyclonedx takes -r, -R, --archives, --depth, --archive-limit, "
                              "--archive-memory, --hash, --loose and -j, no other form"),

@@ -111,12 +111,29 @@ class _Unit(NamedTuple):
     of the files the command will take); the root that the inside of its
     files lies below (with hashes, for a directory of a tree), else None;
     and whether the command walks it without descending (show --shallow),
-    its subdirectories being units of their own."""
+    its subdirectories being units of their own; and for a directory too
+    large for one batch, which share of its files the command takes (show
+    --part=K/N), else None."""
 
     path: bytes
     weight: int
     root: Optional[bytes]
     shallow: bool
+    part: Optional[tuple[int, int]] = None
+
+
+def _divided(units: Iterable[_Unit], size: int) -> Iterator[_Unit]:
+    """The units, each directory of more than size entries as N units of
+    about size entries, the K-th of which the command gives the K-th of
+    every N files of its walk: a large directory spreads over the batches,
+    and the command alone still chooses its files."""
+    for unit in units:
+        if unit.weight <= size:
+            yield unit
+            continue
+        parts = -(-unit.weight // size)
+        for part in range(1, parts + 1):
+            yield unit._replace(weight=-(-unit.weight // parts), part=(part, parts))
 
 
 def _subdirectories(directory: bytes) -> tuple[int, list[bytes]]:
@@ -230,14 +247,14 @@ def _batches(units: Iterable[_Unit], size: int) -> Iterator[tuple[_Unit, bytes]]
     paths; the units of one batch share their root and their walk. Each
     batch is its first unit, which tells those, and one string of paths
     behind a NUL each, which goes to a worker at a fraction of the cost of
-    a list. A directory is never divided: its files are the command's to
-    choose."""
+    a list. Each share of a divided directory is a batch of its own."""
     batch: list[bytes] = []
     first: Optional[_Unit] = None
     files = length = 0
     for unit in units:
         if first is not None and (length + len(unit.path) + 1 > BATCH_BYTES or unit.root != first.root or
-                                  unit.shallow != first.shallow):
+                                  unit.shallow != first.shallow or unit.part is not None or
+                                  first.part is not None):
             yield first, b"\0" + b"\0".join(batch)
             batch, first, files, length = [], None, 0, 0
         first = first or unit
@@ -318,9 +335,10 @@ def inventory(
     """The records of the files of the given paths, the JSON objects of
     ``filever show --json`` (``-r`` with recursive, ``--archives`` with
     archives, ``--hash`` with hashes), as a Dask bag of Record mappings,
-    computed in batches of at most batch_size directory entries (a
-    directory is not divided) on the cluster of client, where each batch
-    starts as soon as it is made, while the rest of the trees is still
+    computed in batches of about batch_size directory entries (a larger
+    directory shared among batches by show --part) on the cluster of
+    client, where each batch starts as soon as it is made, while the rest
+    of the trees is still
     counted here (or, when client is None, when the bag is computed, by
     Dask's default scheduler or the default client of this process).
     By default a batch holds as many entries as give each thread of the
@@ -355,8 +373,9 @@ def inventory(
     # directories of the next are still counted here.
     name = "filever-show-" + uuid.uuid4().hex
     graph: dict = {}
-    for at, (first, batch) in enumerate(_batches(units, batch_size)):
+    for at, (first, batch) in enumerate(_batches(_divided(units, batch_size), batch_size)):
         walk = ("--shallow",) if first.shallow else ()
+        walk += (f"--part={first.part[0]}/{first.part[1]}",) if first.part else ()
         root = (b"--relative-to=" + first.root,) if first.root is not None else ()
         task = (_show_batch, (*options, *walk, *root), batch)
         graph[(name, at)] = task if client is None else client.submit(*task, key=f"{name}-{at}", pure=False)
