@@ -6,9 +6,8 @@
 #include "filever.h"
 
 #include "context.h"
-#include "marker_text.h"
+#include "written_revision.h"
 
-#include <algorithm>
 #include <compare>
 #include <string_view>
 
@@ -31,20 +30,6 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
     return first == npos ? std::string_view() : digits.substr(first);
 }
 
-// Where the numbers of a text stand, as the parser finds them: behind the
-// ':' of a signature's head (the text before "#@", without its leading
-// marks), or the whole text of a bare number. Empty for a head without ':',
-// whose numbers are 0.
-std::string_view RevisionOf(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(marker_text::SignatureMarks().View()), text.size()));
-    const std::size_t separator = text.find("#@");
-    if (separator == npos)
-        return text;
-    const std::string_view head = text.substr(0, separator);
-    const std::size_t colon = head.find(':');
-    return colon == npos ? std::string_view() : head.substr(colon + 1);
-}
-
 // The digits behind the minor's digits and a '.': 17 of 4.2.17.
 std::string_view ThirdPart(std::string_view revision) {
     const std::size_t dot = revision.find('.');
@@ -63,7 +48,7 @@ std::string_view ThirdPart(std::string_view revision) {
 std::string_view ThirdPartOf(const FILEVERINFO &record, const char *text) {
     if (text == nullptr || (record.flFlags & FV_VERSTAMP_FORMAT) != 0)
         return {};
-    return WithoutLeadingZeros(ThirdPart(RevisionOf(text)));
+    return WithoutLeadingZeros(ThirdPart(RevisionOf(text).revision));
 }
 
 std::strong_ordering CompareReleases(const FILEVERINFO &a, std::string_view thirdA, const FILEVERINFO &b,

@@ -1,0 +1,24 @@
+// Where a version text writes its revision, as the parsers read it: the one
+// rule behind the third part of FileVerCompareReleases and the revision of
+// FileVerGetVersionShape.
+#ifndef FILEVER_WRITTEN_REVISION_H
+#define FILEVER_WRITTEN_REVISION_H
+
+#include <string_view>
+
+// A signature or bare number split as the signature parser splits it.
+struct WrittenRevision {
+    // Where the numbers stand, a view into the text: behind the ':' of a
+    // signature's head (the text before "#@", without its leading marks),
+    // or the whole text of a bare number without its leading marks. Empty
+    // for a head without ':', whose numbers are 0.
+    std::string_view revision;
+    // The text has no "#@" behind its leading marks: a bare number.
+    bool bareNumber = false;
+};
+
+// The revision of a text that is no "VerStamp:" text (those have a parser of
+// their own, which says where their numbers stand: VerStampRevision).
+WrittenRevision RevisionOf(std::string_view text);
+
+#endif  // FILEVER_WRITTEN_REVISION_H
