@@ -344,19 +344,23 @@ FILEVER_API uint32_t FileVerCompareReleases(const FILEVERINFO *pFirst, const cha
 
 #pragma pack(push, 1)
 
-/* The form of a version text and where it writes its revision: 12 bytes, no
- * padding. */
+/* The form of a version text, where it writes its revision and the third
+ * part of that revision: 20 bytes, no padding. */
 typedef struct FILEVERSHAPE {
     uint32_t ulForm;              /* 0: FILEVER_FORM_* */
     uint32_t ulRevisionOffset;    /* 4: the revision's first byte in the text; 0 for none */
     uint32_t cchRevision;         /* 8: its length; 0 when the text writes none */
+    uint32_t ulThirdOffset;       /* 12: the third part's first significant digit; 0 for none */
+    uint32_t cchThird;            /* 16: its length; 0 for a third part of 0 or none */
 } FILEVERSHAPE;
 
 #pragma pack(pop)
 
-FILEVER_LAYOUT_CHECK(sizeof(FILEVERSHAPE) == 12, filevershape_size);
+FILEVER_LAYOUT_CHECK(sizeof(FILEVERSHAPE) == 20, filevershape_size);
 FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, ulRevisionOffset) == 4, fs_ulRevisionOffset);
 FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, cchRevision) == 8, fs_cchRevision);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, ulThirdOffset) == 12, fs_ulThirdOffset);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, cchThird) == 16, fs_cchThird);
 
 /*
  * The form of the version text pszVersion, and where it writes its
@@ -376,6 +380,12 @@ FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, cchRevision) == 8, fs_cchRevision);
  * follows, none when no digit follows "VerStamp:". The revision is given as
  * it stands in the text, leading zeros and what follows the numbers
  * included; a text that writes none has offset and length 0.
+ *
+ * The third part is the one that FileVerCompareReleases orders by: in the
+ * revision of a signature or a bare number, the digits behind the minor's
+ * digits and a '.' ("17" of "4.2.17", "5" of "4.2.005"), given without
+ * their leading zeros; length 0 for a third part of 0 or none, and for
+ * every "VerStamp:" text, which has none.
  *
  * Returns 0 with *pShape filled; 111 when pShape is null; the code of
  * FileVerParseVersionString for a text that does not parse (4 for a null,

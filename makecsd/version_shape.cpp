@@ -1,5 +1,5 @@
-// The form of a version text and where it writes its revision
-// (FileVerGetVersionShape), read by the rules the parsers and the order of
+// The form of a version text and where it writes its revision and that
+// revision's third part (FileVerGetVersionShape), read by the rules the parsers and the order of
 // releases read it by.
 #include "filever.h"
 
@@ -28,11 +28,16 @@ extern "C" FILEVER_API uint32_t FileVerGetVersionShape(const char *pszVersion, F
                                                           : FILEVER_FORM_SIGNATURE;
         revision = written.revision;
     }
-    const std::size_t offset = revision.empty() ? 0 : static_cast<std::size_t>(revision.data() - text.data());
-    if (offset + revision.size() > UINT32_MAX)
+    const std::string_view third = form == FILEVER_FORM_VERSTAMP ? std::string_view() : ThirdPartValue(revision);
+    const auto offsetOf = [&text](std::string_view part) {
+        return part.empty() ? 0 : static_cast<std::size_t>(part.data() - text.data());
+    };
+    if (offsetOf(revision) + revision.size() > UINT32_MAX)
         return FILEVER_ERROR_BUFFER_SIZE;
     pShape->ulForm = form;
-    pShape->ulRevisionOffset = static_cast<uint32_t>(offset);
+    pShape->ulRevisionOffset = static_cast<uint32_t>(offsetOf(revision));
     pShape->cchRevision = static_cast<uint32_t>(revision.size());
+    pShape->ulThirdOffset = static_cast<uint32_t>(offsetOf(third));
+    pShape->cchThird = static_cast<uint32_t>(third.size());
     return FILEVER_OK;
 }

@@ -1,5 +1,6 @@
-// Where a version text writes its revision, as the parsers read it: the one
-// rule behind the third part of FileVerCompareReleases and the revision of
+// Where a version text writes its revision and its third part, as the
+// parsers read it: the one rule behind the third part of
+// FileVerCompareReleases and the revision and third part of
 // FileVerGetVersionShape.
 #ifndef FILEVER_WRITTEN_REVISION_H
 #define FILEVER_WRITTEN_REVISION_H
@@ -20,5 +21,11 @@ struct WrittenRevision {
 // The revision of a text that is no "VerStamp:" text (those have a parser of
 // their own, which says where their numbers stand: VerStampRevision).
 WrittenRevision RevisionOf(std::string_view text);
+
+// The third part of a revision as the order of releases reads it, a view
+// into the revision: the digits behind the minor's digits and a '.' (17 of
+// 4.2.17), without their leading zeros, so that a part of any length orders
+// by its value; empty for 0 or none.
+std::string_view ThirdPartValue(std::string_view revision);
 
 #endif  // FILEVER_WRITTEN_REVISION_H

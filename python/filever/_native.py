@@ -113,13 +113,15 @@ class FILEVERSHAPE(ctypes.Structure):
         ("ulForm", ctypes.c_uint32),
         ("ulRevisionOffset", ctypes.c_uint32),
         ("cchRevision", ctypes.c_uint32),
+        ("ulThirdOffset", ctypes.c_uint32),
+        ("cchThird", ctypes.c_uint32),
     ]
 
 
 assert ctypes.sizeof(FILEVERINFO) == 214
 assert ctypes.sizeof(MODULEVERINFO) == 16
 assert ctypes.sizeof(FILEVERANSWER) == 4334
-assert ctypes.sizeof(FILEVERSHAPE) == 12
+assert ctypes.sizeof(FILEVERSHAPE) == 20
 
 PFNFILEVERTEXT = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(FILEVERTEXT))
 
