@@ -62,28 +62,13 @@ Judged Judge(const SideFile &a, const SideFile &b) {
     return SameOrUnstamped(a, b);
 }
 
-// The third part of a signature's revision as it is written ("17" of
-// "@#ACME:4.2.17#@"), without leading zeros; empty for none, 0 or a
-// VerStamp text. For the display alone: the order is the library's.
-std::string WrittenThirdPart(const SideFile &file) {
-    if ((file.record.flFlags & FV_VERSTAMP_FORMAT) != 0 || !file.text.starts_with("@#"))
+// The third part of a side's revision as the order of releases reads it
+// (17 of 4.2.17, without leading zeros), empty for 0 or none.
+std::string ThirdPartOf(const SideFile &file) {
+    FILEVERSHAPE shape{};
+    if (FileVerGetVersionShape(file.text.c_str(), &shape) != FILEVER_OK || shape.cchThird == 0)
         return {};
-    const std::size_t colon = file.text.find(':');
-    if (colon == std::string::npos)
-        return {};
-    const std::size_t end = file.text.find('#', colon);
-    const std::string revision = file.text.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
-    const std::size_t first = revision.find('.');
-    const std::size_t second = first == std::string::npos ? first : revision.find('.', first + 1);
-    if (second == std::string::npos)
-        return {};
-    std::size_t at = second + 1, stop = at;
-    while (stop < revision.size() && revision[stop] >= '0' && revision[stop] <= '9')
-        ++stop;
-    while (at + 1 < stop && revision[at] == '0')
-        ++at;
-    const std::string third = revision.substr(at, stop - at);
-    return third == "0" ? std::string() : third;
+    return file.text.substr(shape.ulThirdOffset, shape.cchThird);
 }
 
 // The version of a side as the display shows its revision: MAJOR.MINOR
@@ -91,7 +76,7 @@ std::string WrittenThirdPart(const SideFile &file) {
 // other than 0.
 std::string DisplayedVersion(const SideFile &file) {
     std::string shown = RevisionText(file.record.ulMajor, file.record.ulMinor);
-    if (const std::string third = WrittenThirdPart(file); !third.empty())
+    if (const std::string third = ThirdPartOf(file); !third.empty())
         shown += "." + third;
     if (file.record.ulBuild != 0)
         shown += " build " + std::to_string(file.record.ulBuild);

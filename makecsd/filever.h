@@ -26,8 +26,8 @@
  * no lock. Call them from one thread at a time; a program with several
  * threads serialises its calls. FileVerParseVersionString,
  * FileVerCreateModuleVersion and FileVerParseModuleVersion touch no shared
- * storage, nor do FileVerLintVersionString and FileVerMakeVersionString,
- * which therefore have no Ctx twin.
+ * storage, nor do FileVerLintVersionString, FileVerMakeVersionString and
+ * FileVerGetVersionShape, which therefore have no Ctx twin.
  *
  * Every other operation has a twin with the suffix Ctx that works in a
  * context of the caller's (FILEVERCONTEXT) instead: operations on different
@@ -335,6 +335,66 @@ FILEVER_API uint32_t FileVerEnumVersionStrings(const char *pszFileName, PFNFILEV
  */
 FILEVER_API uint32_t FileVerCompareReleases(const FILEVERINFO *pFirst, const char *pszFirst,
                                             const FILEVERINFO *pSecond, const char *pszSecond, int32_t *plOrder);
+
+/* The form of a version text (FILEVERSHAPE.ulForm). */
+#define FILEVER_FORM_SIGNATURE     1u  /* "@#vendor:major.minor#@description" */
+#define FILEVER_FORM_EXTENDED      2u  /* the extended signature ("##" after "#@") */
+#define FILEVER_FORM_VERSTAMP      3u  /* a "VerStamp:" text */
+#define FILEVER_FORM_NUMBER        4u  /* a bare "major.minor" */
+
+#pragma pack(push, 1)
+
+/* The form of a version text, where it writes its revision and the third
+ * part of that revision: 20 bytes, no padding. */
+typedef struct FILEVERSHAPE {
+    uint32_t ulForm;              /* 0: FILEVER_FORM_* */
+    uint32_t ulRevisionOffset;    /* 4: the revision's first byte in the text; 0 for none */
+    uint32_t cchRevision;         /* 8: its length; 0 when the text writes none */
+    uint32_t ulThirdOffset;       /* 12: the third part's first significant digit; 0 for none */
+    uint32_t cchThird;            /* 16: its length; 0 for a third part of 0 or none */
+} FILEVERSHAPE;
+
+#pragma pack(pop)
+
+FILEVER_LAYOUT_CHECK(sizeof(FILEVERSHAPE) == 20, filevershape_size);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, ulRevisionOffset) == 4, fs_ulRevisionOffset);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, cchRevision) == 8, fs_cchRevision);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, ulThirdOffset) == 12, fs_ulThirdOffset);
+FILEVER_LAYOUT_CHECK(offsetof(FILEVERSHAPE, cchThird) == 16, fs_cchThird);
+
+/*
+ * The form of the version text pszVersion, and where it writes its
+ * revision, as the parser reads the text: FILEVER_FORM_EXTENDED and
+ * FILEVER_FORM_VERSTAMP as the parse sets FV_EXTENDED_FORMAT and
+ * FV_VERSTAMP_FORMAT; else FILEVER_FORM_SIGNATURE when the text has "#@"
+ * behind its leading '@' and '#' marks, FILEVER_FORM_NUMBER when not.
+ *
+ * In a signature and a bare number the revision is the part of the text
+ * that FileVerCompareReleases takes the third part from: in a signature the
+ * text behind the ':' of the head (the text before "#@"), "4.2.17" of
+ * "@#ACME:4.2.17#@ x", none for a head without ':'; in a bare number the
+ * whole text behind the leading marks. In a "VerStamp:" text it is the
+ * version as the parser reads it, from the major's first digit to the end
+ * of the minor's digits behind the first '.' after it ("5.20" of
+ * "VerStamp: LAN 5.20.3 built"), or the major's digits alone when no '.'
+ * follows, none when no digit follows "VerStamp:". The revision is given as
+ * it stands in the text, leading zeros and what follows the numbers
+ * included; a text that writes none has offset and length 0.
+ *
+ * The third part is the one that FileVerCompareReleases orders by: in the
+ * revision of a signature or a bare number, the digits behind the minor's
+ * digits and a '.' ("17" of "4.2.17", "5" of "4.2.005"), given without
+ * their leading zeros; length 0 for a third part of 0 or none, and for
+ * every "VerStamp:" text, which has none.
+ *
+ * Returns 0 with *pShape filled; 111 when pShape is null; the code of
+ * FileVerParseVersionString for a text that does not parse (4 for a null,
+ * empty or malformed text, 5 for a format level other than 1); 111 also
+ * for a revision that does not end within the text's first 4294967295
+ * bytes, whose place the record cannot hold. *pShape is written only with
+ * 0. Touches no shared storage.
+ */
+FILEVER_API uint32_t FileVerGetVersionShape(const char *pszVersion, FILEVERSHAPE *pShape);
 
 /*
  * Lookups on a stream of bytes: the bytes of a file that is no file of the

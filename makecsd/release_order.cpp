@@ -6,56 +6,12 @@
 #include "filever.h"
 
 #include "context.h"
-#include "marker_text.h"
+#include "written_revision.h"
 
-#include <algorithm>
 #include <compare>
 #include <string_view>
 
 namespace {
-
-constexpr std::size_t npos = std::string_view::npos;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The decimal digits at the start of text.
-std::string_view LeadingDigits(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && IsDigit(text[end]))
-        ++end;
-    return text.substr(0, end);
-}
-
-std::string_view WithoutLeadingZeros(std::string_view digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == npos ? std::string_view() : digits.substr(first);
-}
-
-// Where the numbers of a text stand, as the parser finds them: behind the
-// ':' of a signature's head (the text before "#@", without its leading
-// marks), or the whole text of a bare number. Empty for a head without ':',
-// whose numbers are 0.
-std::string_view RevisionOf(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(marker_text::SignatureMarks().View()), text.size()));
-    const std::size_t separator = text.find("#@");
-    if (separator == npos)
-        return text;
-    const std::string_view head = text.substr(0, separator);
-    const std::size_t colon = head.find(':');
-    return colon == npos ? std::string_view() : head.substr(colon + 1);
-}
-
-// The digits behind the minor's digits and a '.': 17 of 4.2.17.
-std::string_view ThirdPart(std::string_view revision) {
-    const std::size_t dot = revision.find('.');
-    if (dot == npos)
-        return {};
-    const std::string_view minorOn = revision.substr(dot + 1);
-    const std::size_t minorEnd = LeadingDigits(minorOn).size();
-    if (minorEnd >= minorOn.size() || minorOn[minorEnd] != '.')
-        return {};
-    return LeadingDigits(minorOn.substr(minorEnd + 1));
-}
 
 // The third part of a version, its digits without leading zeros, so that a
 // part of any length orders by its value; empty for 0 or none. A VerStamp
@@ -63,7 +19,7 @@ std::string_view ThirdPart(std::string_view revision) {
 std::string_view ThirdPartOf(const FILEVERINFO &record, const char *text) {
     if (text == nullptr || (record.flFlags & FV_VERSTAMP_FORMAT) != 0)
         return {};
-    return WithoutLeadingZeros(ThirdPart(RevisionOf(text)));
+    return ThirdPartValue(RevisionOf(text).revision);
 }
 
 std::strong_ordering CompareReleases(const FILEVERINFO &a, std::string_view thirdA, const FILEVERINFO &b,

@@ -6,6 +6,7 @@
 #include "filever.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Parses a plain, extended or bare numeric signature, or hands a text that
 // begins with "VerStamp:" to ParseVerStamp. Clears the record first. Returns
@@ -16,6 +17,13 @@ uint32_t ParseVersionString(const char *pszVersion, FILEVERINFO *pInfo);
 // Parses a "VerStamp:" text. Clears the record first. Returns 0, or
 // FILEVER_ERROR_MALFORMED when the text does not begin with "VerStamp:".
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo);
+
+// Where the numbers of a "VerStamp:" text that ParseVerStamp reads stand, a
+// view into the text: from the major's first digit to the end of the
+// minor's digits behind the first '.' after it (the file version as the
+// record holds it, uncut), or the major's digits alone when no '.' follows.
+// Empty when no digit follows the prefix.
+std::string_view VerStampRevision(std::string_view text);
 
 // The code of ParseVersionString for a text that is only checked to parse;
 // the record is discarded.

@@ -19,26 +19,44 @@ constexpr std::string_view kBuiltMarker = "built";
 constexpr std::string_view kMachineMarker = " -- On";
 constexpr std::string_view kDigits = "0123456789";
 
-// The version begins at the first digit behind the prefix, wherever it
-// stands. The file version is the text from that digit up to the first '.'
-// behind it, then '.' and the digits right after it, as written (leading
-// zeros stay); the numbers are their values.
-void ParseVersion(std::string_view text, FILEVERINFO *pInfo) {
+// Where the version's numbers stand: the major at the first digit behind
+// the prefix, wherever it stands; the minor behind the first '.' after it.
+struct VersionNumbers {
+    std::string_view version;      // from that digit to the end; empty for none
+    std::size_t dot = npos;        // the first '.' in version
+    std::string_view minorDigits;  // the digits right behind that '.'
+};
+
+VersionNumbers FindVersionNumbers(std::string_view text) {
+    VersionNumbers numbers;
     const std::size_t digit = text.find_first_of(kDigits, marker_text::kVerStampSize);
     if (digit == npos)
+        return numbers;
+    numbers.version = text.substr(digit);
+    numbers.dot = numbers.version.find('.');
+    if (numbers.dot != npos) {
+        const std::string_view minor = numbers.version.substr(numbers.dot + 1);
+        numbers.minorDigits = minor.substr(0, minor.find_first_not_of(kDigits));
+    }
+    return numbers;
+}
+
+// The file version is the text from the major's first digit up to the
+// first '.' behind it, then '.' and the minor's digits, as written (leading
+// zeros stay); the numbers are their values.
+void ParseVersion(std::string_view text, FILEVERINFO *pInfo) {
+    const VersionNumbers numbers = FindVersionNumbers(text);
+    const std::string_view version = numbers.version;
+    if (version.empty())
         return;
-    const std::string_view version = text.substr(digit);
     pInfo->ulMajor = static_cast<uint32_t>(SafeAtoL(version));
-    const std::size_t dot = version.find('.');
-    if (dot == npos) {
+    if (numbers.dot == npos) {
         StoreTextField(pInfo->szFileVersion, version);
         return;
     }
-    const std::string_view minor = version.substr(dot + 1);
-    const std::string_view minorDigits = minor.substr(0, minor.find_first_not_of(kDigits));
-    if (!minorDigits.empty())
-        pInfo->ulMinor = static_cast<uint32_t>(SafeAtoL(minor));
-    StoreTextField(pInfo->szFileVersion, {version.substr(0, dot), ".", minorDigits});
+    if (!numbers.minorDigits.empty())
+        pInfo->ulMinor = static_cast<uint32_t>(SafeAtoL(version.substr(numbers.dot + 1)));
+    StoreTextField(pInfo->szFileVersion, {version.substr(0, numbers.dot), ".", numbers.minorDigits});
 }
 
 // The date runs from the sixth character behind the first "built" (the
@@ -59,6 +77,13 @@ void ParseBuildInfo(std::string_view text, FILEVERINFO *pInfo) {
 }
 
 }  // namespace
+
+std::string_view VerStampRevision(std::string_view text) {
+    const VersionNumbers numbers = FindVersionNumbers(text);
+    if (numbers.dot == npos)
+        return numbers.version.substr(0, numbers.version.find_first_not_of(kDigits));
+    return numbers.version.substr(0, numbers.dot + 1 + numbers.minorDigits.size());
+}
 
 uint32_t ParseVerStamp(const char *pszVersion, FILEVERINFO *pInfo) {
     std::memset(pInfo, 0, sizeof *pInfo);

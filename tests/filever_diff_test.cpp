@@ -50,6 +50,8 @@ const std::vector<Change> kChanges = {
     {"bin/down.dll", "@#ACME:2.0#@ tool", "@#ACME:1.9#@ tool", "down\tbin/down.dll\tACME 2.00\tACME 1.09"},
     {"bin/third.dll", "@#ACME:4.2.17#@ tool", "@#ACME:4.2.18#@ tool",
      "up\tbin/third.dll\tACME 4.02.17\tACME 4.02.18"},
+    // A third part that the order does not read is not shown either.
+    {"bin/odd.dll", "@#ACME:1.2x.5#@ tool", "@#ACME:1.2x.6#@ tool", "text\tbin/odd.dll\tACME 1.02\tACME 1.02"},
     {"bin/vendor.dll", "@#ACME:1.0#@ tool", "@#OTHER:1.0#@ tool", "vendor\tbin/vendor.dll\tACME 1.00\tOTHER 1.00"},
     {"bin/text.dll", "@#ACME:1.0#@ old words", "@#ACME:1.0#@ new words", "text\tbin/text.dll\tACME 1.00\tACME 1.00"},
     {"bin/rebuilt.dll", "old code @#ACME:1.0#@ tool", "new code @#ACME:1.0#@ tool",
@@ -64,7 +66,7 @@ const std::vector<Change> kChanges = {
 };
 
 const std::string kSummary =
-    "filever: diff: up 2, down 1, vendor 1, text 1, unstamped 2, gained 1, lost 1, added 1, removed 1, same 1\n";
+    "filever: diff: up 2, down 1, vendor 1, text 2, unstamped 2, gained 1, lost 1, added 1, removed 1, same 1\n";
 
 std::string Lines(bool all) {
     std::vector<std::pair<std::string, std::string>> sorted;
@@ -144,7 +146,7 @@ TEST_F(Releases, EveryKindFromEveryKindOfSide) {
     // Nothing differs between a release and its own inventory.
     ExpectRun({"diff", Old(), oldInventory}, "",
               "filever: diff: up 0, down 0, vendor 0, text 0, unstamped 0, gained 0, lost 0, added 0, removed 0, "
-              "same 11\n",
+              "same 12\n",
               0);
 }
 
@@ -183,7 +185,7 @@ TEST_F(Releases, JsonPairsAndSummary) {
     EXPECT_NE(run.out.find("\"size\":17,\"sha256\":\"" + Sha256Hex("@#ACME:1.9#@ tool") + "\"}}\n"), std::string::npos);
     EXPECT_NE(run.out.find("{\"kind\":\"added\",\"path\":\"lib/new.so\",\"old\":null,"), std::string::npos);
     EXPECT_TRUE(run.out.ends_with("{\"summary\":{\"old\":\"" + Old() + "\",\"new\":\"" + New() +
-                                  "\",\"up\":2,\"down\":1,\"vendor\":1,\"text\":1,\"unstamped\":2,\"gained\":1,"
+                                  "\",\"up\":2,\"down\":1,\"vendor\":1,\"text\":2,\"unstamped\":2,\"gained\":1,"
                                   "\"lost\":1,\"added\":1,\"removed\":1,\"same\":1,\"unreadable\":0}}\n"))
         << run.out;
 }

@@ -1,10 +1,11 @@
-/* The lint and make operations as a C99 program calls them, through the
- * shared library: a table of texts, each with the findings it must give in
- * order and no other, the walk ended by its callback; a table of records,
+/* The lint, make and shape operations as a C99 program calls them, through
+ * the shared library: a table of texts, each with the findings it must give
+ * in order and no other, the walk ended by its callback; a table of records,
  * each with the text made or the part refused and why, and the warnings
  * handed over on the way; the caller buffer protocol of the text and the
- * cut of the why. Exits 0 when every check holds, else prints the checks
- * that failed. */
+ * cut of the why; a table of texts, each with its form and its revision as
+ * written, or the code of its refusal. Exits 0 when every check holds, else
+ * prints the checks that failed. */
 #include "filever.h"
 
 #include <stdio.h>
@@ -264,10 +265,68 @@ static void CheckProtocols(void) {
           "no size");
 }
 
+typedef struct SHAPECASE {
+    const char *pszText;
+    uint32_t rc;
+    uint32_t ulForm;
+    const char *pszRevision; /* as the text writes it; "" for none */
+    const char *pszThird;    /* its third part's significant digits; "" for none */
+} SHAPECASE;
+
+static void CheckShape(void) {
+    static const SHAPECASE cases[] = {
+        {"@#ACME:4.2.17#@ Widget library", FILEVER_OK, FILEVER_FORM_SIGNATURE, "4.2.17", "17"},
+        /* The marks are left out, the revision runs to "#@" whatever it holds. */
+        {"#@@#ACME:04.2 beta#@", FILEVER_OK, FILEVER_FORM_SIGNATURE, "04.2 beta", ""},
+        /* The third part by its value, as releases order. */
+        {"@#ACME:4.2.005#@ x", FILEVER_OK, FILEVER_FORM_SIGNATURE, "4.2.005", "5"},
+        {"@#ACME:4.2.00#@ x", FILEVER_OK, FILEVER_FORM_SIGNATURE, "4.2.00", ""},
+        {"@#ACME:1.2x.5#@ x", FILEVER_OK, FILEVER_FORM_SIGNATURE, "1.2x.5", ""},
+        {"@#ACME#@ no colon: 1.2", FILEVER_OK, FILEVER_FORM_SIGNATURE, "", ""},
+        {"@#ACME:1.2.3#@##1##" DATE " BLD01:F123:EN:US:27:U:FP3@@ x", FILEVER_OK, FILEVER_FORM_EXTENDED, "1.2.3", "3"},
+        /* The numbers the parser reads: major, '.', minor, and no more. */
+        {"VerStamp: LAN 5.20.3 built 10/05/2000 -- On BLD01", FILEVER_OK, FILEVER_FORM_VERSTAMP, "5.20", ""},
+        {"VerStamp: LAN 5 built 10/05/2000", FILEVER_OK, FILEVER_FORM_VERSTAMP, "5", ""},
+        {"VerStamp: no number", FILEVER_OK, FILEVER_FORM_VERSTAMP, "", ""},
+        {"4.2.17 built", FILEVER_OK, FILEVER_FORM_NUMBER, "4.2.17 built", "17"},
+        {"@#ACME:1.2#@##2##x@@ y", FILEVER_ERROR_FORMAT_LEVEL, 0, NULL, NULL},
+        {"@#ACME:1.2", FILEVER_ERROR_MALFORMED, 0, NULL, NULL},
+        {"", FILEVER_ERROR_MALFORMED, 0, NULL, NULL},
+        {NULL, FILEVER_ERROR_MALFORMED, 0, NULL, NULL},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const SHAPECASE *pCase = &cases[i];
+        const char *pszCase = pCase->pszText != NULL ? pCase->pszText : "null text";
+        FILEVERSHAPE shape;
+        memset(&shape, 0xA5, sizeof shape);
+        CHECK(FileVerGetVersionShape(pCase->pszText, &shape) == pCase->rc, pszCase);
+        if (pCase->rc != FILEVER_OK) {
+            CHECK(shape.ulForm == 0xA5A5A5A5u && shape.cchRevision == 0xA5A5A5A5u, pszCase);
+            continue;
+        }
+        CHECK(shape.ulForm == pCase->ulForm, pszCase);
+        CHECK(shape.cchRevision == strlen(pCase->pszRevision), pszCase);
+        CHECK(shape.cchRevision == 0 ? shape.ulRevisionOffset == 0
+                                     : shape.ulRevisionOffset + shape.cchRevision <= strlen(pCase->pszText) &&
+                                           memcmp(pCase->pszText + shape.ulRevisionOffset, pCase->pszRevision,
+                                                  shape.cchRevision) == 0,
+              pszCase);
+        CHECK(shape.cchThird == strlen(pCase->pszThird) &&
+                  (shape.cchThird == 0 ? shape.ulThirdOffset == 0
+                                       : memcmp(pCase->pszText + shape.ulThirdOffset, pCase->pszThird,
+                                                shape.cchThird) == 0),
+              pszCase);
+    }
+    CHECK(FileVerGetVersionShape("@#ACME:1.2#@", NULL) == FILEVER_ERROR_BUFFER_SIZE, "null record");
+    CHECK(FileVerGetVersionShape(NULL, NULL) == FILEVER_ERROR_BUFFER_SIZE, "null record first");
+}
+
 int main(void) {
     CheckLint();
     CheckMake();
     CheckProtocols();
+    CheckShape();
     if (failures != 0)
         fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -115,34 +115,23 @@ def _encode_text(text: Union[str, bytes]) -> bytes:
     return raw
 
 
-def _marks_stripped(text: str) -> str:
-    return text.lstrip("@#")
+_FORMS = {
+    _n.FORM_SIGNATURE: "signature",
+    _n.FORM_EXTENDED: "extended",
+    _n.FORM_VERSTAMP: "verstamp",
+    _n.FORM_NUMBER: "number",
+}
 
 
-def _revision_as_written(text: str, flags: int) -> str:
-    """The revision as the text writes it: 4.2.17 of "@#ACME:4.2.17#@ x"."""
-    if flags & _n.FV_VERSTAMP_FORMAT:
-        for word in text.split():
-            if word[:1].isdigit():
-                return word
-        return ""
-    body = _marks_stripped(text)
-    head, separator, _ = body.partition("#@")
-    if separator:
-        _, colon, revision = head.partition(":")
-        return revision if colon else ""
-    end = 0
-    while end < len(body) and (body[end].isdigit() or body[end] == "."):
-        end += 1
-    return body[:end]
-
-
-def _form(text: str, flags: int) -> str:
-    if flags & _n.FV_EXTENDED_FORMAT:
-        return "extended"
-    if flags & _n.FV_VERSTAMP_FORMAT:
-        return "verstamp"
-    return "signature" if "#@" in _marks_stripped(text) else "number"
+def _shape(raw: bytes) -> tuple[str, bytes]:
+    """The form of a text that parses and its revision as it writes it, as
+    the library reads them."""
+    shape = _n.state().shape
+    code = _n.operation("FileVerGetVersionShape")(raw, shape)
+    if code != _n.OK:
+        raise MalformedError(code, f"{_PARSE_MESSAGES.get(code, f'code {code}')}: {raw!r}")
+    start = shape.ulRevisionOffset
+    return _FORMS[shape.ulForm], raw[start : start + shape.cchRevision]
 
 
 @dataclass(frozen=True, eq=True, order=False)
@@ -152,8 +141,11 @@ class Version:
     ``form`` is "signature" (``@#vendor:major.minor#@description``),
     "extended" (with date, machine and the other build fields), "verstamp"
     (a ``VerStamp:`` text) or "number" (a bare ``major.minor``). ``revision``
-    is the revision as the text writes it ("4.2.17"), ``file_version`` as the
-    library writes it ("4.2" or "4.2.3" with a build).
+    is the revision as the text writes it, as the library reads it: "4.2.17"
+    of "@#ACME:4.2.17#@ x" (empty for a head without ':'), a bare number's
+    whole text, a ``VerStamp:`` text's major and minor ("5.20").
+    ``file_version`` is the version as the library writes it ("4.2" or
+    "4.2.3" with a build).
 
     Versions order as releases do: by major, minor, the revision's third part
     (by its value) and build; vendors and descriptions are not looked at, so
@@ -183,11 +175,12 @@ class Version:
     def _of(cls, info: _n.FILEVERINFO, raw: bytes) -> "Version":
         text = _decode(raw)
         flags = info.flFlags
+        form, revision = _shape(raw)
         return cls(
             vendor=_decode(info.szVendor),
             major=info.ulMajor,
             minor=info.ulMinor,
-            revision=_revision_as_written(text, flags),
+            revision=_decode(revision),
             build=info.ulBuild,
             date=_decode(info.szDateTime),
             machine=_decode(info.szBuildMachine),
@@ -198,7 +191,7 @@ class Version:
             fixpak=_decode(info.szFixPakVersion),
             file_version=_decode(info.szFileVersion),
             description=_decode(info.szDescription),
-            form=_form(text, flags),
+            form=form,
             text=text,
             _record=ctypes.string_at(ctypes.addressof(info), ctypes.sizeof(info)),
         )

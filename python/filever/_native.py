@@ -46,6 +46,11 @@ KIND_UNLIKELY = 4
 
 FEED_ANSWER = 4
 
+FORM_SIGNATURE = 1
+FORM_EXTENDED = 2
+FORM_VERSTAMP = 3
+FORM_NUMBER = 4
+
 CONTEXT_SIZE = 163840
 ANSWER_TEXT_SIZE = 4096
 
@@ -102,9 +107,21 @@ class FILEVERANSWER(ctypes.Structure):
     ]
 
 
+class FILEVERSHAPE(ctypes.Structure):
+    _pack_ = 1
+    _fields_ = [
+        ("ulForm", ctypes.c_uint32),
+        ("ulRevisionOffset", ctypes.c_uint32),
+        ("cchRevision", ctypes.c_uint32),
+        ("ulThirdOffset", ctypes.c_uint32),
+        ("cchThird", ctypes.c_uint32),
+    ]
+
+
 assert ctypes.sizeof(FILEVERINFO) == 214
 assert ctypes.sizeof(MODULEVERINFO) == 16
 assert ctypes.sizeof(FILEVERANSWER) == 4334
+assert ctypes.sizeof(FILEVERSHAPE) == 20
 
 PFNFILEVERTEXT = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(FILEVERTEXT))
 
@@ -154,6 +171,7 @@ _SIGNATURES = {
     "FileVerParseVersionStringCtx": [_p, _str, _u32, ctypes.POINTER(FILEVERINFO)],
     "FileVerCreateModuleVersionCtx": [_p, _str, ctypes.POINTER(_u32)],
     "FileVerParseModuleVersionCtx": [_p, _u32, _u32, ctypes.POINTER(MODULEVERINFO)],
+    "FileVerGetVersionShape": [_str, ctypes.POINTER(FILEVERSHAPE)],
     "FileVerCompareReleases": [
         ctypes.POINTER(FILEVERINFO), _str, ctypes.POINTER(FILEVERINFO), _str, ctypes.POINTER(ctypes.c_int32)
     ],
@@ -256,6 +274,7 @@ class _ThreadState(threading.local):
             raise RuntimeError(f"FileVerInitContext returned {code}")
         self.answer = FILEVERANSWER()
         self.info = FILEVERINFO()
+        self.shape = FILEVERSHAPE()
         self.module = MODULEVERINFO()
         self.word = _u32()
         self.busy = False

@@ -68,9 +68,12 @@ def test_parse_gives_the_records_of_show(texts_and_records):
     "text, form, revision",
     [
         ("@#ACME:4.2.17#@ x", "signature", "4.2.17"),
+        ("#@@#ACME:04.2 beta#@ x", "signature", "04.2 beta"),
+        ("@#ACME#@ no colon: 1.2", "signature", ""),
         ("@#ACME:1.2#@##1##Thu Oct 05 14:51:59 2000 B:F:EN:US:27:U:FP3@@ x", "extended", "1.2"),
-        ("4.2.17 built", "number", "4.2.17"),
-        ("VerStamp: LAN 5.20.3 built", "verstamp", "5.20.3"),
+        ("4.2.17 built", "number", "4.2.17 built"),
+        ("VerStamp: LAN 5.20.3 built", "verstamp", "5.20"),
+        ("VerStamp: LAN \xe9 5 built", "verstamp", "5"),
     ],
 )
 def test_form_and_revision_as_written(text, form, revision):
