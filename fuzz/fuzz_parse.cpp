@@ -1,5 +1,6 @@
 // Version texts through the parsers and the operations built on them:
-// parse, pack and unpack, compare, and the prerequisite check.
+// parse, pack and unpack, compare, the prerequisite check, the shape of a
+// text and the order of releases.
 //
 // The input holds two texts: the bytes before its first NUL, and the bytes
 // after it up to the next NUL (empty when the input has no NUL). Each text
@@ -148,6 +149,51 @@ void CheckSelfComparison(const CallerText &text) {
     FUZZ_CHECK(result == 0);
 }
 
+// The shape of a text: the parse's code, a form that agrees with the
+// record's flags, and a revision and third part that lie in the text, the
+// third part's digits without leading zeros inside the revision. Returns
+// the third part, for the order of releases to be checked against.
+std::string_view CheckShape(const Parsed &parsed) {
+    FILEVERSHAPE shape;
+    std::memset(&shape, 0xA5, sizeof shape);
+    FUZZ_CHECK(FileVerGetVersionShape(parsed.text.Get(), &shape) == parsed.rc);
+    if (parsed.rc != FILEVER_OK) {
+        FUZZ_CHECK(shape.ulForm == 0xA5A5A5A5u);
+        return {};
+    }
+    const std::string_view text(parsed.text.Get());
+    const uint32_t flags = parsed.record.flFlags;
+    FUZZ_CHECK(((flags & FV_EXTENDED_FORMAT) != 0) == (shape.ulForm == FILEVER_FORM_EXTENDED));
+    FUZZ_CHECK(((flags & FV_VERSTAMP_FORMAT) != 0) == (shape.ulForm == FILEVER_FORM_VERSTAMP));
+    FUZZ_CHECK(shape.ulForm >= FILEVER_FORM_SIGNATURE && shape.ulForm <= FILEVER_FORM_NUMBER);
+    FUZZ_CHECK(shape.ulRevisionOffset <= text.size() && shape.cchRevision <= text.size() - shape.ulRevisionOffset);
+    FUZZ_CHECK(shape.cchRevision != 0 || shape.ulRevisionOffset == 0);
+    if (shape.cchThird == 0) {
+        FUZZ_CHECK(shape.ulThirdOffset == 0);
+        return {};
+    }
+    FUZZ_CHECK(shape.ulForm != FILEVER_FORM_VERSTAMP);
+    FUZZ_CHECK(shape.ulThirdOffset >= shape.ulRevisionOffset &&
+               shape.ulThirdOffset + uint64_t{shape.cchThird} <= uint64_t{shape.ulRevisionOffset} + shape.cchRevision);
+    const std::string_view third = text.substr(shape.ulThirdOffset, shape.cchThird);
+    FUZZ_CHECK(third.front() != '0');
+    FUZZ_CHECK(std::all_of(third.begin(), third.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    return third;
+}
+
+// Two versions of the same major, minor and build order as releases by
+// their third parts, as the shape gives them: by value.
+void CheckReleaseOrder(const Parsed &a, std::string_view thirdA, const Parsed &b, std::string_view thirdB) {
+    if (a.rc != FILEVER_OK || b.rc != FILEVER_OK || a.record.ulMajor != b.record.ulMajor ||
+        a.record.ulMinor != b.record.ulMinor || a.record.ulBuild != b.record.ulBuild)
+        return;
+    int32_t order = 2;
+    FUZZ_CHECK(FileVerCompareReleases(&a.record, a.text.Get(), &b.record, b.text.Get(), &order) == FILEVER_OK);
+    const int byValue = thirdA.size() != thirdB.size() ? (thirdA.size() < thirdB.size() ? -1 : 1)
+                                                       : (thirdA < thirdB ? -1 : thirdA > thirdB ? 1 : 0);
+    FUZZ_CHECK(order == byValue);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -174,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         FUZZ_CHECK(!((ab & kOrderBits) && (ba & kOrderBits)) ||
                    ((ab & kOrderBits) == FVC_BUILD_NOT_HIGHER && (ba & kOrderBits) == FVC_BUILD_NOT_HIGHER));
     }
+    CheckReleaseOrder(a, CheckShape(a), b, CheckShape(b));
     if (a.rc == FILEVER_OK)
         CheckSelfComparison(first);
     if (b.rc == FILEVER_OK)
