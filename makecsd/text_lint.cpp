@@ -55,21 +55,6 @@ std::size_t PlaceholderAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// What the report of the tool shows behind major and minor: the text from
-// the second '.' of the whole text, of its first 10 characters those before
-// a '#', and nothing when there is no '#' among them.
-std::string SigviewSuffix(std::string_view text) {
-    const std::size_t first = text.find('.');
-    if (first == npos)
-        return "";
-    const std::size_t second = text.find('.', first + 1);
-    if (second == npos)
-        return "";
-    const std::string_view chunk = text.substr(second, 10);
-    const std::size_t mark = chunk.find('#');
-    return mark == npos ? "" : std::string(chunk.substr(0, mark));
-}
-
 // "\"@#\"", put together at run time: the library's own bytes must hold no
 // signature marks that the file scanner could take for a signature.
 std::string MarksQuoted() {
@@ -292,7 +277,7 @@ private:
         }
         if (!parsed)
             return;
-        const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(text_);
+        const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + RevisionSuffix(text_);
         if (parts > 2) {
             Add(FILEVER_LINT_REVISION_PARTS, "revision", revision,
                 "parts beyond major.minor, which neither the packing nor the comparison keep: it packs as " +
@@ -305,7 +290,7 @@ private:
         // elsewhere can change what it shows.
         const std::string alone =
             std::string(marker_text::SignatureMarks().View()) + "x:" + std::string(revision) + "#@";
-        const std::string meant = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(alone);
+        const std::string meant = RevisionText(record_.ulMajor, record_.ulMinor) + RevisionSuffix(alone);
         if (shown != meant) {
             const std::size_t first = text_.find('.');
             const bool inVendor = first != npos && first < At(revision);
