@@ -92,16 +92,10 @@ std::optional<std::string> WhyUnfit(const Part &given) {
             return "not a decimal number of at most 2147483647";
         break;
     case FILEVER_PART_REVISION: {
-        std::size_t parts = 0;
-        for (std::size_t at = 0;; ++parts) {
-            const std::size_t dot = value.find('.', at);
-            if (!DecimalNumber(value.substr(at, dot == std::string_view::npos ? dot : dot - at)))
-                return "not decimal numbers of at most 2147483647, MAJOR.MINOR or with more parts behind";
-            if (dot == std::string_view::npos)
-                break;
-            at = dot + 1;
-        }
-        if (parts == 0)
+        const std::optional<std::size_t> parts = DecimalParts(value);
+        if (!parts)
+            return "not decimal numbers of at most 2147483647, MAJOR.MINOR or with more parts behind";
+        if (*parts == 1)
             return "no minor number: give MAJOR.MINOR";
         break;
     }

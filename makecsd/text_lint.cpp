@@ -258,18 +258,9 @@ private:
 
     void Revision(std::string_view revision) {
         Mark("revision", revision);
-        std::size_t parts = 0;
-        bool decimal = true;
-        for (std::size_t at = 0;; ++parts) {
-            const std::size_t dot = revision.find('.', at);
-            decimal = decimal && DecimalNumber(revision.substr(at, dot == npos ? npos : dot - at)).has_value();
-            if (dot == npos)
-                break;
-            at = dot + 1;
-        }
-        ++parts;
+        const std::optional<std::size_t> parts = DecimalParts(revision);
         const bool parsed = code_ == FILEVER_OK;
-        if (!decimal) {
+        if (!parts) {
             Add(FILEVER_LINT_REVISION, "revision", revision,
                 "not decimal numbers of at most 2147483647 separated by '.'" +
                     (parsed ? ": it reads as " + RevisionText(record_.ulMajor, record_.ulMinor) : std::string()));
@@ -278,7 +269,7 @@ private:
         if (!parsed)
             return;
         const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + RevisionSuffix(text_);
-        if (parts > 2) {
+        if (*parts > 2) {
             Add(FILEVER_LINT_REVISION_PARTS, "revision", revision,
                 "parts beyond major.minor, which neither the packing nor the comparison keep: it packs as " +
                     WordText(packed_.word) + " (" + std::to_string(record_.ulMajor) + "." +
