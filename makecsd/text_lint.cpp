@@ -213,14 +213,10 @@ private:
         } else {
             Description(tail);
         }
-        if (code_ == FILEVER_OK) {
-            const std::string fileVersion = FullFileVersion(record_);
-            if (fileVersion.size() > kFileVersionRoom)
-                Add(FILEVER_LINT_CUT, "file version", fileVersion,
-                    std::to_string(fileVersion.size()) + " characters, where its field holds " +
-                        std::to_string(kFileVersionRoom) + ": it reads back as " +
-                        Quoted(std::string_view(fileVersion).substr(0, kFileVersionRoom)));
-        }
+        // The file version the parser builds, a text of its own that Room
+        // copies into its finding.
+        if (code_ == FILEVER_OK)
+            Room("file version", FullFileVersion(record_), kFileVersionRoom);
     }
 
     void Head(std::string_view head) {
