@@ -162,15 +162,12 @@ std::optional<std::string> ReadsBackOtherwise(const Parts &parts, const std::str
     const uint32_t flags = parts.extended ? FV_EXTENDED_FORMAT | (parts.uniprocessor ? FV_UNIPROCESSOR : 0) : 0;
     if (record.ulMajor != major || record.ulMinor != minor || record.ulBuild != build || record.flFlags != flags)
         return std::string("the numbers or flags read back otherwise");
-    std::string fileVersion = std::to_string(major) + "." + std::to_string(minor);
-    if (build != 0) {
-        fileVersion += '.';
-        fileVersion += std::to_string(build);
-    }
+    // The record's numbers are now the parts' own, none above INT32_MAX, so
+    // its file version uncut is theirs as the parts write them.
     std::optional<std::string> why;
     if ((why = field("the vendor", record.szVendor, parts.vendor)) ||
         (why = field("the description", record.szDescription, parts.description)) ||
-        (why = field("the file version", record.szFileVersion, fileVersion)))
+        (why = field("the file version", record.szFileVersion, FullFileVersion(record))))
         return why;
     if (!parts.extended)
         return std::nullopt;
