@@ -276,9 +276,7 @@ std::optional<Refusal> Make(const FILEVERMAKE &make, std::string &text, PFNFILEV
             warning = warning && text_lint::HandOver(finding, pfnWarning, pUser) != 0;
             continue;
         }
-        const std::optional<std::string_view> part = finding.part;
-        return Refusal{FILEVER_ERROR_MALFORMED, FILEVER_PART_TEXT,
-                       FindingLine(finding.field, part ? &*part : nullptr, finding.what)};
+        return Refusal{FILEVER_ERROR_MALFORMED, FILEVER_PART_TEXT, text_lint::LineOf(finding)};
     }
     return std::nullopt;
 }

@@ -468,9 +468,13 @@ private:
 
 std::vector<Finding> LintText(std::string_view text) { return Linter(text).Run(); }
 
-int HandOver(const Finding &finding, PFNFILEVERLINT pfnFinding, void *pUser) {
+std::string LineOf(const Finding &finding) {
     const std::optional<std::string_view> part = finding.part;
-    const std::string text = FindingLine(finding.field, part ? &*part : nullptr, finding.what);
+    return FindingLine(finding.field, part ? &*part : nullptr, finding.what);
+}
+
+int HandOver(const Finding &finding, PFNFILEVERLINT pfnFinding, void *pUser) {
+    const std::string text = LineOf(finding);
     const FILEVERFINDING handed{finding.kind, finding.field, finding.part ? finding.part->c_str() : nullptr,
                                 finding.what.c_str(), text.c_str()};
     return pfnFinding(pUser, &handed);
