@@ -55,15 +55,6 @@ std::size_t PlaceholderAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// "\"@#\"", put together at run time: the library's own bytes must hold no
-// signature marks that the file scanner could take for a signature.
-std::string MarksQuoted() {
-    std::string quoted(1, '"');
-    quoted += marker_text::SignatureMarks().View();
-    quoted += '"';
-    return quoted;
-}
-
 // A number of the text that the module version word does not keep.
 struct WrappedNumber {
     const char *name;  // "major", "minor" or "build"
@@ -204,7 +195,7 @@ private:
         }
         if (!text_.starts_with(marker_text::SignatureMarks().View()))
             Add(FILEVER_LINT_NOT_SIGNATURE, "marks", text_.substr(0, std::min<std::size_t>(marks + 2, text_.size())),
-                "the text does not begin with " + MarksQuoted() +
+                "the text does not begin with " + Quoted(marker_text::SignatureMarks().View()) +
                     ", so the file scanner does not find it among a file's bytes");
         Head(rest.substr(0, separator));
         const std::string_view tail = rest.substr(separator + 2);
@@ -245,7 +236,7 @@ private:
                     "bytes");
             else if (scanned.size() > 37)
                 Add(FILEVER_LINT_VENDOR, "vendor", vendor,
-                    "more than 37 characters from " + MarksQuoted() +
+                    "more than 37 characters from " + Quoted(marker_text::SignatureMarks().View()) +
                         " to the ':', so the file scanner does not find the signature among a file's bytes");
         }
         Revision(head.substr(colon + 1));
