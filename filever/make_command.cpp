@@ -68,11 +68,11 @@ std::string_view OptionOf(uint32_t part) {
     return "--vendor";
 }
 
-// The date of --date, SOURCE_DATE_EPOCH or now: seconds since 1970, the
-// date field written out, or why the command could not read it.
+// The date of --date, SOURCE_DATE_EPOCH or now: seconds since 1970, or why
+// the command could not read it; neither for the date field written out,
+// which --date gives as it stands.
 struct DateGiven {
     std::optional<int64_t> seconds;
-    std::string field;
     std::optional<std::string> why;
 };
 
@@ -80,8 +80,8 @@ struct DateGiven {
 DateGiven DateOfSeconds(std::string_view digits) {
     const std::optional<uint64_t> seconds = digits.size() <= 15 ? DecimalValue(digits, UINT64_MAX) : std::nullopt;
     if (!seconds)
-        return {std::nullopt, {}, "not a whole number of seconds since 1970"};
-    return {static_cast<int64_t>(*seconds), {}, std::nullopt};
+        return {std::nullopt, "not a whole number of seconds since 1970"};
+    return {static_cast<int64_t>(*seconds), std::nullopt};
 }
 
 // The date of --date: "@SECONDS", an ISO 8601 date and time (which begins
@@ -93,9 +93,9 @@ DateGiven DateOf(std::string_view value) {
     if (!value.empty() && value[0] >= '0' && value[0] <= '9') {
         std::string why;
         const std::optional<int64_t> seconds = IsoDateSeconds(value, why);
-        return seconds ? DateGiven{seconds, {}, std::nullopt} : DateGiven{std::nullopt, {}, why};
+        return seconds ? DateGiven{seconds, std::nullopt} : DateGiven{std::nullopt, why};
     }
-    return {std::nullopt, std::string(value), std::nullopt};
+    return {std::nullopt, std::nullopt};
 }
 
 // The date when --date is not given: SOURCE_DATE_EPOCH when it is set, for
@@ -103,7 +103,7 @@ DateGiven DateOf(std::string_view value) {
 DateGiven DefaultDate() {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr || *epoch == '\0')
-        return {static_cast<int64_t>(std::time(nullptr)), {}, std::nullopt};
+        return {static_cast<int64_t>(std::time(nullptr)), std::nullopt};
     return DateOfSeconds(epoch);
 }
 
@@ -237,12 +237,11 @@ int RunMake(const std::vector<std::string> &args) {
         } else if (date.why && !dateGiven) {
             // The parts are judged first: any good date stands in.
             record.flMake |= FILEVER_MAKE_DATE_SECONDS;
-        } else if (date.why) {
-            // The value is judged as a text among the parts (its bytes), and
-            // then refused in the words of the form it was read in.
-            record.pszDate = text("--date");
         } else {
-            record.pszDate = date.field.c_str();
+            // The date field written out, as given; or a value the command
+            // could not read, judged as a text among the parts (its bytes),
+            // and then refused in the words of the form it was read in.
+            record.pszDate = text("--date");
         }
         if (!machineGiven)
             host = HostMachine();

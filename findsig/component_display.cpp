@@ -1,8 +1,10 @@
 #include "component_display.h"
 
+#include "shown_text.h"
 #include "terminal_text.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,18 +22,6 @@ void PrintIfPresent(const char *format, const char (&field)[N]) {
 }
 
 }  // namespace
-
-std::string RevisionSuffix(const char *text) {
-    constexpr std::size_t kReach = 10;
-    const char *first = std::strchr(text, '.');
-    if (first == nullptr)
-        return {};
-    const char *second = std::strchr(first + 1, '.');
-    if (second == nullptr)
-        return {};
-    const auto *hash = static_cast<const char *>(std::memchr(second, '#', strnlen(second, kReach)));
-    return hash != nullptr ? std::string(second, hash) : std::string();
-}
 
 void DisplayVersionComponents(const char *text, FILEVERINFO record) {
     PrintText(stdout, "Signature:       %s\n", text);

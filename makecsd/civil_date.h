@@ -5,8 +5,11 @@
 #ifndef FILEVER_CIVIL_DATE_H
 #define FILEVER_CIVIL_DATE_H
 
+#include "decimal_value.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace civil_date {
@@ -54,15 +57,10 @@ constexpr int DaysInMonth(int64_t year, int month) {
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of the `count` digits at `at`, or -1 when one of them is none;
-// the text holds them.
-constexpr int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!IsDigit(text[i]))
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
+// the text holds them, one to nine.
+inline int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    const std::optional<uint64_t> value = DecimalValue(text.substr(at, count), INT32_MAX);
+    return value ? static_cast<int>(*value) : -1;
 }
 
 static_assert(DayOfDate(1970, 1, 1) == 0 && DateOfDay(0).year == 1970 && WeekdayOfDay(0) == 4);

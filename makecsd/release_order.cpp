@@ -13,15 +13,6 @@
 
 namespace {
 
-// The third part of a version, its digits without leading zeros, so that a
-// part of any length orders by its value; empty for 0 or none. A VerStamp
-// text has none.
-std::string_view ThirdPartOf(const FILEVERINFO &record, const char *text) {
-    if (text == nullptr || (record.flFlags & FV_VERSTAMP_FORMAT) != 0)
-        return {};
-    return ThirdPartValue(RevisionOf(text).revision);
-}
-
 std::strong_ordering CompareReleases(const FILEVERINFO &a, std::string_view thirdA, const FILEVERINFO &b,
                                      std::string_view thirdB) {
     if (const auto order = a.ulMajor <=> b.ulMajor; order != 0)

@@ -1,7 +1,8 @@
 // How the library's words and the tools' lines write bytes, revisions,
 // module version words and findings, kept in one place for both: the lint
-// and make operations put them into their findings and refusals, and the
-// filever command into every line it prints, so the two never disagree.
+// and make operations put them into their findings and refusals, the
+// filever command into every line it prints, and sigview into its revision
+// line, so they never disagree.
 // Every function is inline and the header defines no symbol of its own.
 #ifndef FILEVER_SHOWN_TEXT_H
 #define FILEVER_SHOWN_TEXT_H
@@ -67,6 +68,24 @@ inline std::string RevisionText(uint32_t major, uint32_t minor) {
     char text[32];
     std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(major), static_cast<unsigned>(minor));
     return text;
+}
+
+// What sigview shows behind major and minor on its revision line, such as
+// ".7" of 2.1.7, which the record does not hold: from the text's second '.'
+// (both dots counted in the whole text) up to the first '#' within the 10
+// characters that begin there. Empty when the text has fewer than two dots
+// or no '#' lies within reach.
+inline std::string RevisionSuffix(std::string_view text) {
+    constexpr std::size_t kReach = 10;
+    const std::size_t first = text.find('.');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t second = text.find('.', first + 1);
+    if (second == std::string_view::npos)
+        return {};
+    const std::string_view reach = text.substr(second, kReach);
+    const std::size_t mark = reach.find('#');
+    return mark == std::string_view::npos ? std::string() : std::string(reach.substr(0, mark));
 }
 
 // The file version that the parser builds for a record, uncut:

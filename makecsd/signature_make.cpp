@@ -92,16 +92,10 @@ std::optional<std::string> WhyUnfit(const Part &given) {
             return "not a decimal number of at most 2147483647";
         break;
     case FILEVER_PART_REVISION: {
-        std::size_t parts = 0;
-        for (std::size_t at = 0;; ++parts) {
-            const std::size_t dot = value.find('.', at);
-            if (!DecimalNumber(value.substr(at, dot == std::string_view::npos ? dot : dot - at)))
-                return "not decimal numbers of at most 2147483647, MAJOR.MINOR or with more parts behind";
-            if (dot == std::string_view::npos)
-                break;
-            at = dot + 1;
-        }
-        if (parts == 0)
+        const std::optional<std::size_t> parts = DecimalParts(value);
+        if (!parts)
+            return "not decimal numbers of at most 2147483647, MAJOR.MINOR or with more parts behind";
+        if (*parts == 1)
             return "no minor number: give MAJOR.MINOR";
         break;
     }
@@ -168,15 +162,12 @@ std::optional<std::string> ReadsBackOtherwise(const Parts &parts, const std::str
     const uint32_t flags = parts.extended ? FV_EXTENDED_FORMAT | (parts.uniprocessor ? FV_UNIPROCESSOR : 0) : 0;
     if (record.ulMajor != major || record.ulMinor != minor || record.ulBuild != build || record.flFlags != flags)
         return std::string("the numbers or flags read back otherwise");
-    std::string fileVersion = std::to_string(major) + "." + std::to_string(minor);
-    if (build != 0) {
-        fileVersion += '.';
-        fileVersion += std::to_string(build);
-    }
+    // The record's numbers are now the parts' own, none above INT32_MAX, so
+    // its file version uncut is theirs as the parts write them.
     std::optional<std::string> why;
     if ((why = field("the vendor", record.szVendor, parts.vendor)) ||
         (why = field("the description", record.szDescription, parts.description)) ||
-        (why = field("the file version", record.szFileVersion, fileVersion)))
+        (why = field("the file version", record.szFileVersion, FullFileVersion(record))))
         return why;
     if (!parts.extended)
         return std::nullopt;
@@ -285,9 +276,7 @@ std::optional<Refusal> Make(const FILEVERMAKE &make, std::string &text, PFNFILEV
             warning = warning && text_lint::HandOver(finding, pfnWarning, pUser) != 0;
             continue;
         }
-        const std::optional<std::string_view> part = finding.part;
-        return Refusal{FILEVER_ERROR_MALFORMED, FILEVER_PART_TEXT,
-                       FindingLine(finding.field, part ? &*part : nullptr, finding.what)};
+        return Refusal{FILEVER_ERROR_MALFORMED, FILEVER_PART_TEXT, text_lint::LineOf(finding)};
     }
     return std::nullopt;
 }

@@ -30,4 +30,18 @@ inline std::optional<uint32_t> DecimalNumber(std::string_view digits) {
     return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
+// The number of parts of a text of decimal numbers separated by '.', 3 for
+// 4.2.17; nothing when a part is not a number that DecimalNumber reads, as
+// the empty parts of "", ".2" and "4." are not.
+inline std::optional<std::size_t> DecimalParts(std::string_view text) {
+    for (std::size_t at = 0, parts = 1;; ++parts) {
+        const std::size_t dot = text.find('.', at);
+        if (!DecimalNumber(text.substr(at, dot == std::string_view::npos ? dot : dot - at)))
+            return std::nullopt;
+        if (dot == std::string_view::npos)
+            return parts;
+        at = dot + 1;
+    }
+}
+
 #endif  // FILEVER_SIGNATURE_ROOMS_H

@@ -55,30 +55,6 @@ std::size_t PlaceholderAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// What the report of the tool shows behind major and minor: the text from
-// the second '.' of the whole text, of its first 10 characters those before
-// a '#', and nothing when there is no '#' among them.
-std::string SigviewSuffix(std::string_view text) {
-    const std::size_t first = text.find('.');
-    if (first == npos)
-        return "";
-    const std::size_t second = text.find('.', first + 1);
-    if (second == npos)
-        return "";
-    const std::string_view chunk = text.substr(second, 10);
-    const std::size_t mark = chunk.find('#');
-    return mark == npos ? "" : std::string(chunk.substr(0, mark));
-}
-
-// "\"@#\"", put together at run time: the library's own bytes must hold no
-// signature marks that the file scanner could take for a signature.
-std::string MarksQuoted() {
-    std::string quoted(1, '"');
-    quoted += marker_text::SignatureMarks().View();
-    quoted += '"';
-    return quoted;
-}
-
 // A number of the text that the module version word does not keep.
 struct WrappedNumber {
     const char *name;  // "major", "minor" or "build"
@@ -219,7 +195,7 @@ private:
         }
         if (!text_.starts_with(marker_text::SignatureMarks().View()))
             Add(FILEVER_LINT_NOT_SIGNATURE, "marks", text_.substr(0, std::min<std::size_t>(marks + 2, text_.size())),
-                "the text does not begin with " + MarksQuoted() +
+                "the text does not begin with " + Quoted(marker_text::SignatureMarks().View()) +
                     ", so the file scanner does not find it among a file's bytes");
         Head(rest.substr(0, separator));
         const std::string_view tail = rest.substr(separator + 2);
@@ -228,14 +204,10 @@ private:
         } else {
             Description(tail);
         }
-        if (code_ == FILEVER_OK) {
-            const std::string fileVersion = FullFileVersion(record_);
-            if (fileVersion.size() > kFileVersionRoom)
-                Add(FILEVER_LINT_CUT, "file version", fileVersion,
-                    std::to_string(fileVersion.size()) + " characters, where its field holds " +
-                        std::to_string(kFileVersionRoom) + ": it reads back as " +
-                        Quoted(std::string_view(fileVersion).substr(0, kFileVersionRoom)));
-        }
+        // The file version the parser builds, a text of its own that Room
+        // copies into its finding.
+        if (code_ == FILEVER_OK)
+            Room("file version", FullFileVersion(record_), kFileVersionRoom);
     }
 
     void Head(std::string_view head) {
@@ -264,7 +236,7 @@ private:
                     "bytes");
             else if (scanned.size() > 37)
                 Add(FILEVER_LINT_VENDOR, "vendor", vendor,
-                    "more than 37 characters from " + MarksQuoted() +
+                    "more than 37 characters from " + Quoted(marker_text::SignatureMarks().View()) +
                         " to the ':', so the file scanner does not find the signature among a file's bytes");
         }
         Revision(head.substr(colon + 1));
@@ -273,18 +245,9 @@ private:
 
     void Revision(std::string_view revision) {
         Mark("revision", revision);
-        std::size_t parts = 0;
-        bool decimal = true;
-        for (std::size_t at = 0;; ++parts) {
-            const std::size_t dot = revision.find('.', at);
-            decimal = decimal && DecimalNumber(revision.substr(at, dot == npos ? npos : dot - at)).has_value();
-            if (dot == npos)
-                break;
-            at = dot + 1;
-        }
-        ++parts;
+        const std::optional<std::size_t> parts = DecimalParts(revision);
         const bool parsed = code_ == FILEVER_OK;
-        if (!decimal) {
+        if (!parts) {
             Add(FILEVER_LINT_REVISION, "revision", revision,
                 "not decimal numbers of at most 2147483647 separated by '.'" +
                     (parsed ? ": it reads as " + RevisionText(record_.ulMajor, record_.ulMinor) : std::string()));
@@ -292,8 +255,8 @@ private:
         }
         if (!parsed)
             return;
-        const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(text_);
-        if (parts > 2) {
+        const std::string shown = RevisionText(record_.ulMajor, record_.ulMinor) + RevisionSuffix(text_);
+        if (*parts > 2) {
             Add(FILEVER_LINT_REVISION_PARTS, "revision", revision,
                 "parts beyond major.minor, which neither the packing nor the comparison keep: it packs as " +
                     WordText(packed_.word) + " (" + std::to_string(record_.ulMajor) + "." +
@@ -305,7 +268,7 @@ private:
         // elsewhere can change what it shows.
         const std::string alone =
             std::string(marker_text::SignatureMarks().View()) + "x:" + std::string(revision) + "#@";
-        const std::string meant = RevisionText(record_.ulMajor, record_.ulMinor) + SigviewSuffix(alone);
+        const std::string meant = RevisionText(record_.ulMajor, record_.ulMinor) + RevisionSuffix(alone);
         if (shown != meant) {
             const std::size_t first = text_.find('.');
             const bool inVendor = first != npos && first < At(revision);
@@ -496,9 +459,13 @@ private:
 
 std::vector<Finding> LintText(std::string_view text) { return Linter(text).Run(); }
 
-int HandOver(const Finding &finding, PFNFILEVERLINT pfnFinding, void *pUser) {
+std::string LineOf(const Finding &finding) {
     const std::optional<std::string_view> part = finding.part;
-    const std::string text = FindingLine(finding.field, part ? &*part : nullptr, finding.what);
+    return FindingLine(finding.field, part ? &*part : nullptr, finding.what);
+}
+
+int HandOver(const Finding &finding, PFNFILEVERLINT pfnFinding, void *pUser) {
+    const std::string text = LineOf(finding);
     const FILEVERFINDING handed{finding.kind, finding.field, finding.part ? finding.part->c_str() : nullptr,
                                 finding.what.c_str(), text.c_str()};
     return pfnFinding(pUser, &handed);

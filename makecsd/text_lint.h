@@ -27,6 +27,10 @@ struct Finding {
 // clean text.
 std::vector<Finding> LintText(std::string_view text);
 
+// A finding in one line, as FindingLine writes it: the text a callback is
+// handed, and the why of a text that the make operation refuses.
+std::string LineOf(const Finding &finding);
+
 // Hands a finding to a callback of the interface, its texts NUL-terminated
 // for the call; returns what the callback returns.
 int HandOver(const Finding &finding, PFNFILEVERLINT pfnFinding, void *pUser);

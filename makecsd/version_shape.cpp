@@ -28,7 +28,7 @@ extern "C" FILEVER_API uint32_t FileVerGetVersionShape(const char *pszVersion, F
                                                           : FILEVER_FORM_SIGNATURE;
         revision = written.revision;
     }
-    const std::string_view third = form == FILEVER_FORM_VERSTAMP ? std::string_view() : ThirdPartValue(revision);
+    const std::string_view third = ThirdPartOf(record, pszVersion);
     const auto offsetOf = [&text](std::string_view part) {
         return part.empty() ? 0 : static_cast<std::size_t>(part.data() - text.data());
     };

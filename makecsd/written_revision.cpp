@@ -40,3 +40,9 @@ std::string_view ThirdPartValue(std::string_view revision) {
     const std::size_t first = digits.find_first_not_of('0');
     return first == npos ? std::string_view() : digits.substr(first);
 }
+
+std::string_view ThirdPartOf(const FILEVERINFO &record, const char *text) {
+    if (text == nullptr || (record.flFlags & FV_VERSTAMP_FORMAT) != 0)
+        return {};
+    return ThirdPartValue(RevisionOf(text).revision);
+}

@@ -5,6 +5,8 @@
 #ifndef FILEVER_WRITTEN_REVISION_H
 #define FILEVER_WRITTEN_REVISION_H
 
+#include "filever.h"
+
 #include <string_view>
 
 // A signature or bare number split as the signature parser splits it.
@@ -27,5 +29,10 @@ WrittenRevision RevisionOf(std::string_view text);
 // 4.2.17), without their leading zeros, so that a part of any length orders
 // by its value; empty for 0 or none.
 std::string_view ThirdPartValue(std::string_view revision);
+
+// The third part by which releases order a text that parses into the
+// record, a view into the text: ThirdPartValue of where the text writes its
+// revision; none for a VerStamp text, or for no text (null).
+std::string_view ThirdPartOf(const FILEVERINFO &record, const char *text);
 
 #endif  // FILEVER_WRITTEN_REVISION_H

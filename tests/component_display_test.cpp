@@ -4,6 +4,7 @@
 #include "component_display.h"
 #include "expect_record.h"
 #include "filever.h"
+#include "shown_text.h"
 
 #include <gtest/gtest.h>
 
