@@ -44,7 +44,7 @@ public:
           context_(context),
           out_(out),
           progress_(progress),
-          archives_(ArchiveBounds{options.archiveLimit, options.archiveDepth, options.archiveMemory}),
+          archives_(options.archiveBounds),
           fed_(context) {
         if (options.hash)
             hash_.emplace(context);
@@ -480,9 +480,7 @@ int ShowDocument(const ShowOptions &options) {
     read.inventories = false;
     read.loose = options.loose;
     read.archives = options.archives;
-    read.archiveLimit = options.archiveLimit;
-    read.archiveDepth = options.archiveDepth;
-    read.archiveMemory = options.archiveMemory;
+    read.archiveBounds = options.archiveBounds;
     read.jobs = options.jobs;
     const std::vector<SideFile> files = ReadFiles(options.paths, options.walk, read);
     bool unreadable = false;
