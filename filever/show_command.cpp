@@ -7,6 +7,7 @@
 #include "field_text.h"
 #include "inventory_paths.h"
 #include "library_answers.h"
+#include "member_bytes.h"
 #include "output.h"
 #include "progress.h"
 #include "sbom_writer.h"
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -148,21 +148,13 @@ private:
             return;
         }
         Begin(nullptr);
-        std::vector<unsigned char> block(std::size_t{64} << 10);
-        for (;;) {
-            const ssize_t n = read(STDIN_FILENO, block.data(), block.size());
-            if (n > 0 && Feed(block.data(), static_cast<std::size_t>(n)))
-                continue;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                const ReadFailure failure{static_cast<uint32_t>(errno), std::string("cannot read: ") + std::strerror(errno)};
-                End(&failure);
-            } else {
-                End(nullptr);
-            }
-            return;
-        }
+        StreamBlocks stream(STDIN_FILENO);
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = true;
+        while (wanted && stream.Next(&data, &size))
+            wanted = Feed(data, size);
+        End(stream.failure ? &*stream.failure : nullptr);
     }
 
     // The members of the file, when it is an archive.
