@@ -141,10 +141,8 @@ private:
         members_ = {};
         archive_ = &item;
         if (options_.archives) {
-            streamLooked_ = false;
             archives_.ReadStream(STDIN_FILENO, item.path, *this);
-            if (!streamLooked_)
-                ArchiveShown(item);
+            ArchiveShown(item);
             return;
         }
         Begin(nullptr);
@@ -186,12 +184,7 @@ private:
     // it ends or is dropped it may turn out to be an archive's: its lines
     // are held, and dropped with it.
     void Begin(const MemberName *member) override {
-        if (member != nullptr) {
-            subject_ = MemberSubject(*member);
-        } else {
-            subject_ = FileSubject(*archive_);
-            streamLooked_ = true;
-        }
+        subject_ = member != nullptr ? MemberSubject(*member) : FileSubject(*archive_);
         if (hash_)
             memberHash_.Reset();
         tentative_ = true;
@@ -215,7 +208,6 @@ private:
 
     void Drop() override {
         tentative_ = false;
-        streamLooked_ = false;
         ForgetHeldTexts();
         out_.text.resize(heldFrom_);
         tally_.shown = shownBefore_;
@@ -241,10 +233,14 @@ private:
         } else {
             ShowAnswer(subject_, answer);
         }
-        if (subject_.member != nullptr)
+        if (subject_.member != nullptr) {
             MemberDone();
-        else
+        } else {
+            // Standard input, looked up as the bytes of no archive, is told
+            // of as one file.
+            ++members_.told;
             progress_.FileDone();
+        }
     }
 
     void Refused(const MemberName &member, const ReadFailure &failure) override {
@@ -439,7 +435,8 @@ private:
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
     struct {
-        std::size_t told = 0;  // members and archives the reader told of, but for nested ones read
+        std::size_t told = 0;  // members and archives the reader told of, but for nested ones read,
+                               // and standard input looked up as bytes, being no archive
     } members_;
     // The lookup begun: its subject; whether it may still be dropped, with
     // where its lines begin and the answers shown before it.
@@ -447,7 +444,6 @@ private:
     bool tentative_ = false;
     std::size_t heldFrom_ = 0;
     std::size_t shownBefore_ = 0;
-    bool streamLooked_ = false;  // standard input was looked up as bytes, being no archive
 };
 
 }  // namespace
