@@ -166,9 +166,7 @@ bool ParseChangeKinds(const std::string &list, std::vector<ChangeKind> &kinds, s
 int RunDiff(const DiffOptions &options) {
     SideOptions sideOptions;
     sideOptions.archives = options.archives;
-    sideOptions.archiveLimit = options.archiveBounds.limit;
-    sideOptions.archiveDepth = options.archiveBounds.depth;
-    sideOptions.archiveMemory = options.archiveBounds.memory;
+    sideOptions.archiveBounds = options.archiveBounds;
     sideOptions.jobs = options.jobs;
     // libarchive is loaded before any file is looked at, as show loads it.
     if (std::string why; options.archives && LoadedArchiveLibrary(&why) == nullptr) {

@@ -383,7 +383,6 @@ bool TakePart(const std::string &value, ShowOptions &options) {
 int Show(const std::vector<std::string> &args) {
     ShowOptions options;
     options.jobs = DefaultWorkers();
-    ArchiveBounds bounds;
     WalkedArgs walked = WalkOptions(args, [&](std::size_t &i) {
         const std::string &arg = args[i];
         if (arg == "-r") {
@@ -425,7 +424,8 @@ int Show(const std::vector<std::string> &args) {
         } else if (arg == "-j") {
             if (!TakeJobs("show", args, i, options.jobs))
                 return false;
-        } else if (const BoundTaken taken = TakeArchiveBound("show", args, i, bounds); taken != BoundTaken::kNone) {
+        } else if (const BoundTaken taken = TakeArchiveBound("show", args, i, options.archiveBounds);
+                   taken != BoundTaken::kNone) {
             return taken == BoundTaken::kTaken;
         } else {
             Usage("show: unknown option: " + FieldText(arg));
@@ -435,9 +435,6 @@ int Show(const std::vector<std::string> &args) {
     });
     if (walked.finished)
         return *walked.finished;
-    options.archiveLimit = bounds.limit;
-    options.archiveDepth = bounds.depth;
-    options.archiveMemory = bounds.memory;
     options.paths = std::move(walked.operands);
     if (options.paths.empty())
         return Usage("show: no PATH given");

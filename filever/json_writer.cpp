@@ -162,27 +162,18 @@ void JsonWriter::Base64(std::string_view bytes) {
 }
 
 void JsonWriter::StringArray(const std::vector<std::string> &items) {
-    const std::string key = key_;
-    BeforeValue();
-    out_ += '[';
+    BeginArray();
     bool valid = true;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out_ += ',';
-        valid = AppendJsonString(out_, items[i]) && valid;
-    }
-    out_ += ']';
+    for (const std::string &item : items)
+        valid = StringWithoutTwin(item) && valid;
+    EndArray();
     if (valid)
         return;
-    out_ += ',';
-    AppendJsonString(out_, key + kBase64Suffix);
-    out_ += ":[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out_ += ',';
-        AppendBase64String(out_, items[i]);
-    }
-    out_ += ']';
+    Key(key_ + kBase64Suffix);
+    BeginArray();
+    for (const std::string &item : items)
+        Base64(item);
+    EndArray();
 }
 
 void JsonWriter::Number(uint64_t value) {

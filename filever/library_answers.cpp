@@ -192,6 +192,17 @@ FileAnswer AnswerOf(Ask ask) {
     return none;
 }
 
+// Hands a text that a pass found on to each, judged, and counts it in
+// handed; returns the 1 that lets the pass go on.
+int HandJudged(FILEVERCONTEXT &context, const FILEVERTEXT *found,
+               const std::function<void(const FileAnswer &text)> &each, std::size_t &handed) {
+    FILEVERANSWER judged;
+    FileVerJudgeTextCtx(&context, found, &judged);
+    ++handed;
+    each(FromJudged(judged));
+    return 1;
+}
+
 // Hands each text of an enumeration on, judged.
 struct Handing {
     FILEVERCONTEXT &context;
@@ -199,33 +210,9 @@ struct Handing {
     std::size_t handed = 0;
     static int Take(void *self, const FILEVERTEXT *found) {
         auto &h = *static_cast<Handing *>(self);
-        FILEVERANSWER judged;
-        FileVerJudgeTextCtx(&h.context, found, &judged);
-        ++h.handed;
-        h.each(FromJudged(judged));
-        return 1;
+        return HandJudged(h.context, found, h.each, h.handed);
     }
 };
-
-// Feeds the blocks to the lookup begun in the context until it is done or
-// they end.
-void FeedBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
-    uint32_t done = 0;
-    const unsigned char *data = nullptr;
-    std::size_t size = 0;
-    while (done == 0) {
-        if (!next(&data, &size)) {
-            FileVerFeedEnd(&context);
-            return;
-        }
-        // A block is far smaller than 4 GiB; a larger one is fed in parts.
-        for (std::size_t at = 0; at < size && done == 0;) {
-            const auto part = static_cast<uint32_t>(std::min<std::size_t>(size - at, UINT32_MAX));
-            FileVerFeedBytes(&context, data + at, part, &done);
-            at += part;
-        }
-    }
-}
 
 }  // namespace
 
@@ -249,20 +236,6 @@ uint32_t LookUpAllTexts(FILEVERCONTEXT &context, const std::string &path,
     return FileVerEnumVersionStringsCtx(&context, path.c_str(), Handing::Take, &handing);
 }
 
-FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next) {
-    FileVerFeedBegin(&context, FILEVER_FEED_ANSWER, nullptr, nullptr);
-    FeedBlocks(context, next);
-    return AnswerOf([&](FILEVERANSWER *chosen) { return FileVerFeedGetAnswer(&context, chosen); });
-}
-
-uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
-                             const std::function<void(const FileAnswer &text)> &each) {
-    Handing handing{context, each};
-    FileVerFeedBegin(&context, 0, Handing::Take, &handing);
-    FeedBlocks(context, next);
-    return handing.handed != 0 ? FILEVER_OK : FILEVER_ERROR_NOT_FOUND;
-}
-
 void FedLookup::Begin(std::function<void(const FileAnswer &text)> each) {
     each_ = std::move(each);
     handed_ = 0;
@@ -281,11 +254,7 @@ void FedLookup::Attribute(uint32_t source, const void *value, std::size_t size) 
 
 int FedLookup::Take(void *self, const FILEVERTEXT *found) {
     auto &lookup = *static_cast<FedLookup *>(self);
-    FILEVERANSWER judged;
-    FileVerJudgeTextCtx(&lookup.context_, found, &judged);
-    ++lookup.handed_;
-    lookup.each_(FromJudged(judged));
-    return 1;
+    return HandJudged(lookup.context_, found, lookup.each_, lookup.handed_);
 }
 
 bool FedLookup::Feed(const unsigned char *data, std::size_t size) {

@@ -115,25 +115,10 @@ FileAnswer LookUpFileAt(FILEVERCONTEXT &context, CommandHandle directory, const 
 // failure of read comes back as the answer's code.
 FileAnswer LookUpStream(FILEVERCONTEXT &context, PFNFILEVERREAD read, void *stream);
 
-// Bytes that come block by block, such as an archive's member: the next
-// block, valid until the next call, or false at the end (or once the bytes
-// stopped coming, which the source reports itself).
-using BlockSource = std::function<bool(const unsigned char **data, std::size_t *size)>;
-
-// The answer for such bytes, fed to the library as they come: the answer
-// LookUpStream gives for the same bytes. No block is asked for once the
-// answer is decided.
-FileAnswer LookUpBlocks(FILEVERCONTEXT &context, const BlockSource &next);
-
-// Every text of such bytes, in the order of their one pass, each parsed;
-// returns 0 when it handed one over, else FILEVER_ERROR_NOT_FOUND.
-uint32_t LookUpAllBlockTexts(FILEVERCONTEXT &context, const BlockSource &next,
-                             const std::function<void(const FileAnswer &text)> &each);
-
 // A lookup of bytes pushed to it as they come, such as an archive's member
-// while it is read: the answer, or every text handed to each as the pass
-// decides it, as LookUpBlocks and LookUpAllBlockTexts give them. One lookup
-// of a context at a time.
+// while it is read: the answer that LookUpStream gives for the same bytes,
+// or every text, each parsed and handed to each as the pass decides it, in
+// the order of their one pass. One lookup of a context at a time.
 class FedLookup {
 public:
     explicit FedLookup(FILEVERCONTEXT &context) : context_(context) {}

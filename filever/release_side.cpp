@@ -60,7 +60,7 @@ public:
         : context_(context),
           options_(options),
           hash_(context),
-          archives_(ArchiveBounds{options.archiveLimit, options.archiveDepth, options.archiveMemory}),
+          archives_(options.archiveBounds),
           fed_(context) {
         if (options.loose)
             FileVerSetAnswerRule(&context, FILEVER_RULE_LOOSE);

@@ -56,9 +56,7 @@ struct SideOptions {
     bool inventories = true;  // a file that looks like a saved inventory is read as one
     bool loose = false;       // --loose: every text that parses may answer
     bool archives = false;
-    uint64_t archiveLimit = 0;
-    unsigned archiveDepth = kDefaultArchiveDepth;
-    uint64_t archiveMemory = kDefaultArchiveMemory;
+    ArchiveBounds archiveBounds;
     unsigned jobs = 1;
 };
 

@@ -7,6 +7,7 @@
 #include "field_text.h"
 #include "inventory_paths.h"
 #include "library_answers.h"
+#include "member_bytes.h"
 #include "output.h"
 #include "progress.h"
 #include "sbom_writer.h"
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -44,7 +44,7 @@ public:
           context_(context),
           out_(out),
           progress_(progress),
-          archives_(ArchiveBounds{options.archiveLimit, options.archiveDepth, options.archiveMemory}),
+          archives_(options.archiveBounds),
           fed_(context) {
         if (options.hash)
             hash_.emplace(context);
@@ -141,28 +141,18 @@ private:
         members_ = {};
         archive_ = &item;
         if (options_.archives) {
-            streamLooked_ = false;
             archives_.ReadStream(STDIN_FILENO, item.path, *this);
-            if (!streamLooked_)
-                ArchiveShown(item);
+            ArchiveShown(item);
             return;
         }
         Begin(nullptr);
-        std::vector<unsigned char> block(std::size_t{64} << 10);
-        for (;;) {
-            const ssize_t n = read(STDIN_FILENO, block.data(), block.size());
-            if (n > 0 && Feed(block.data(), static_cast<std::size_t>(n)))
-                continue;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                const ReadFailure failure{static_cast<uint32_t>(errno), std::string("cannot read: ") + std::strerror(errno)};
-                End(&failure);
-            } else {
-                End(nullptr);
-            }
-            return;
-        }
+        StreamBlocks stream(STDIN_FILENO);
+        const unsigned char *data = nullptr;
+        std::size_t size = 0;
+        bool wanted = true;
+        while (wanted && stream.Next(&data, &size))
+            wanted = Feed(data, size);
+        End(stream.failure ? &*stream.failure : nullptr);
     }
 
     // The members of the file, when it is an archive.
@@ -194,12 +184,7 @@ private:
     // it ends or is dropped it may turn out to be an archive's: its lines
     // are held, and dropped with it.
     void Begin(const MemberName *member) override {
-        if (member != nullptr) {
-            subject_ = MemberSubject(*member);
-        } else {
-            subject_ = FileSubject(*archive_);
-            streamLooked_ = true;
-        }
+        subject_ = member != nullptr ? MemberSubject(*member) : FileSubject(*archive_);
         if (hash_)
             memberHash_.Reset();
         tentative_ = true;
@@ -223,7 +208,6 @@ private:
 
     void Drop() override {
         tentative_ = false;
-        streamLooked_ = false;
         ForgetHeldTexts();
         out_.text.resize(heldFrom_);
         tally_.shown = shownBefore_;
@@ -249,10 +233,14 @@ private:
         } else {
             ShowAnswer(subject_, answer);
         }
-        if (subject_.member != nullptr)
+        if (subject_.member != nullptr) {
             MemberDone();
-        else
+        } else {
+            // Standard input, looked up as the bytes of no archive, is told
+            // of as one file.
+            ++members_.told;
             progress_.FileDone();
+        }
     }
 
     void Refused(const MemberName &member, const ReadFailure &failure) override {
@@ -447,7 +435,8 @@ private:
     // The archive being shown, and what its members have come to.
     const ShowItem *archive_ = nullptr;
     struct {
-        std::size_t told = 0;  // members and archives the reader told of, but for nested ones read
+        std::size_t told = 0;  // members and archives the reader told of, but for nested ones read,
+                               // and standard input looked up as bytes, being no archive
     } members_;
     // The lookup begun: its subject; whether it may still be dropped, with
     // where its lines begin and the answers shown before it.
@@ -455,7 +444,6 @@ private:
     bool tentative_ = false;
     std::size_t heldFrom_ = 0;
     std::size_t shownBefore_ = 0;
-    bool streamLooked_ = false;  // standard input was looked up as bytes, being no archive
 };
 
 }  // namespace
@@ -480,9 +468,7 @@ int ShowDocument(const ShowOptions &options) {
     read.inventories = false;
     read.loose = options.loose;
     read.archives = options.archives;
-    read.archiveLimit = options.archiveLimit;
-    read.archiveDepth = options.archiveDepth;
-    read.archiveMemory = options.archiveMemory;
+    read.archiveBounds = options.archiveBounds;
     read.jobs = options.jobs;
     const std::vector<SideFile> files = ReadFiles(options.paths, options.walk, read);
     bool unreadable = false;

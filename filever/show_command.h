@@ -25,9 +25,7 @@ struct ShowOptions {
     bool archives = false;            // --archives: the members of archives, not the archives
     bool sbom = false;                // --sbom=cyclonedx: one CycloneDX document
     bool hash = false;                // --hash: every file's size and SHA-256 (and a line for each)
-    uint64_t archiveLimit = kDefaultArchiveLimit;  // --archive-limit: bytes one archive may cost
-    unsigned archiveDepth = kDefaultArchiveDepth;   // --depth: levels of archives inside archives
-    uint64_t archiveMemory = kDefaultArchiveMemory; // --archive-memory: nested archives held in memory
+    ArchiveBounds archiveBounds;      // --archive-limit, --depth, --archive-memory
     unsigned jobs = 1;                // -j: worker threads that look files up
     std::vector<std::string> paths;
 };

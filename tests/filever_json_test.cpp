@@ -98,6 +98,29 @@ TEST(JsonWriter, TwinsTakeTheirMembersName) {
                    "\"next\":\"\xef\xbf\xbd\xef\xbf\xbd\",\"next_base64\":\"/v8=\"}");
 }
 
+// An array of strings has one twin when a string of it is no UTF-8: every
+// string in base64, in the same order; what follows the twin takes its own
+// name and its comma.
+TEST(JsonWriter, StringArraysAndTheirTwin) {
+    std::string out;
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("inner");
+    json.BeginObject();
+    json.Key("mixed");
+    json.StringArray({"a", "caf\xe9", ""});
+    json.EndObject();
+    json.Key("none");
+    json.StringArray({});
+    json.Key("valid");
+    json.StringArray({"a", "\xc3\xbc"});
+    json.Key("next");
+    json.String("\xff");
+    json.EndObject();
+    EXPECT_EQ(out, "{\"inner\":{\"mixed\":[\"a\",\"caf\xef\xbf\xbd\",\"\"],\"mixed_base64\":[\"YQ==\",\"Y2Fm6Q==\",\"\"]},"
+                   "\"none\":[],\"valid\":[\"a\",\"\xc3\xbc\"],\"next\":\"\xef\xbf\xbd\",\"next_base64\":\"/w==\"}");
+}
+
 // Whether the bytes are UTF-8, decoded by the bit patterns: a lead byte
 // 110xxxxx, 1110xxxx or 11110xxx and its 10xxxxxx bytes, the number
 // neither in fewer bytes than it needs, nor a surrogate, nor above
