@@ -196,13 +196,32 @@ class Version:
             _record=ctypes.string_at(ctypes.addressof(info), ctypes.sizeof(info)),
         )
 
+    def __getstate__(self) -> dict:
+        # The inputs of the order kept by _order are no part of the value.
+        state = self.__dict__.copy()
+        state.pop("_compare", None)
+        return state
+
     def _order(self, other: object) -> int:
         if not isinstance(other, Version):
             return NotImplemented  # type: ignore[return-value]
-        a = _n.FILEVERINFO.from_buffer_copy(self._record)
-        b = _n.FILEVERINFO.from_buffer_copy(other._record)
+        # Each side's record and text as the library takes them, made on its
+        # first comparison and kept beside the fields: a copy or a pickle
+        # leaves them out, dataclasses.replace makes a version without them.
+        mine, theirs = self.__dict__.get("_compare"), other.__dict__.get("_compare")
+        if mine is None or theirs is None:
+            # Both records before either text, so that a version made with
+            # a record or a text that the order cannot take fails as it did.
+            a = _n.FILEVERINFO.from_buffer_copy(self._record) if mine is None else mine[0]
+            b = _n.FILEVERINFO.from_buffer_copy(other._record) if theirs is None else theirs[0]
+            if mine is None:
+                mine = (a, _encode_text(self.text))
+                object.__setattr__(self, "_compare", mine)
+            if theirs is None:
+                theirs = (b, _encode_text(other.text))
+                object.__setattr__(other, "_compare", theirs)
         order = ctypes.c_int32()
-        _n.lib.FileVerCompareReleases(a, _encode_text(self.text), b, _encode_text(other.text), order)
+        _n.lib.FileVerCompareReleases(mine[0], mine[1], theirs[0], theirs[1], order)
         return order.value
 
     def __lt__(self, other: object) -> bool:
