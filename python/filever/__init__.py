@@ -407,16 +407,19 @@ class _Reader:
         self.view.release()
 
 
-def _feed(context: ctypes.Array, reader: _Reader) -> None:
+def _feed(context: ctypes.Array, reader: _Reader) -> Iterator[None]:
     """Feeds the reader's bytes to the lookup begun in context, until the
-    lookup needs no more or the bytes end."""
+    lookup needs no more or the bytes end, yielding after each piece fed
+    and after the end."""
     done = _n._u32(0)
     while True:
         got = reader.next()
         if got == 0:
             _n.lib.FileVerFeedEnd(context)
+            yield
             return
         _n.lib.FileVerFeedBytes(context, reader.address, got, done)
+        yield
         if done.value:
             return
 
@@ -440,7 +443,8 @@ def lookup(source: Source) -> Optional[Answer]:
         reader = _Reader(source)  # type: ignore[arg-type]
         try:
             _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _n.PFNFILEVERTEXT(), None)
-            _feed(st.context, reader)
+            for _ in _feed(st.context, reader):
+                pass
         finally:
             reader.close()
         code = _n.lib.FileVerFeedGetAnswer(st.context, answer)
@@ -503,17 +507,9 @@ def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
     reader = _Reader(source)
     try:
         _n.lib.FileVerFeedBegin(context, 0, callback, None)
-        done = _n._u32(0)
-        while True:
-            got = reader.next()
-            if got == 0:
-                _n.lib.FileVerFeedEnd(context)
-            else:
-                _n.lib.FileVerFeedBytes(context, reader.address, got, done)
+        for _ in _feed(context, reader):
             yield from found
             found.clear()
-            if got == 0 or done.value:
-                return
     finally:
         reader.close()
 
