@@ -494,8 +494,7 @@ def _file_texts(path: PathArg) -> Iterator[Text]:
 def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
     # A context of the iteration's own: the thread may look up other files
     # between two of its steps.
-    context = (ctypes.c_uint64 * (_n.CONTEXT_SIZE // 8))()
-    _n.lib.FileVerInitContext(context)
+    context = _n.new_context()
     found: list[Text] = []
     answer = _n.FILEVERANSWER()
 

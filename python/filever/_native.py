@@ -257,16 +257,25 @@ def command_environment() -> dict[bytes, bytes]:
     return {b"LD_LIBRARY_PATH": os.path.dirname(_command()) or b"."}
 
 
+# uint64_t words: the storage is aligned as FILEVERCONTEXT asks.
+_Context = ctypes.c_uint64 * (CONTEXT_SIZE // 8)
+
+
+def new_context() -> ctypes.Array:
+    """A library context, initialised."""
+    context = _Context()
+    code = lib.FileVerInitContext(context)
+    if code != OK:
+        raise RuntimeError(f"FileVerInitContext returned {code}")
+    return context
+
+
 class _ThreadState(threading.local):
     """The context of the calling thread, made on its first use, and the
     records its calls write into."""
 
     def __init__(self) -> None:
-        # uint64_t words: the storage is aligned as FILEVERCONTEXT asks.
-        self.context = (ctypes.c_uint64 * (CONTEXT_SIZE // 8))()
-        code = lib.FileVerInitContext(self.context)
-        if code != OK:
-            raise RuntimeError(f"FileVerInitContext returned {code}")
+        self.context = new_context()
         self.answer = FILEVERANSWER()
         self.info = FILEVERINFO()
         self.shape = FILEVERSHAPE()
