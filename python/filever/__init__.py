@@ -123,11 +123,15 @@ _FORMS = {
 }
 
 
+#: None in a library older than the operation, which _shape then reports.
+_version_shape = getattr(_n.lib, "FileVerGetVersionShape", None)
+
+
 def _shape(raw: bytes) -> tuple[str, bytes]:
     """The form of a text that parses and its revision as it writes it, as
     the library reads them."""
     shape = _n.state().shape
-    code = _n.operation("FileVerGetVersionShape")(raw, shape)
+    code = (_version_shape or _n.operation("FileVerGetVersionShape"))(raw, shape)
     if code != _n.OK:
         raise MalformedError(code, f"{_PARSE_MESSAGES.get(code, f'code {code}')}: {raw!r}")
     start = shape.ulRevisionOffset
@@ -172,8 +176,9 @@ class Version:
     _record: bytes = field(default=b"", repr=False, compare=False)
 
     @classmethod
-    def _of(cls, info: _n.FILEVERINFO, raw: bytes) -> "Version":
-        text = _decode(raw)
+    def _of(cls, info: _n.FILEVERINFO, raw: bytes, text: str) -> "Version":
+        """The version of the record that the library parsed of raw, whose
+        text decoded is text."""
         flags = info.flFlags
         form, revision = _shape(raw)
         return cls(
@@ -290,14 +295,15 @@ def _text_of(answer: _n.FILEVERANSWER, code: int, cls: type = Text) -> Text:
     source = answer.ulSource
     parsed = code == _n.OK and answer.ulKind != _n.KIND_DESCRIPTION
     kind = _KINDS.get(answer.ulKind) if code == _n.OK else None
+    text = _decode(raw)
     return cls(
-        text=_decode(raw),
+        text=text,
         raw=raw,
         where=_WHERE.get(source, ""),
         offset=answer.ullOffset if source in (_n.SOURCE_BYTES, _n.SOURCE_VERSTAMP) else None,
         kind=kind,
         code=code,
-        version=Version._of(answer.fvi, raw) if parsed else None,
+        version=Version._of(answer.fvi, raw, text) if parsed else None,
     )
 
 
@@ -308,7 +314,7 @@ def parse(text: Union[str, bytes]) -> Version:
     code = _n.lib.FileVerParseVersionStringCtx(st.context, raw, _n.INFO_LEVEL, st.info)
     if code != _n.OK:
         raise MalformedError(code, f"{_PARSE_MESSAGES.get(code, f'code {code}')}: {text!r}")
-    return Version._of(st.info, raw)
+    return Version._of(st.info, raw, _decode(raw))
 
 
 def pack(text: Union[str, bytes, Version]) -> int:
@@ -425,6 +431,8 @@ def _feed(context: ctypes.Array, reader: _Reader) -> Iterator[None]:
 
 
 _answer_from_file = _n.lib.FileVerGetAnswerFromFileCtx
+#: The callback of a lookup that wants its answer alone.
+_NO_TEXT_CALLBACK = _n.PFNFILEVERTEXT()
 
 
 def lookup(source: Source) -> Optional[Answer]:
@@ -442,7 +450,7 @@ def lookup(source: Source) -> Optional[Answer]:
     if type(source) not in (str, bytes) and _is_file_object(source):
         reader = _Reader(source)  # type: ignore[arg-type]
         try:
-            _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _n.PFNFILEVERTEXT(), None)
+            _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _NO_TEXT_CALLBACK, None)
             for _ in _feed(st.context, reader):
                 pass
         finally:
