@@ -123,11 +123,15 @@ _FORMS = {
 }
 
 
+#: None in a library older than the operation, which _shape then reports.
+_version_shape = getattr(_n.lib, "FileVerGetVersionShape", None)
+
+
 def _shape(raw: bytes) -> tuple[str, bytes]:
     """The form of a text that parses and its revision as it writes it, as
     the library reads them."""
     shape = _n.state().shape
-    code = _n.operation("FileVerGetVersionShape")(raw, shape)
+    code = (_version_shape or _n.operation("FileVerGetVersionShape"))(raw, shape)
     if code != _n.OK:
         raise MalformedError(code, f"{_PARSE_MESSAGES.get(code, f'code {code}')}: {raw!r}")
     start = shape.ulRevisionOffset
@@ -172,8 +176,9 @@ class Version:
     _record: bytes = field(default=b"", repr=False, compare=False)
 
     @classmethod
-    def _of(cls, info: _n.FILEVERINFO, raw: bytes) -> "Version":
-        text = _decode(raw)
+    def _of(cls, info: _n.FILEVERINFO, raw: bytes, text: str) -> "Version":
+        """The version of the record that the library parsed of raw, whose
+        text decoded is text."""
         flags = info.flFlags
         form, revision = _shape(raw)
         return cls(
@@ -196,13 +201,32 @@ class Version:
             _record=ctypes.string_at(ctypes.addressof(info), ctypes.sizeof(info)),
         )
 
+    def __getstate__(self) -> dict:
+        # The inputs of the order kept by _order are no part of the value.
+        state = self.__dict__.copy()
+        state.pop("_compare", None)
+        return state
+
     def _order(self, other: object) -> int:
         if not isinstance(other, Version):
             return NotImplemented  # type: ignore[return-value]
-        a = _n.FILEVERINFO.from_buffer_copy(self._record)
-        b = _n.FILEVERINFO.from_buffer_copy(other._record)
+        # Each side's record and text as the library takes them, made on its
+        # first comparison and kept beside the fields: a copy or a pickle
+        # leaves them out, dataclasses.replace makes a version without them.
+        mine, theirs = self.__dict__.get("_compare"), other.__dict__.get("_compare")
+        if mine is None or theirs is None:
+            # Both records before either text, so that a version made with
+            # a record or a text that the order cannot take fails as it did.
+            a = _n.FILEVERINFO.from_buffer_copy(self._record) if mine is None else mine[0]
+            b = _n.FILEVERINFO.from_buffer_copy(other._record) if theirs is None else theirs[0]
+            if mine is None:
+                mine = (a, _encode_text(self.text))
+                object.__setattr__(self, "_compare", mine)
+            if theirs is None:
+                theirs = (b, _encode_text(other.text))
+                object.__setattr__(other, "_compare", theirs)
         order = ctypes.c_int32()
-        _n.lib.FileVerCompareReleases(a, _encode_text(self.text), b, _encode_text(other.text), order)
+        _n.lib.FileVerCompareReleases(mine[0], mine[1], theirs[0], theirs[1], order)
         return order.value
 
     def __lt__(self, other: object) -> bool:
@@ -271,14 +295,15 @@ def _text_of(answer: _n.FILEVERANSWER, code: int, cls: type = Text) -> Text:
     source = answer.ulSource
     parsed = code == _n.OK and answer.ulKind != _n.KIND_DESCRIPTION
     kind = _KINDS.get(answer.ulKind) if code == _n.OK else None
+    text = _decode(raw)
     return cls(
-        text=_decode(raw),
+        text=text,
         raw=raw,
         where=_WHERE.get(source, ""),
         offset=answer.ullOffset if source in (_n.SOURCE_BYTES, _n.SOURCE_VERSTAMP) else None,
         kind=kind,
         code=code,
-        version=Version._of(answer.fvi, raw) if parsed else None,
+        version=Version._of(answer.fvi, raw, text) if parsed else None,
     )
 
 
@@ -289,7 +314,7 @@ def parse(text: Union[str, bytes]) -> Version:
     code = _n.lib.FileVerParseVersionStringCtx(st.context, raw, _n.INFO_LEVEL, st.info)
     if code != _n.OK:
         raise MalformedError(code, f"{_PARSE_MESSAGES.get(code, f'code {code}')}: {text!r}")
-    return Version._of(st.info, raw)
+    return Version._of(st.info, raw, _decode(raw))
 
 
 def pack(text: Union[str, bytes, Version]) -> int:
@@ -388,21 +413,26 @@ class _Reader:
         self.view.release()
 
 
-def _feed(context: ctypes.Array, reader: _Reader) -> None:
+def _feed(context: ctypes.Array, reader: _Reader) -> Iterator[None]:
     """Feeds the reader's bytes to the lookup begun in context, until the
-    lookup needs no more or the bytes end."""
+    lookup needs no more or the bytes end, yielding after each piece fed
+    and after the end."""
     done = _n._u32(0)
     while True:
         got = reader.next()
         if got == 0:
             _n.lib.FileVerFeedEnd(context)
+            yield
             return
         _n.lib.FileVerFeedBytes(context, reader.address, got, done)
+        yield
         if done.value:
             return
 
 
 _answer_from_file = _n.lib.FileVerGetAnswerFromFileCtx
+#: The callback of a lookup that wants its answer alone.
+_NO_TEXT_CALLBACK = _n.PFNFILEVERTEXT()
 
 
 def lookup(source: Source) -> Optional[Answer]:
@@ -420,8 +450,9 @@ def lookup(source: Source) -> Optional[Answer]:
     if type(source) not in (str, bytes) and _is_file_object(source):
         reader = _Reader(source)  # type: ignore[arg-type]
         try:
-            _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _n.PFNFILEVERTEXT(), None)
-            _feed(st.context, reader)
+            _n.lib.FileVerFeedBegin(st.context, _n.FEED_ANSWER, _NO_TEXT_CALLBACK, None)
+            for _ in _feed(st.context, reader):
+                pass
         finally:
             reader.close()
         code = _n.lib.FileVerFeedGetAnswer(st.context, answer)
@@ -471,8 +502,7 @@ def _file_texts(path: PathArg) -> Iterator[Text]:
 def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
     # A context of the iteration's own: the thread may look up other files
     # between two of its steps.
-    context = (ctypes.c_uint64 * (_n.CONTEXT_SIZE // 8))()
-    _n.lib.FileVerInitContext(context)
+    context = _n.new_context()
     found: list[Text] = []
     answer = _n.FILEVERANSWER()
 
@@ -484,17 +514,9 @@ def _stream_texts(source: IO[bytes]) -> Iterator[Text]:
     reader = _Reader(source)
     try:
         _n.lib.FileVerFeedBegin(context, 0, callback, None)
-        done = _n._u32(0)
-        while True:
-            got = reader.next()
-            if got == 0:
-                _n.lib.FileVerFeedEnd(context)
-            else:
-                _n.lib.FileVerFeedBytes(context, reader.address, got, done)
+        for _ in _feed(context, reader):
             yield from found
             found.clear()
-            if got == 0 or done.value:
-                return
     finally:
         reader.close()
 

@@ -19,18 +19,13 @@ ERROR_NOT_FOUND = 3
 ERROR_MALFORMED = 4
 ERROR_FORMAT_LEVEL = 5
 ERROR_BUFFER_SIZE = 111
-ERROR_INFO_LEVEL = 124
 ERROR_BAD_PATH = 161
-ERROR_BAD_CONTEXT = 162
 ERROR_BAD_STREAM = 163
 
 INFO_LEVEL = 1
 
 FV_UNIPROCESSOR = 0x80000000
-FV_EXTENDED_FORMAT = 0x40000000
-FV_VERSTAMP_FORMAT = 0x20000000
 
-FVM_VALID = 0x80000000
 FVM_UNIPROCESSOR = 0x40000000
 
 SOURCE_HEADER = 1
@@ -262,22 +257,30 @@ def command_environment() -> dict[bytes, bytes]:
     return {b"LD_LIBRARY_PATH": os.path.dirname(_command()) or b"."}
 
 
+# uint64_t words: the storage is aligned as FILEVERCONTEXT asks.
+_Context = ctypes.c_uint64 * (CONTEXT_SIZE // 8)
+
+
+def new_context() -> ctypes.Array:
+    """A library context, initialised."""
+    context = _Context()
+    code = lib.FileVerInitContext(context)
+    if code != OK:
+        raise RuntimeError(f"FileVerInitContext returned {code}")
+    return context
+
+
 class _ThreadState(threading.local):
     """The context of the calling thread, made on its first use, and the
     records its calls write into."""
 
     def __init__(self) -> None:
-        # uint64_t words: the storage is aligned as FILEVERCONTEXT asks.
-        self.context = (ctypes.c_uint64 * (CONTEXT_SIZE // 8))()
-        code = lib.FileVerInitContext(self.context)
-        if code != OK:
-            raise RuntimeError(f"FileVerInitContext returned {code}")
+        self.context = new_context()
         self.answer = FILEVERANSWER()
         self.info = FILEVERINFO()
         self.shape = FILEVERSHAPE()
         self.module = MODULEVERINFO()
         self.word = _u32()
-        self.busy = False
 
 
 _state = _ThreadState()

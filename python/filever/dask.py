@@ -155,8 +155,9 @@ def _subdirectories(directory: bytes) -> tuple[int, list[bytes]]:
 
 def _units(path: bytes, recursive: bool, hashes: bool, known: list, leaves: list) -> None:
     """What the command is given for the path, put into known (units whose
-    weight is known) and leaves (directories to be given whole, whose
-    entries are still to be counted, with their root): the path itself;
+    weight is known) and leaves (directories to be given whole, with
+    their root and their number of entries where it was counted here,
+    else None for _counted to count them): the path itself;
     or, with recursive, for a directory, each directory of its tree, so
     that the command alone chooses the files of each: one that holds
     subdirectories for the command to walk without descending (show -r
@@ -186,24 +187,26 @@ def _units(path: bytes, recursive: bool, hashes: bool, known: list, leaves: list
             if identity in above:
                 _log.warning("%s: recursive directory loop", os.fsdecode(directory))
                 continue
-            size, below = (0, []) if status.st_nlink == 2 else _subdirectories(directory)
+            size, below = (None, []) if status.st_nlink == 2 else _subdirectories(directory)
         except OSError:
-            below = []
+            size, below = None, []
         if below:
             known.append(_Unit(directory, size, root, True))
             stack.extend((sub, above + (identity,)) for sub in below)
         else:
-            leaves.append((directory, root))
+            leaves.append((directory, root, size))
 
 
-def _counted(leaves: Iterable[tuple[bytes, Optional[bytes]]]) -> Iterator[_Unit]:
-    """The directories given whole, each weighed by its number of entries
-    (1 for one that cannot be listed, which the command reports)."""
-    for directory, root in leaves:
-        try:
-            size = len(os.listdir(directory))
-        except OSError:
-            size = 1
+def _counted(leaves: Iterable[tuple[bytes, Optional[bytes], Optional[int]]]) -> Iterator[_Unit]:
+    """The directories given whole, each weighed by its number of entries,
+    listed here where _units did not count them (1 for one that cannot be
+    listed, which the command reports)."""
+    for directory, root, size in leaves:
+        if size is None:
+            try:
+                size = len(os.listdir(directory))
+            except OSError:
+                size = 1
         yield _Unit(directory, max(size, 1), root, False)
 
 
@@ -220,7 +223,7 @@ def _planned(paths: Iterable[PathArg], recursive: bool, hashes: bool) -> tuple[i
     from the first COUNTED_FIRST of them. The guess sets the number of
     batches only: each batch is cut by the counts."""
     known: list[_Unit] = []
-    leaves: list[tuple[bytes, Optional[bytes]]] = []
+    leaves: list[tuple[bytes, Optional[bytes], Optional[int]]] = []
     for path in paths:
         _units(os.fsencode(path), recursive, hashes, known, leaves)
     counted = _counted(leaves)
