@@ -1,5 +1,7 @@
 #include "declared_memory.h"
 
+#include <decimal_value.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -957,19 +959,9 @@ uint64_t Be(const unsigned char *data, std::size_t bytes) {
 }
 
 constexpr std::size_t kXarHeader = 28;
-
-// A number of decimal digits, as a xar table of contents writes them.
-std::optional<uint64_t> Decimal(std::string_view digits) {
-    if (digits.empty())
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
+// The offsets and lengths of a xar table of contents are read up to this:
+// all values of 64 bits but the last few.
+constexpr uint64_t kMostXarNumber = UINT64_MAX - 6;
 
 // The text between open and close at or behind at in toc, within end; npos
 // as its start when there is none.
@@ -1024,7 +1016,7 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             const bool lzma = data.find("application/x-lzma") != std::string_view::npos;
             if (offset.empty() || (!xz && !lzma))
                 continue;
-            const std::optional<uint64_t> from = Decimal(offset);
+            const std::optional<uint64_t> from = DecimalValue(offset, kMostXarNumber);
             if (!from)
                 return std::nullopt;
             unsigned char first[kXzStreamHeader + 1024];
@@ -1033,7 +1025,7 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             // xz data is walked to its end, by the length of it in the heap,
             // every block checked.
             const std::optional<uint64_t> length =
-                Decimal(Between(data, 0, data.size(), "<length>", "</length>", &unused));
+                DecimalValue(Between(data, 0, data.size(), "<length>", "</length>", &unused), kMostXarNumber);
             if (xz && length && *from <= UINT64_MAX - heap) {
                 dictionary = XzStreamDictionary(readAt, heap + *from, *length);
                 if (!dictionary)
