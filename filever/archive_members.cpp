@@ -218,22 +218,6 @@ std::optional<ReadFailure> HeldOverMemory(const std::vector<unsigned char> &held
 // blocks it asks for.
 constexpr uint64_t kSevenZipSearchEnd = 0x60000;
 
-// A ZIP's end record lies within its last bytes: 22, and a comment of up
-// to 65535.
-constexpr std::size_t kZipEndSearch = 22 + 0xFFFF;
-
-// Whether the last bytes of a file, up to kZipEndSearch of them, hold the
-// end record of a ZIP archive: its signature, with the comment that it
-// says follows it ending within them.
-bool EndsAsZip(const unsigned char *data, std::size_t size) {
-    for (std::size_t at = size >= 22 ? size - 22 + 1 : 0; at-- > 0;) {
-        if (std::memcmp(data + at, "PK\x05\x06", 4) == 0 &&
-            at + 22 + (static_cast<std::size_t>(data[at + 20]) | static_cast<std::size_t>(data[at + 21]) << 8) <= size)
-            return true;
-    }
-    return false;
-}
-
 std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
 // An archive held whole in memory, at level: read anew from its start (by
@@ -658,7 +642,7 @@ private:
         std::optional<bool> goOn;
         if (!blocks.failure && hold && !over) {
             goOn = ReadInMemory(level, member, blocks, bytes, true);
-        } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
+        } else if (!blocks.failure && FindEndRecord(bytes.data(), bytes.size())) {
             walk_.visitor.Warning(&member, level.within,
                                   "the ZIP archive appended to this program not read: the program is " +
                                       (declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size") +

@@ -21,6 +21,16 @@
 // not all there.
 using ZipReadAt = std::function<bool(uint64_t offset, void *into, std::size_t size)>;
 
+// A ZIP's end record lies within its last bytes: the record's 22, and a
+// comment of up to 65535.
+inline constexpr std::size_t kZipEndSearch = 22 + 0xFFFF;
+
+// Where the end record of a ZIP archive lies in the last size bytes of a
+// file (kZipEndSearch of them hold it): the offset of the last signature
+// of one whose comment, of the size that the record gives, ends within
+// them. None when there is none.
+std::optional<std::size_t> FindEndRecord(const unsigned char *data, std::size_t size);
+
 // The most members named in the words of a disagreement; the rest are
 // counted.
 inline constexpr std::size_t kMostNamedDisagreements = 5;
