@@ -76,7 +76,7 @@ std::optional<uint64_t> XzBlockDictionary(const unsigned char *block, std::size_
 // The dictionary of the first block of an xz stream: from its stream
 // header, then its first block's header.
 std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
-    if (size < kXzStreamHeader + 1 || std::memcmp(data, kXzMagic, sizeof kXzMagic) != 0)
+    if (size < kXzStreamHeader + 1 || !BeginsXz(data, size))
         return std::nullopt;
     return XzBlockDictionary(data + kXzStreamHeader, size - kXzStreamHeader);
 }
@@ -240,7 +240,7 @@ std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin,
         const uint64_t streamAt = indexAt - blocksSize - kXzStreamHeader;
         unsigned char header[kXzStreamHeader];
         if (readAt(streamAt, header, sizeof header) != sizeof header ||
-            std::memcmp(header, kXzMagic, sizeof kXzMagic) != 0 || std::memcmp(header + 6, footer + 8, 2) != 0)
+            !BeginsXz(header, sizeof header) || std::memcmp(header + 6, footer + 8, 2) != 0)
             return std::nullopt;
         uint64_t blockAt = streamAt + kXzStreamHeader;
         for (const uint64_t unpadded : blocks) {
@@ -284,6 +284,10 @@ std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t be
 }
 
 bool BeginsZstd(const unsigned char *data, std::size_t size) { return size >= 4 && Le(data, 4) == kZstdMagic; }
+
+bool BeginsXz(const unsigned char *data, std::size_t size) {
+    return size >= sizeof kXzMagic && std::memcmp(data, kXzMagic, sizeof kXzMagic) == 0;
+}
 
 void ZstdFrameWalk::Collect(State state, std::size_t need) {
     state_ = state;

@@ -182,5 +182,7 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
 
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
+// The xz magic bytes, with which an xz stream begins.
+bool BeginsXz(const unsigned char *data, std::size_t size);
 
 #endif  // FILEVER_COMMAND_DECLARED_MEMORY_H

@@ -1,6 +1,7 @@
 #include "member_bytes.h"
 
 #include "archive_library.h"
+#include "byte_view.h"
 #include "field_text.h"
 
 #include <unistd.h>
@@ -430,8 +431,7 @@ struct DecodedSupply::State {
 };
 
 std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *data, std::size_t size) {
-    static const unsigned char xz[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
-    if (size >= sizeof xz && std::memcmp(data, xz, sizeof xz) == 0)
+    if (BeginsXz(data, size))
         return Kind::kXz;
     if (size >= 5 && std::memcmp(data, "LZIP", 4) == 0 && data[4] == 1)
         return Kind::kLzip;
@@ -440,13 +440,10 @@ std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *da
     // The .lzma header has no magic: properties that fit (lc + lp * 9 +
     // pb * 45 below 225), a dictionary of 2^n or 2^n + 2^(n-1) bytes, and
     // an unpacked size that is unknown or below 256 GiB.
-    if (size >= 13 && data[0] < 225) {
-        uint32_t dictionary = 0;
-        for (int i = 4; i >= 1; --i)
-            dictionary = dictionary << 8 | data[i];
-        uint64_t unpacked = 0;
-        for (int i = 12; i >= 5; --i)
-            unpacked = unpacked << 8 | data[i];
+    const ByteView header{data, size};
+    uint32_t dictionary = 0;
+    uint64_t unpacked = 0;
+    if (ReadU32LE(header, 1, &dictionary) && ReadU64LE(header, 5, &unpacked) && data[0] < 225) {
         const uint32_t low = dictionary & (~dictionary + 1);  // its lowest bit
         const bool shaped = dictionary >= 4096 && (dictionary == low || dictionary == low * 3);
         if (shaped && (unpacked == UINT64_MAX || unpacked < (uint64_t{1} << 38)))

@@ -35,14 +35,6 @@ struct Indexed {
     uint64_t compressed = 0;
 };
 
-bool ReadU64LE(ByteView view, std::size_t offset, uint64_t *out) {
-    uint32_t low = 0, high = 0;
-    if (!ReadU32LE(view, offset, &low) || !ReadU32LE(view, offset + 4, &high))
-        return false;
-    *out = uint64_t{high} << 32 | low;
-    return true;
-}
-
 // Where the central directory lies.
 struct Directory {
     uint64_t offset = 0;  // in the file: where the archive says, plus bias
