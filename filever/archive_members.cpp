@@ -167,25 +167,23 @@ bool IsRegular(archive *a, archive_entry *entry, const std::string &name) {
     return true;
 }
 
-// The first bytes of a ZIP and of a 7-Zip archive, which are read from
-// memory where they are nested: ZIP through its central directory, as at
-// the top, and 7-Zip at all, as it needs to seek.
+// The first bytes of a ZIP and of a 7-Zip archive (kSevenZipMagic), which
+// are read from memory where they are nested: ZIP through its central
+// directory, as at the top, and 7-Zip at all, as it needs to seek.
 bool BeginsWith(const unsigned char *data, std::size_t size, std::string_view magic) {
     return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
 }
 constexpr std::string_view kZipMagic("PK\x03\x04", 4);
-constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
 // The first bytes of the programs to which an archive may be appended.
 constexpr std::string_view kDosMagic("MZ", 2);
 constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
-constexpr std::string_view kXarMagic("xar!", 4);
 constexpr std::string_view kRarMagic("Rar!\x1a\x07", 6);  // of RAR 4 and RAR 5
 
 // The name of the format that the first bytes of an archive begin, of
 // those read only from memory (or a file), never as a stream: the
 // decoders of their members are checked from bytes read anywhere in them.
 const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
-    if (BeginsWith(data, size, k7zMagic))
+    if (BeginsWith(data, size, kSevenZipMagic))
         return "7-Zip";
     if (BeginsWith(data, size, kXarMagic))
         return "xar";
@@ -200,7 +198,7 @@ const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
 // memory than room, or cannot be checked. None when they may be read.
 std::optional<ReadFailure> OverMemoryByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt,
                                               uint64_t programUntil, uint64_t room) {
-    if (BeginsWith(head, size, k7zMagic))
+    if (BeginsWith(head, size, kSevenZipMagic))
         return SevenZipOverMemory(readAt, room);
     if (BeginsWith(head, size, kXarMagic))
         return XarOverMemory(readAt, room);

@@ -811,13 +811,13 @@ std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t unt
     // libarchive looks from 156 KiB into the program on, as far as the
     // bytes it has read ahead go.
     constexpr uint64_t kFirst = 0x27000;
-    static const unsigned char magic[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     std::vector<unsigned char> chunk(64 * 1024 + kSignatureHeader);
     for (uint64_t from = kFirst; from < until; from += chunk.size() - kSignatureHeader) {
         const std::size_t got = readAt(from, chunk.data(), chunk.size());
         for (std::size_t at = 0; at + kSignatureHeader <= got && at < chunk.size() - kSignatureHeader; ++at) {
             const unsigned char *p = chunk.data() + at;
-            if (p[0] == magic[0] && std::memcmp(p, magic, sizeof magic) == 0 && crc32(p + 12, 20) == Le(p + 8, 4))
+            if (p[0] == kSevenZipMagic[0] && std::memcmp(p, kSevenZipMagic.data(), kSevenZipMagic.size()) == 0 &&
+                crc32(p + 12, 20) == Le(p + 8, 4))
                 return from + at;
         }
         if (got < chunk.size())
@@ -985,7 +985,7 @@ std::string_view Between(std::string_view toc, std::size_t at, std::size_t end, 
 
 std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, const TocInflater &inflate) {
     unsigned char header[kXarHeader];
-    if (readAt(0, header, sizeof header) != sizeof header || std::memcmp(header, "xar!", 4) != 0)
+    if (readAt(0, header, sizeof header) != sizeof header || std::memcmp(header, kXarMagic.data(), kXarMagic.size()) != 0)
         return std::nullopt;
     const uint64_t headerSize = Be(header + 4, 2);
     const uint64_t packed = Be(header + 8, 8);
