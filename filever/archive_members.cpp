@@ -446,13 +446,7 @@ private:
             return true;
         const uint64_t more = position - level.counted;
         level.counted = position;
-        if (more > walk_.Left()) {
-            walk_.used = walk_.bounds.limit;
-            walk_.Cut();
-            return false;
-        }
-        walk_.used += more;
-        return true;
+        return !walk_.Charge(more);
     }
 
     // One regular member. False when the reading is to stop.

@@ -318,12 +318,9 @@ bool MemberBlocks::Drain() {
         return false;
     while (!ended_) {
         if (blockSize_ > 0 && !level_.decoded) {
-            if (blockSize_ > walk_.Left()) {
-                walk_.used = walk_.bounds.limit;
-                failure = walk_.Cut();
+            failure = walk_.Charge(blockSize_);
+            if (failure)
                 return false;
-            }
-            walk_.used += blockSize_;
             level_.counted += blockSize_;
         }
         blockSize_ = 0;
@@ -554,12 +551,9 @@ bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
                                            (r == LZMA_BUF_ERROR ? ": the stream is cut short" : ": damaged data")};
             return false;
         }
-        if (made > walk_.Left()) {
-            walk_.used = walk_.bounds.limit;
-            failure = walk_.Cut();
+        failure = walk_.Charge(made);
+        if (failure)
             return false;
-        }
-        walk_.used += made;
         ended_ = r == LZMA_STREAM_END;
         if (made > 0) {
             *data = state_->out;

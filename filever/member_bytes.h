@@ -57,6 +57,17 @@ struct Walk {
         failure.reason.insert(0, "cut: ");
         return failure;
     }
+    // Counts n bytes decompressed or read against the limit: nothing when
+    // it leaves room for them; else the limit is reached, and the reading
+    // is cut, the failure being Cut's.
+    std::optional<ReadFailure> Charge(uint64_t n) {
+        if (n > Left()) {
+            used = bounds.limit;
+            return Cut();
+        }
+        used += n;
+        return std::nullopt;
+    }
 };
 
 class MemberBlocks;
