@@ -1023,8 +1023,6 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             const std::optional<uint64_t> from = DecimalValue(offset, kMostXarNumber);
             if (!from)
                 return std::nullopt;
-            unsigned char first[kXzStreamHeader + 1024];
-            const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
             std::optional<uint64_t> dictionary;
             // xz data is walked to its end, by the length of it in the heap,
             // every block checked.
@@ -1034,10 +1032,16 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
                 dictionary = XzStreamDictionary(readAt, heap + *from, *length);
                 if (!dictionary)
                     return DeclaredMemory{0, "xar xz data", kXzUnwalked};
-            } else if (xz) {
-                dictionary = XzDictionary(first, got);
-            } else if (got >= 5) {
-                dictionary = Le(first + 1, 4);
+            } else {
+                // Else what its first bytes declare: of xz data, its stream
+                // header and its first block's header; of lzma data, its
+                // header.
+                unsigned char first[kXzStreamHeader + kLongestXzBlockHeader];
+                const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
+                if (xz)
+                    dictionary = XzDictionary(first, got);
+                else if (got >= 5)
+                    dictionary = Le(first + 1, 4);
             }
             if (dictionary && *dictionary > room)
                 return DeclaredMemory{*dictionary, xz ? "xar xz data" : "xar lzma data"};
