@@ -793,7 +793,8 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         const uint64_t packed = streams.packSizes[0];
         // Decoding it holds the packed and the unpacked bytes, and the
         // coder's dictionary.
-        const uint64_t dictionary = CoderMemory(coder) ? CoderMemory(coder)->bytes : 0;
+        const std::optional<DeclaredMemory> declared = CoderMemory(coder);
+        const uint64_t dictionary = declared ? declared->bytes : 0;
         if (unpacked > room || packed > room - unpacked || dictionary > room - unpacked - packed)
             return DeclaredMemory{unpacked + packed + dictionary, "7-Zip encoded header"};
         std::vector<unsigned char> packedBytes(static_cast<std::size_t>(packed));
