@@ -155,11 +155,8 @@ std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsig
         if (const auto dictionary = XzStreamDictionary(readAt, dataAt, *compressed))
             return DeclaredMemory{*dictionary, what};
     } else if (compressed) {
-        if (auto frames = ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft())) {
-            frames->what = what;
-            return frames;
-        }
-        return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
+        // None for no frame: its decoder finds it damaged before taking memory.
+        return ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft());
     }
     refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? kXzUnwalked
                                                                     : "its compressed size is not in the central directory")};
