@@ -27,13 +27,11 @@
     F(entry_size_is_set)             \
     F(entry_xattr_next)              \
     F(entry_xattr_reset)             \
-    F(errno)                         \
     F(error_string)                  \
     F(filter_bytes)                  \
     F(filter_count)                  \
     F(format)                        \
     F(format_name)                   \
-    F(read_data)                     \
     F(read_data_block)               \
     F(read_free)                     \
     F(read_new)                      \
@@ -47,12 +45,9 @@
     F(read_support_filter_gzip)      \
     F(read_support_filter_lrzip)     \
     F(read_support_filter_lz4)       \
-    F(read_support_filter_lzip)      \
-    F(read_support_filter_lzma)      \
     F(read_support_filter_lzop)      \
     F(read_support_filter_rpm)       \
     F(read_support_filter_uu)        \
-    F(read_support_filter_xz)        \
     F(read_support_filter_zstd)      \
     F(read_support_format_7zip)      \
     F(read_support_format_ar)        \

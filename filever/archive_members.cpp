@@ -167,25 +167,23 @@ bool IsRegular(archive *a, archive_entry *entry, const std::string &name) {
     return true;
 }
 
-// The first bytes of a ZIP and of a 7-Zip archive, which are read from
-// memory where they are nested: ZIP through its central directory, as at
-// the top, and 7-Zip at all, as it needs to seek.
+// The first bytes of a ZIP and of a 7-Zip archive (kSevenZipMagic), which
+// are read from memory where they are nested: ZIP through its central
+// directory, as at the top, and 7-Zip at all, as it needs to seek.
 bool BeginsWith(const unsigned char *data, std::size_t size, std::string_view magic) {
     return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
 }
 constexpr std::string_view kZipMagic("PK\x03\x04", 4);
-constexpr std::string_view k7zMagic("7z\xbc\xaf\x27\x1c", 6);
 // The first bytes of the programs to which an archive may be appended.
 constexpr std::string_view kDosMagic("MZ", 2);
 constexpr std::string_view kElfMagic("\x7f" "ELF", 4);
-constexpr std::string_view kXarMagic("xar!", 4);
 constexpr std::string_view kRarMagic("Rar!\x1a\x07", 6);  // of RAR 4 and RAR 5
 
 // The name of the format that the first bytes of an archive begin, of
 // those read only from memory (or a file), never as a stream: the
 // decoders of their members are checked from bytes read anywhere in them.
 const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
-    if (BeginsWith(data, size, k7zMagic))
+    if (BeginsWith(data, size, kSevenZipMagic))
         return "7-Zip";
     if (BeginsWith(data, size, kXarMagic))
         return "xar";
@@ -200,7 +198,7 @@ const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
 // memory than room, or cannot be checked. None when they may be read.
 std::optional<ReadFailure> OverMemoryByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt,
                                               uint64_t programUntil, uint64_t room) {
-    if (BeginsWith(head, size, k7zMagic))
+    if (BeginsWith(head, size, kSevenZipMagic))
         return SevenZipOverMemory(readAt, room);
     if (BeginsWith(head, size, kXarMagic))
         return XarOverMemory(readAt, room);
@@ -217,22 +215,6 @@ std::optional<ReadFailure> HeldOverMemory(const std::vector<unsigned char> &held
 // How far into a program libarchive looks for a 7-Zip archive, in the
 // blocks it asks for.
 constexpr uint64_t kSevenZipSearchEnd = 0x60000;
-
-// A ZIP's end record lies within its last bytes: 22, and a comment of up
-// to 65535.
-constexpr std::size_t kZipEndSearch = 22 + 0xFFFF;
-
-// Whether the last bytes of a file, up to kZipEndSearch of them, hold the
-// end record of a ZIP archive: its signature, with the comment that it
-// says follows it ending within them.
-bool EndsAsZip(const unsigned char *data, std::size_t size) {
-    for (std::size_t at = size >= 22 ? size - 22 + 1 : 0; at-- > 0;) {
-        if (std::memcmp(data + at, "PK\x05\x06", 4) == 0 &&
-            at + 22 + (static_cast<std::size_t>(data[at + 20]) | static_cast<std::size_t>(data[at + 21]) << 8) <= size)
-            return true;
-    }
-    return false;
-}
 
 std::string SizeWords(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
@@ -348,11 +330,12 @@ private:
     // A ZIP whose bytes are all at hand is read through its central
     // directory; a reader of a stream would go by its local headers. Where
     // the two disagree, a member is hidden from one of them: said, naming
-    // the members.
-    void CompareZipIndexes(const Level &level) {
+    // the members. The central directory read so gives the level its
+    // members' compressed sizes too.
+    void CompareZipIndexes(Level &level) {
         if (!level.readAt || (Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
             return;
-        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size))
+        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size, &level.zipSizes))
             walk_.visitor.Warning(nullptr, level.within, *words, false);
     }
 
@@ -463,13 +446,7 @@ private:
             return true;
         const uint64_t more = position - level.counted;
         level.counted = position;
-        if (more > walk_.Left()) {
-            walk_.used = walk_.bounds.limit;
-            walk_.Cut();
-            return false;
-        }
-        walk_.used += more;
-        return true;
+        return !walk_.Charge(more);
     }
 
     // One regular member. False when the reading is to stop.
@@ -657,7 +634,7 @@ private:
         std::optional<bool> goOn;
         if (!blocks.failure && hold && !over) {
             goOn = ReadInMemory(level, member, blocks, bytes, true);
-        } else if (!blocks.failure && EndsAsZip(bytes.data(), bytes.size())) {
+        } else if (!blocks.failure && FindEndRecord(bytes.data(), bytes.size())) {
             walk_.visitor.Warning(&member, level.within,
                                   "the ZIP archive appended to this program not read: the program is " +
                                       (declared >= 0 ? SizeWords(static_cast<uint64_t>(declared)) : "of unknown size") +

@@ -1,5 +1,7 @@
 #include "declared_memory.h"
 
+#include <decimal_value.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,7 +76,7 @@ std::optional<uint64_t> XzBlockDictionary(const unsigned char *block, std::size_
 // The dictionary of the first block of an xz stream: from its stream
 // header, then its first block's header.
 std::optional<uint64_t> XzDictionary(const unsigned char *data, std::size_t size) {
-    if (size < kXzStreamHeader + 1 || std::memcmp(data, kXzMagic, sizeof kXzMagic) != 0)
+    if (size < kXzStreamHeader + 1 || !BeginsXz(data, size))
         return std::nullopt;
     return XzBlockDictionary(data + kXzStreamHeader, size - kXzStreamHeader);
 }
@@ -238,7 +240,7 @@ std::optional<uint64_t> XzStreamDictionary(const ReadAt &readAt, uint64_t begin,
         const uint64_t streamAt = indexAt - blocksSize - kXzStreamHeader;
         unsigned char header[kXzStreamHeader];
         if (readAt(streamAt, header, sizeof header) != sizeof header ||
-            std::memcmp(header, kXzMagic, sizeof kXzMagic) != 0 || std::memcmp(header + 6, footer + 8, 2) != 0)
+            !BeginsXz(header, sizeof header) || std::memcmp(header + 6, footer + 8, 2) != 0)
             return std::nullopt;
         uint64_t blockAt = streamAt + kXzStreamHeader;
         for (const uint64_t unpadded : blocks) {
@@ -282,6 +284,10 @@ std::optional<DeclaredMemory> ZstdStreamMemory(const ReadAt &readAt, uint64_t be
 }
 
 bool BeginsZstd(const unsigned char *data, std::size_t size) { return size >= 4 && Le(data, 4) == kZstdMagic; }
+
+bool BeginsXz(const unsigned char *data, std::size_t size) {
+    return size >= sizeof kXzMagic && std::memcmp(data, kXzMagic, sizeof kXzMagic) == 0;
+}
 
 void ZstdFrameWalk::Collect(State state, std::size_t need) {
     state_ = state;
@@ -787,7 +793,8 @@ std::optional<DeclaredMemory> SevenZipMemory(const ReadAt &readAt, uint64_t room
         const uint64_t packed = streams.packSizes[0];
         // Decoding it holds the packed and the unpacked bytes, and the
         // coder's dictionary.
-        const uint64_t dictionary = CoderMemory(coder) ? CoderMemory(coder)->bytes : 0;
+        const std::optional<DeclaredMemory> declared = CoderMemory(coder);
+        const uint64_t dictionary = declared ? declared->bytes : 0;
         if (unpacked > room || packed > room - unpacked || dictionary > room - unpacked - packed)
             return DeclaredMemory{unpacked + packed + dictionary, "7-Zip encoded header"};
         std::vector<unsigned char> packedBytes(static_cast<std::size_t>(packed));
@@ -805,13 +812,13 @@ std::optional<uint64_t> SevenZipBehindProgram(const ReadAt &readAt, uint64_t unt
     // libarchive looks from 156 KiB into the program on, as far as the
     // bytes it has read ahead go.
     constexpr uint64_t kFirst = 0x27000;
-    static const unsigned char magic[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     std::vector<unsigned char> chunk(64 * 1024 + kSignatureHeader);
     for (uint64_t from = kFirst; from < until; from += chunk.size() - kSignatureHeader) {
         const std::size_t got = readAt(from, chunk.data(), chunk.size());
         for (std::size_t at = 0; at + kSignatureHeader <= got && at < chunk.size() - kSignatureHeader; ++at) {
             const unsigned char *p = chunk.data() + at;
-            if (p[0] == magic[0] && std::memcmp(p, magic, sizeof magic) == 0 && crc32(p + 12, 20) == Le(p + 8, 4))
+            if (p[0] == kSevenZipMagic[0] && std::memcmp(p, kSevenZipMagic.data(), kSevenZipMagic.size()) == 0 &&
+                crc32(p + 12, 20) == Le(p + 8, 4))
                 return from + at;
         }
         if (got < chunk.size())
@@ -957,19 +964,9 @@ uint64_t Be(const unsigned char *data, std::size_t bytes) {
 }
 
 constexpr std::size_t kXarHeader = 28;
-
-// A number of decimal digits, as a xar table of contents writes them.
-std::optional<uint64_t> Decimal(std::string_view digits) {
-    if (digits.empty())
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
+// The offsets and lengths of a xar table of contents are read up to this:
+// all values of 64 bits but the last few.
+constexpr uint64_t kMostXarNumber = UINT64_MAX - 6;
 
 // The text between open and close at or behind at in toc, within end; npos
 // as its start when there is none.
@@ -989,7 +986,7 @@ std::string_view Between(std::string_view toc, std::size_t at, std::size_t end, 
 
 std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, const TocInflater &inflate) {
     unsigned char header[kXarHeader];
-    if (readAt(0, header, sizeof header) != sizeof header || std::memcmp(header, "xar!", 4) != 0)
+    if (readAt(0, header, sizeof header) != sizeof header || std::memcmp(header, kXarMagic.data(), kXarMagic.size()) != 0)
         return std::nullopt;
     const uint64_t headerSize = Be(header + 4, 2);
     const uint64_t packed = Be(header + 8, 8);
@@ -1024,24 +1021,28 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
             const bool lzma = data.find("application/x-lzma") != std::string_view::npos;
             if (offset.empty() || (!xz && !lzma))
                 continue;
-            const std::optional<uint64_t> from = Decimal(offset);
+            const std::optional<uint64_t> from = DecimalValue(offset, kMostXarNumber);
             if (!from)
                 return std::nullopt;
-            unsigned char first[kXzStreamHeader + 1024];
-            const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
             std::optional<uint64_t> dictionary;
             // xz data is walked to its end, by the length of it in the heap,
             // every block checked.
             const std::optional<uint64_t> length =
-                Decimal(Between(data, 0, data.size(), "<length>", "</length>", &unused));
+                DecimalValue(Between(data, 0, data.size(), "<length>", "</length>", &unused), kMostXarNumber);
             if (xz && length && *from <= UINT64_MAX - heap) {
                 dictionary = XzStreamDictionary(readAt, heap + *from, *length);
                 if (!dictionary)
                     return DeclaredMemory{0, "xar xz data", kXzUnwalked};
-            } else if (xz) {
-                dictionary = XzDictionary(first, got);
-            } else if (got >= 5) {
-                dictionary = Le(first + 1, 4);
+            } else {
+                // Else what its first bytes declare: of xz data, its stream
+                // header and its first block's header; of lzma data, its
+                // header.
+                unsigned char first[kXzStreamHeader + kLongestXzBlockHeader];
+                const std::size_t got = *from <= UINT64_MAX - heap ? readAt(heap + *from, first, sizeof first) : 0;
+                if (xz)
+                    dictionary = XzDictionary(first, got);
+                else if (got >= 5)
+                    dictionary = Le(first + 1, 4);
             }
             if (dictionary && *dictionary > room)
                 return DeclaredMemory{*dictionary, xz ? "xar xz data" : "xar lzma data"};

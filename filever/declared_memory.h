@@ -182,5 +182,10 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
 
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
+// The xz magic bytes, with which an xz stream begins.
+bool BeginsXz(const unsigned char *data, std::size_t size);
+// The first bytes of a 7-Zip archive, and of a xar archive.
+inline constexpr std::string_view kSevenZipMagic("7z\xbc\xaf\x27\x1c", 6);
+inline constexpr std::string_view kXarMagic("xar!", 4);
 
 #endif  // FILEVER_COMMAND_DECLARED_MEMORY_H

@@ -1,6 +1,7 @@
 #include "member_bytes.h"
 
 #include "archive_library.h"
+#include "byte_view.h"
 #include "field_text.h"
 
 #include <unistd.h>
@@ -154,11 +155,8 @@ std::optional<DeclaredMemory> DecoderHold::WholeMemberMemory(Level &level, unsig
         if (const auto dictionary = XzStreamDictionary(readAt, dataAt, *compressed))
             return DeclaredMemory{*dictionary, what};
     } else if (compressed) {
-        if (auto frames = ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft())) {
-            frames->what = what;
-            return frames;
-        }
-        return std::nullopt;  // no frame: its decoder finds it damaged before taking memory
+        // None for no frame: its decoder finds it damaged before taking memory.
+        return ZstdStreamMemory(readAt, dataAt, *compressed, walk_.MemoryLeft());
     }
     refusal_ = ReadFailure{ENOMEM, UncheckedWords(what, compressed ? kXzUnwalked
                                                                     : "its compressed size is not in the central directory")};
@@ -317,12 +315,9 @@ bool MemberBlocks::Drain() {
         return false;
     while (!ended_) {
         if (blockSize_ > 0 && !level_.decoded) {
-            if (blockSize_ > walk_.Left()) {
-                walk_.used = walk_.bounds.limit;
-                failure = walk_.Cut();
+            failure = walk_.Charge(blockSize_);
+            if (failure)
                 return false;
-            }
-            walk_.used += blockSize_;
             level_.counted += blockSize_;
         }
         blockSize_ = 0;
@@ -430,8 +425,7 @@ struct DecodedSupply::State {
 };
 
 std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *data, std::size_t size) {
-    static const unsigned char xz[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
-    if (size >= sizeof xz && std::memcmp(data, xz, sizeof xz) == 0)
+    if (BeginsXz(data, size))
         return Kind::kXz;
     if (size >= 5 && std::memcmp(data, "LZIP", 4) == 0 && data[4] == 1)
         return Kind::kLzip;
@@ -440,13 +434,10 @@ std::optional<DecodedSupply::Kind> DecodedSupply::KindOf(const unsigned char *da
     // The .lzma header has no magic: properties that fit (lc + lp * 9 +
     // pb * 45 below 225), a dictionary of 2^n or 2^n + 2^(n-1) bytes, and
     // an unpacked size that is unknown or below 256 GiB.
-    if (size >= 13 && data[0] < 225) {
-        uint32_t dictionary = 0;
-        for (int i = 4; i >= 1; --i)
-            dictionary = dictionary << 8 | data[i];
-        uint64_t unpacked = 0;
-        for (int i = 12; i >= 5; --i)
-            unpacked = unpacked << 8 | data[i];
+    const ByteView header{data, size};
+    uint32_t dictionary = 0;
+    uint64_t unpacked = 0;
+    if (ReadU32LE(header, 1, &dictionary) && ReadU64LE(header, 5, &unpacked) && data[0] < 225) {
         const uint32_t low = dictionary & (~dictionary + 1);  // its lowest bit
         const bool shaped = dictionary >= 4096 && (dictionary == low || dictionary == low * 3);
         if (shaped && (unpacked == UINT64_MAX || unpacked < (uint64_t{1} << 38)))
@@ -557,12 +548,9 @@ bool DecodedSupply::Next(const unsigned char **data, std::size_t *size) {
                                            (r == LZMA_BUF_ERROR ? ": the stream is cut short" : ": damaged data")};
             return false;
         }
-        if (made > walk_.Left()) {
-            walk_.used = walk_.bounds.limit;
-            failure = walk_.Cut();
+        failure = walk_.Charge(made);
+        if (failure)
             return false;
-        }
-        walk_.used += made;
         ended_ = r == LZMA_STREAM_END;
         if (made > 0) {
             *data = state_->out;

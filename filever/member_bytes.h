@@ -57,6 +57,17 @@ struct Walk {
         failure.reason.insert(0, "cut: ");
         return failure;
     }
+    // Counts n bytes decompressed or read against the limit: nothing when
+    // it leaves room for them; else the limit is reached, and the reading
+    // is cut, the failure being Cut's.
+    std::optional<ReadFailure> Charge(uint64_t n) {
+        if (n > Left()) {
+            used = bounds.limit;
+            return Cut();
+        }
+        used += n;
+        return std::nullopt;
+    }
 };
 
 class MemberBlocks;
@@ -117,7 +128,7 @@ struct Level {
     ZipReadAt readAt{};
     uint64_t size = 0;
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
-    ZipCompressedSizes zipSizes{};  // of a ZIP's members, once read (DecoderHold)
+    ZipCompressedSizes zipSizes{};  // of a ZIP's members, read with its indexes compared (DecoderHold)
     // The reader's source of an archive read as a stream: the bytes it last
     // handed to libarchive.
     const ArchiveSource *reader = nullptr;

@@ -23,8 +23,6 @@ constexpr std::size_t kLocator64Size = 20;
 constexpr std::size_t kEnd64Size = 56;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
-// The end record is followed by a comment of at most 65535 bytes.
-constexpr std::size_t kMostEndSearch = kEndSize + 0xFFFF;
 // The bounds of the check: what it holds in memory stays below some tens of
 // MiB for the largest archive.
 constexpr std::size_t kMostMembers = std::size_t{1} << 20;
@@ -37,14 +35,6 @@ struct Indexed {
     uint64_t compressed = 0;
 };
 
-bool ReadU64LE(ByteView view, std::size_t offset, uint64_t *out) {
-    uint32_t low = 0, high = 0;
-    if (!ReadU32LE(view, offset, &low) || !ReadU32LE(view, offset + 4, &high))
-        return false;
-    *out = uint64_t{high} << 32 | low;
-    return true;
-}
-
 // Where the central directory lies.
 struct Directory {
     uint64_t offset = 0;  // in the file: where the archive says, plus bias
@@ -56,47 +46,45 @@ struct Directory {
 };
 
 std::optional<Directory> FindDirectory(const ZipReadAt &readAt, uint64_t size) {
-    const auto tailSize = static_cast<std::size_t>(std::min<uint64_t>(size, kMostEndSearch));
+    const auto tailSize = static_cast<std::size_t>(std::min<uint64_t>(size, kZipEndSearch));
     std::vector<unsigned char> tail(tailSize);
     const uint64_t tailAt = size - tailSize;
     if (tailSize < kEndSize || !readAt(tailAt, tail.data(), tailSize))
         return std::nullopt;
+    const std::optional<std::size_t> at = FindEndRecord(tail.data(), tail.size());
+    if (!at)
+        return std::nullopt;
     const ByteView view{tail.data(), tail.size()};
-    for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
-        uint32_t signature = 0;
-        uint16_t entries16 = 0, commentSize = 0;
-        uint32_t size32 = 0, offset32 = 0;
-        if (!ReadU32LE(view, at, &signature) || signature != kEndSignature || !ReadU16LE(view, at + 10, &entries16) ||
-            !ReadU32LE(view, at + 12, &size32) || !ReadU32LE(view, at + 16, &offset32) ||
-            !ReadU16LE(view, at + 20, &commentSize) || at + kEndSize + commentSize > tailSize)
-            continue;
-        const uint64_t endAt = tailAt + at;
-        Directory d{offset32, size32, 0};
-        uint64_t directoryEnd = endAt;
-        if (entries16 == 0xFFFF || size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF) {
-            // A ZIP64 archive: its locator stands right in front of the end
-            // record, and names where the ZIP64 end record is.
-            unsigned char locator[kLocator64Size];
-            unsigned char end64[kEnd64Size];
-            uint32_t sig = 0;
-            uint64_t end64At = 0;
-            if (endAt < kLocator64Size || !readAt(endAt - kLocator64Size, locator, sizeof locator) ||
-                !ReadU32LE({locator, sizeof locator}, 0, &sig) || sig != kLocator64Signature ||
-                !ReadU64LE({locator, sizeof locator}, 8, &end64At) || end64At > size - kEnd64Size ||
-                !readAt(end64At, end64, sizeof end64))
-                return std::nullopt;
-            const ByteView e{end64, sizeof end64};
-            if (!ReadU32LE(e, 0, &sig) || sig != kEnd64Signature || !ReadU64LE(e, 40, &d.size) || !ReadU64LE(e, 48, &d.offset))
-                return std::nullopt;
-            directoryEnd = end64At;
-        }
-        if (d.size > directoryEnd || d.offset > directoryEnd - d.size)
+    uint16_t entries16 = 0;
+    uint32_t size32 = 0, offset32 = 0;
+    ReadU16LE(view, *at + 10, &entries16);
+    ReadU32LE(view, *at + 12, &size32);
+    ReadU32LE(view, *at + 16, &offset32);
+    const uint64_t endAt = tailAt + *at;
+    Directory d{offset32, size32, 0};
+    uint64_t directoryEnd = endAt;
+    if (entries16 == 0xFFFF || size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF) {
+        // A ZIP64 archive: its locator stands right in front of the end
+        // record, and names where the ZIP64 end record is.
+        unsigned char locator[kLocator64Size];
+        unsigned char end64[kEnd64Size];
+        uint32_t sig = 0;
+        uint64_t end64At = 0;
+        if (endAt < kLocator64Size || !readAt(endAt - kLocator64Size, locator, sizeof locator) ||
+            !ReadU32LE({locator, sizeof locator}, 0, &sig) || sig != kLocator64Signature ||
+            !ReadU64LE({locator, sizeof locator}, 8, &end64At) || end64At > size - kEnd64Size ||
+            !readAt(end64At, end64, sizeof end64))
             return std::nullopt;
-        d.bias = directoryEnd - d.size - d.offset;
-        d.offset += d.bias;
-        return d;
+        const ByteView e{end64, sizeof end64};
+        if (!ReadU32LE(e, 0, &sig) || sig != kEnd64Signature || !ReadU64LE(e, 40, &d.size) || !ReadU64LE(e, 48, &d.offset))
+            return std::nullopt;
+        directoryEnd = end64At;
     }
-    return std::nullopt;
+    if (d.size > directoryEnd || d.offset > directoryEnd - d.size)
+        return std::nullopt;
+    d.bias = directoryEnd - d.size - d.offset;
+    d.offset += d.bias;
+    return d;
 }
 
 // The 64-bit values of a ZIP64 extra field that stand for the 32-bit
@@ -150,6 +138,13 @@ std::optional<std::multimap<uint64_t, Indexed>> ReadCentral(const ZipReadAt &rea
         at += kCentralSize + std::size_t{nameSize} + extraSize + commentSize;
     }
     return central;
+}
+
+// The compressed sizes of the central directory's members by the offset of
+// their local header: of the first listed, where several point at one.
+void TakeSizes(const std::multimap<uint64_t, Indexed> &central, std::map<uint64_t, uint64_t> &byLocal) {
+    for (const auto &[offset, listed] : central)
+        byLocal.emplace(offset, listed.compressed);
 }
 
 // The signature that the four bytes at offset hold, or 0.
@@ -227,13 +222,33 @@ std::map<uint64_t, Indexed> ReadLocals(const ZipReadAt &readAt, uint64_t start, 
 
 }  // namespace
 
-std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size) {
+std::optional<std::size_t> FindEndRecord(const unsigned char *data, std::size_t size) {
+    const ByteView view{data, size};
+    for (std::size_t at = size >= kEndSize ? size - kEndSize + 1 : 0; at-- > 0;) {
+        uint32_t signature = 0;
+        uint16_t commentSize = 0;
+        if (ReadU32LE(view, at, &signature) && signature == kEndSignature && ReadU16LE(view, at + 20, &commentSize) &&
+            at + kEndSize + commentSize <= size)
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size, ZipCompressedSizes *sizes) {
+    // The sizes are read from here on, as Of reads them: none where the
+    // central directory cannot be found or read.
+    if (sizes != nullptr && sizes->read_)
+        sizes = nullptr;
+    if (sizes != nullptr)
+        sizes->read_ = true;
     const std::optional<Directory> d = FindDirectory(readAt, size);
     if (!d)
         return std::nullopt;
     std::optional<std::multimap<uint64_t, Indexed>> central = ReadCentral(readAt, *d);
     if (!central)
         return std::nullopt;
+    if (sizes != nullptr)
+        TakeSizes(*central, sizes->byLocal_);
     // The local headers begin where the archive begins, or, where the
     // offsets count from the start of a file that has bytes in front of the
     // archive, at the first member that the central directory lists.
@@ -274,10 +289,8 @@ std::optional<uint64_t> ZipCompressedSizes::Of(const ZipReadAt &readAt, uint64_t
         read_ = true;
         const std::optional<Directory> d = FindDirectory(readAt, size);
         const auto central = d ? ReadCentral(readAt, *d) : std::nullopt;
-        if (central) {
-            for (const auto &[offset, listed] : *central)
-                byLocal_.emplace(offset, listed.compressed);
-        }
+        if (central)
+            TakeSizes(*central, byLocal_);
     }
     // The member whose local header is the last one in front of the data,
     // if that header, with its name and extra field, ends where the data

@@ -44,6 +44,14 @@ inline bool ReadU32LE(ByteView view, std::size_t offset, uint32_t *out) {
     return true;
 }
 
+inline bool ReadU64LE(ByteView view, std::size_t offset, uint64_t *out) {
+    uint32_t low = 0, high = 0;
+    if (!ReadU32LE(view, offset, &low) || !ReadU32LE(view, offset + 4, &high))
+        return false;
+    *out = uint64_t{high} << 32 | low;
+    return true;
+}
+
 // Writes a little-endian field into a buffer the caller has checked.
 inline void WriteU16LE(unsigned char *at, uint16_t value) {
     at[0] = static_cast<unsigned char>(value);
