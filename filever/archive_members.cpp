@@ -330,12 +330,11 @@ private:
     // A ZIP whose bytes are all at hand is read through its central
     // directory; a reader of a stream would go by its local headers. Where
     // the two disagree, a member is hidden from one of them: said, naming
-    // the members. The central directory read so gives the level its
-    // members' compressed sizes too.
-    void CompareZipIndexes(Level &level) {
+    // the members.
+    void CompareZipIndexes(const Level &level) {
         if (!level.readAt || (Libarchive().archive_format(level.a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
             return;
-        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size, &level.zipSizes))
+        if (const std::optional<std::string> words = ZipIndexesDisagree(level.readAt, level.size))
             walk_.visitor.Warning(nullptr, level.within, *words, false);
     }
 

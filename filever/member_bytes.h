@@ -128,7 +128,7 @@ struct Level {
     ZipReadAt readAt{};
     uint64_t size = 0;
     uint64_t headerWalk = 0;  // where a walk over its headers goes on (DecoderHold)
-    ZipCompressedSizes zipSizes{};  // of a ZIP's members, read with its indexes compared (DecoderHold)
+    ZipCompressedSizes zipSizes{};  // of a ZIP's members, once read (DecoderHold)
     // The reader's source of an archive read as a stream: the bytes it last
     // handed to libarchive.
     const ArchiveSource *reader = nullptr;

@@ -140,13 +140,6 @@ std::optional<std::multimap<uint64_t, Indexed>> ReadCentral(const ZipReadAt &rea
     return central;
 }
 
-// The compressed sizes of the central directory's members by the offset of
-// their local header: of the first listed, where several point at one.
-void TakeSizes(const std::multimap<uint64_t, Indexed> &central, std::map<uint64_t, uint64_t> &byLocal) {
-    for (const auto &[offset, listed] : central)
-        byLocal.emplace(offset, listed.compressed);
-}
-
 // The signature that the four bytes at offset hold, or 0.
 uint32_t SignatureAt(const ZipReadAt &readAt, uint64_t offset) {
     unsigned char word[4];
@@ -234,21 +227,13 @@ std::optional<std::size_t> FindEndRecord(const unsigned char *data, std::size_t 
     return std::nullopt;
 }
 
-std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size, ZipCompressedSizes *sizes) {
-    // The sizes are read from here on, as Of reads them: none where the
-    // central directory cannot be found or read.
-    if (sizes != nullptr && sizes->read_)
-        sizes = nullptr;
-    if (sizes != nullptr)
-        sizes->read_ = true;
+std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size) {
     const std::optional<Directory> d = FindDirectory(readAt, size);
     if (!d)
         return std::nullopt;
     std::optional<std::multimap<uint64_t, Indexed>> central = ReadCentral(readAt, *d);
     if (!central)
         return std::nullopt;
-    if (sizes != nullptr)
-        TakeSizes(*central, sizes->byLocal_);
     // The local headers begin where the archive begins, or, where the
     // offsets count from the start of a file that has bytes in front of the
     // archive, at the first member that the central directory lists.
@@ -289,8 +274,10 @@ std::optional<uint64_t> ZipCompressedSizes::Of(const ZipReadAt &readAt, uint64_t
         read_ = true;
         const std::optional<Directory> d = FindDirectory(readAt, size);
         const auto central = d ? ReadCentral(readAt, *d) : std::nullopt;
-        if (central)
-            TakeSizes(*central, byLocal_);
+        if (central) {
+            for (const auto &[offset, listed] : *central)
+                byLocal_.emplace(offset, listed.compressed);
+        }
     }
     // The member whose local header is the last one in front of the data,
     // if that header, with its name and extra field, ends where the data

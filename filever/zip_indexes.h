@@ -35,6 +35,17 @@ std::optional<std::size_t> FindEndRecord(const unsigned char *data, std::size_t 
 // counted.
 inline constexpr std::size_t kMostNamedDisagreements = 5;
 
+// Words that name the members on which the two indexes of the ZIP archive
+// of size bytes disagree: held by the local headers alone, listed by the
+// central directory alone (no local header where it points), or named
+// otherwise in the one than in the other; nothing when they agree, or when
+// its central directory cannot be found or is beyond the bounds of the
+// check (more than a million members). Where a local header's member has
+// its size behind its data and the central directory does not give it, the
+// local headers cannot be followed further, and the members behind are not
+// judged.
+std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size);
+
 // The compressed sizes of a ZIP archive's members, from its central
 // directory, read once for all the members of the archive: what a decoder
 // of a member's data may be given is its compressed bytes, and no more.
@@ -46,24 +57,8 @@ public:
     std::optional<uint64_t> Of(const ZipReadAt &readAt, uint64_t size, uint64_t dataAt);
 
 private:
-    friend std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size,
-                                                         ZipCompressedSizes *sizes);
-
     bool read_ = false;
     std::map<uint64_t, uint64_t> byLocal_;  // by the offset of the member's local header
 };
-
-// Words that name the members on which the two indexes of the ZIP archive
-// of size bytes disagree: held by the local headers alone, listed by the
-// central directory alone (no local header where it points), or named
-// otherwise in the one than in the other; nothing when they agree, or when
-// its central directory cannot be found or is beyond the bounds of the
-// check (more than a million members). Where a local header's member has
-// its size behind its data and the central directory does not give it, the
-// local headers cannot be followed further, and the members behind are not
-// judged. sizes, when not null and not read yet, takes from the same
-// reading of the central directory what its Of would read, so that the
-// directory is read once.
-std::optional<std::string> ZipIndexesDisagree(const ZipReadAt &readAt, uint64_t size, ZipCompressedSizes *sizes);
 
 #endif  // FILEVER_COMMAND_ZIP_INDEXES_H
