@@ -192,9 +192,9 @@ const char *HeldOnlyFormat(const unsigned char *data, std::size_t size) {
     return nullptr;
 }
 
-// Why the file or bytes that begin as a 7-Zip or xar archive, or as a
-// program that carries a 7-Zip archive where libarchive looks for one (up
-// to programUntil), are not read: their header declares more decoder
+// Why the file or bytes that begin as a 7-Zip, xar or portable cpio
+// archive, or as a program that carries a 7-Zip archive where libarchive
+// looks for one (up to programUntil), are not read: their header declares more decoder
 // memory than room, or cannot be checked. None when they may be read.
 std::optional<ReadFailure> OverMemoryByHeader(const unsigned char *head, std::size_t size, const ReadAt &readAt,
                                               uint64_t programUntil, uint64_t room) {
@@ -202,6 +202,11 @@ std::optional<ReadFailure> OverMemoryByHeader(const unsigned char *head, std::si
         return SevenZipOverMemory(readAt, room);
     if (BeginsWith(head, size, kXarMagic))
         return XarOverMemory(readAt, room);
+    if (BeginsPortableCpio(head, size)) {
+        if (const std::optional<DeclaredMemory> over = CpioMemory(readAt, room))
+            return ReadFailure{ENOMEM, RefusalWords(*over, room)};
+        return std::nullopt;
+    }
     if (BeginsWith(head, size, kDosMagic) || BeginsWith(head, size, kElfMagic))
         return AppendedSevenZipOverMemory(readAt, programUntil, room);
     return std::nullopt;

@@ -1050,3 +1050,57 @@ std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, con
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The header of a cpio archive of the portable kinds: the magic, then
+// thirteen fields of eight hex digits; names and data are padded to
+// multiples of four bytes.
+constexpr std::size_t kCpioHeader = 110;
+constexpr std::string_view kCpioNewMagic("070701", 6);
+constexpr std::string_view kCpioCrcMagic("070702", 6);
+constexpr uint64_t kCpioLinkType = 0120000;
+constexpr uint64_t kCpioTypeMask = 0170000;
+
+// Field number `field` (0 for the inode) of a header, nothing for one that
+// holds other than hex digits.
+std::optional<uint64_t> CpioField(const unsigned char *header, unsigned field) {
+    uint64_t value = 0;
+    for (const unsigned char *c = header + 6 + 8 * field, *end = c + 8; c < end; ++c) {
+        const int digit = *c >= '0' && *c <= '9' ? *c - '0' : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10
+                          : *c >= 'A' && *c <= 'F' ? *c - 'A' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<uint64_t>(digit);
+    }
+    return value;
+}
+
+uint64_t PaddedToFour(uint64_t n) { return n + ((~n + 1) & 3); }
+
+}  // namespace
+
+bool BeginsPortableCpio(const unsigned char *data, std::size_t size) {
+    return size >= kCpioNewMagic.size() && (std::memcmp(data, kCpioNewMagic.data(), kCpioNewMagic.size()) == 0 ||
+                                            std::memcmp(data, kCpioCrcMagic.data(), kCpioCrcMagic.size()) == 0);
+}
+
+std::optional<DeclaredMemory> CpioMemory(const ReadAt &readAt, uint64_t room) {
+    unsigned char header[kCpioHeader];
+    // Every header takes at least its own bytes, so the walk ends within
+    // the archive's size in headers.
+    for (uint64_t at = 0; readAt(at, header, sizeof header) == sizeof header && BeginsPortableCpio(header, sizeof header);) {
+        const std::optional<uint64_t> mode = CpioField(header, 1);
+        const std::optional<uint64_t> dataSize = CpioField(header, 6);
+        const std::optional<uint64_t> nameSize = CpioField(header, 11);
+        if (!mode || !dataSize || !nameSize)
+            return std::nullopt;
+        if (*nameSize > room)
+            return DeclaredMemory{*nameSize, "cpio member name"};
+        if ((*mode & kCpioTypeMask) == kCpioLinkType && *dataSize > room)
+            return DeclaredMemory{*dataSize, "cpio symbolic link"};
+        // The fields have eight hex digits: these sums cannot overflow.
+        at = PaddedToFour(PaddedToFour(at + kCpioHeader + *nameSize) + *dataSize);
+    }
+    return std::nullopt;
+}

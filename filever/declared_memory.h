@@ -180,6 +180,17 @@ using TocInflater = std::function<bool(const std::vector<unsigned char> &packed,
 // the archive says cannot be read.
 std::optional<DeclaredMemory> XarMemory(const ReadAt &readAt, uint64_t room, const TocInflater &inflate);
 
+// What the headers of a cpio archive of the portable kinds (magic
+// "070701" or "070702", whose sizes have eight hex digits) declare beyond
+// room, before libarchive reads any of it: libarchive holds a member's
+// name, and a symbolic link's target, whole in memory, taking the memory
+// the header declares before it reads a byte of them. Walks the headers
+// from the first on; none when all is within room or where the headers
+// end.
+std::optional<DeclaredMemory> CpioMemory(const ReadAt &readAt, uint64_t room);
+// The first bytes of a cpio archive's header of the portable kinds.
+bool BeginsPortableCpio(const unsigned char *data, std::size_t size);
+
 // The zstd magic number, with which a zstd stream begins.
 bool BeginsZstd(const unsigned char *data, std::size_t size);
 // The xz magic bytes, with which an xz stream begins.

@@ -1056,6 +1056,52 @@ TEST(FileverArchives, XarDataIsCheckedFromTheTableOfContents) {
     }
 }
 
+// The headers of a cpio archive are checked before libarchive reads any of
+// it: a member's name, or a symbolic link's target, that it would hold
+// whole in memory beyond the archive memory refuses the archive as a
+// whole, wherever the header stands.
+TEST(FileverArchives, CpioHeadersAreCheckedForTheMemoryTheyDeclare) {
+    TempDir dir;
+    const std::string archive =
+        WriteArchive(ArchiveFormat::kCpio, {File("m.bin", Signed("CPIO")), File("n.bin", kNothing)});
+    const std::size_t second = archive.find("070701", 1);
+    ASSERT_NE(second, std::string::npos);
+    // The archive with fields of eight hex digits replaced: {header's
+    // offset, field number, digits}.
+    struct Field {
+        std::size_t at;
+        unsigned number;
+        const char *digits;
+    };
+    const auto patched = [&archive](std::initializer_list<Field> fields) {
+        std::string bytes = archive;
+        for (const Field &f : fields)
+            bytes.replace(f.at + 6 + 8 * f.number, 8, f.digits);
+        return bytes;
+    };
+    const std::string plain = dir.Write("plain.cpio", archive);
+    ExpectCommand({{"show", "--archives", plain}, SignedLine(plain + ":m.bin", "CPIO"), "", 0});
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *what;
+    } cases[] = {
+        {"first.cpio", patched({{0, 11, "7ffffff0"}}), "cpio member name"},
+        {"second.cpio", patched({{second, 11, "7ffffff0"}}), "cpio member name"},
+        // Mode 0120777, a symbolic link whose target is its data.
+        {"link.cpio", patched({{0, 1, "0000a1ff"}, {0, 6, "7ffffff0"}}), "cpio symbolic link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        ExpectCommand({{"show", "--archives", path},
+                       "",
+                       Error(path, std::string(c.what) + " needs 2147483632 bytes of decoder memory, more than the "
+                                                         "268435456 bytes left it (--archive-memory)"),
+                       3});
+    }
+}
+
 // A RAR 5 member's dictionary is checked from its file header, a RAR 4
 // member's PPMd model from its data's first bytes: one that needs more is
 // refused and passed over. (In a solid archive it could be
